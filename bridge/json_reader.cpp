@@ -1,0 +1,306 @@
+#include "bridge/json_reader.h"
+
+#include <charconv>
+
+namespace tav {
+
+namespace {
+
+struct Cursor {
+  const char16_t* text;
+  std::size_t length;
+  std::size_t pos;
+  JsonList* list;
+  int depth;
+};
+
+JsonValue* newElement(Cursor& c) { return &c.list->storage.emplace_back(); }
+
+inline bool isDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
+
+bool readArray(Cursor& c, JsonValue* first);
+bool readObject(Cursor& c, JsonValue* first);
+
+bool matchWord(const Cursor& c, std::u16string_view word) {
+  // The word must be followed by at least one more character of the text.
+  if (c.pos + word.size() >= c.length) return false;
+  return std::u16string_view(c.text + c.pos, word.size()) == word;
+}
+
+bool readNumber(Cursor& c, JsonValue* v) {
+  std::size_t start = c.pos;
+  bool point = c.text[c.pos] == u'.';
+  ++c.pos;
+  while (c.pos < c.length) {
+    char16_t ch = c.text[c.pos];
+    if (ch == u'.') {
+      if (point) return false;
+      point = true;
+    } else if (!isDigit(ch)) {
+      break;
+    }
+    ++c.pos;
+  }
+  if (c.pos >= c.length) return false;
+  std::size_t n = c.pos - start;
+  // Numbers are ASCII; narrow them for the conversion.
+  char buf[64];
+  if (n >= sizeof buf) {
+    if (point) return false;  // a real this long is nothing the page sends
+  }
+  std::size_t m = n < sizeof buf ? n : sizeof buf - 1;
+  for (std::size_t i = 0; i < m; ++i) buf[i] = static_cast<char>(c.text[start + i]);
+  if (point) {
+    // "5." and ".5" are valid here; from_chars wants a digit on each side.
+    char fixed[70];
+    std::size_t k = 0;
+    bool neg = buf[0] == '-';
+    std::size_t i = neg ? 1 : 0;
+    if (neg) fixed[k++] = '-';
+    if (i < m && buf[i] == '.') fixed[k++] = '0';
+    bool anyDigit = false;
+    for (; i < m; ++i) {
+      fixed[k++] = buf[i];
+      if (buf[i] != '.') anyDigit = true;
+    }
+    if (!anyDigit) return false;
+    if (fixed[k - 1] == '.') fixed[k++] = '0';
+    double d = 0;
+    auto r = std::from_chars(fixed, fixed + k, d);
+    if (r.ec != std::errc() || r.ptr != fixed + k) return false;
+    v->type = JSON_REAL;
+    v->real = d;
+    return true;
+  }
+  // Integer: optional minus, digits. Values beyond 64 bits wrap.
+  std::size_t i = 0;
+  bool neg = false;
+  if (buf[0] == '-') {
+    neg = true;
+    i = 1;
+  }
+  if (i >= n) return false;  // a lone minus sign
+  std::uint64_t u = 0;
+  for (std::size_t k = start + i; k < start + n; ++k)
+    u = u * 10 + static_cast<std::uint64_t>(c.text[k] - u'0');
+  std::int64_t value = static_cast<std::int64_t>(neg ? (0 - u) : u);
+  v->integer = value;
+  v->type = value > 2147483647 ? JSON_LARGE_INTEGER : JSON_INTEGER;
+  return true;
+}
+
+bool readValue(Cursor& c, JsonValue* v) {
+  char16_t ch = c.text[c.pos];
+  if (ch == u'"') {
+    v->type = JSON_STRING;
+    ++c.pos;
+    v->text = c.text + c.pos;
+    const char16_t* p = c.text + c.pos;
+    const char16_t* end = c.text + c.length;
+    bool escaped = false;
+    while (p < end) {
+      char16_t s = *p;
+      if (escaped) {
+        escaped = false;
+      } else if (s == u'\\') {
+        escaped = true;
+      } else if (s == u'"') {
+        break;
+      }
+      ++p;
+    }
+    if (p >= end) return false;
+    v->length = static_cast<std::uint32_t>(p - v->text);
+    c.pos = static_cast<std::size_t>(p - c.text) + 1;
+    return c.pos < c.length;  // a closing quote may not end the text
+  }
+  if (isDigit(ch) || ch == u'-' || ch == u'.') return readNumber(c, v);
+  if (ch == u'[' || ch == u'{') {
+    if (c.depth >= JSON_MAX_DEPTH) return false;
+    v->type = ch == u'[' ? JSON_ARRAY : JSON_OBJECT;
+    v->child = newElement(c);
+    ++c.depth;
+    bool ok = ch == u'[' ? readArray(c, v->child) : readObject(c, v->child);
+    --c.depth;
+    return ok;
+  }
+  if (matchWord(c, u"true")) {
+    v->type = JSON_BOOLEAN;
+    v->integer = 1;
+    c.pos += 4;
+    return true;
+  }
+  if (matchWord(c, u"false")) {
+    v->type = JSON_BOOLEAN;
+    v->integer = 0;
+    c.pos += 5;
+    return true;
+  }
+  if (matchWord(c, u"null")) {
+    v->type = JSON_NULL;
+    v->text = c.text + c.pos;
+    v->length = 4;
+    c.pos += 4;
+    return true;
+  }
+  return false;
+}
+
+bool readArray(Cursor& c, JsonValue* first) {
+  if (c.pos >= c.length || c.text[c.pos] != u'[') return false;
+  ++c.pos;
+  if (c.pos < c.length && c.text[c.pos] == u']') {
+    ++c.pos;
+    first->type = JSON_EMPTY;
+    return true;
+  }
+  JsonValue* current = first;
+  while (c.pos < c.length) {
+    if (!readValue(c, current)) return false;
+    if (c.pos >= c.length) return false;
+    char16_t ch = c.text[c.pos];
+    if (ch == u']') {
+      ++c.pos;
+      return true;
+    }
+    if (ch != u',') return false;
+    ++c.pos;
+    JsonValue* next = newElement(c);
+    current->next = next;
+    current = next;
+  }
+  // Text ended right after "[" or ",": the last element stays unfilled
+  // and fails any type check that reaches it.
+  return true;
+}
+
+bool readObject(Cursor& c, JsonValue* first) {
+  ++c.pos;
+  if (c.pos < c.length && c.text[c.pos] == u'}') {
+    ++c.pos;
+    first->type = JSON_EMPTY;
+    return true;
+  }
+  JsonValue* current = first;
+  while (c.pos < c.length) {
+    if (c.text[c.pos] != u'"') return false;
+    ++c.pos;
+    std::size_t nameStart = c.pos;
+    while (c.pos < c.length && c.text[c.pos] != u'"') ++c.pos;
+    if (c.pos >= c.length) return false;
+    current->memberName = c.text + nameStart;
+    current->memberNameLength = static_cast<std::uint32_t>(c.pos - nameStart);
+    ++c.pos;
+    if (c.pos >= c.length || c.text[c.pos] != u':') return false;
+    ++c.pos;
+    if (c.pos >= c.length) return false;
+    if (!readValue(c, current)) return false;
+    if (c.pos >= c.length) return false;
+    char16_t ch = c.text[c.pos];
+    if (ch == u'}') {
+      ++c.pos;
+      return true;
+    }
+    if (ch != u',') return false;
+    ++c.pos;
+    JsonValue* next = newElement(c);
+    current->next = next;
+    current = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool jsonParseArgs(std::u16string_view text, JsonList& list,
+                   std::initializer_list<std::uint32_t> types) {
+  jsonFree(list);
+  auto z = text.find(u'\0');
+  if (z != std::u16string_view::npos) text = text.substr(0, z);
+  list.head = &list.storage.emplace_back();
+  Cursor c{text.data(), text.size(), 0, &list, 0};
+  if (!readArray(c, list.head)) return false;
+  if (c.pos != c.length) return false;
+  const JsonValue* e = list.head;
+  for (std::uint32_t want : types) {
+    if (want == JSON_END) return true;
+    if (!e) return false;
+    bool ok = (e->type & want) != 0 || ((want & JSON_LARGE_INTEGER) && e->type == JSON_INTEGER);
+    if (!ok) return false;
+    e = e->next;
+  }
+  return true;  // a list without JSON_END checks what it names
+}
+
+void jsonFree(JsonList& list) {
+  list.head = nullptr;
+  list.storage.clear();
+}
+
+namespace {
+int hexValue(char16_t ch) {
+  if (ch >= u'0' && ch <= u'9') return ch - u'0';
+  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::u16string jsonUnescape(const JsonValue& element) {
+  if (element.type == JSON_NULL) return u"null";
+  if (element.type != JSON_STRING) return {};
+  std::u16string out;
+  out.reserve(element.length);
+  const char16_t* p = element.text;
+  const char16_t* end = p + element.length;
+  while (p < end) {
+    const char16_t* run = p;
+    while (p < end && *p != u'\\') ++p;
+    if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    ++p;  // the backslash
+    if (p == end) break;  // a trailing backslash is dropped
+    char16_t ch = *p++;
+    switch (ch) {
+      case u'b': out.push_back(0x08); break;
+      case u'f': out.push_back(0x0C); break;
+      case u'n': out.push_back(0x0A); break;
+      case u'r': out.push_back(0x0D); break;
+      case u't': out.push_back(0x09); break;
+      case u'u':
+        if (end - p >= 4) {
+          unsigned v = 0;
+          for (int i = 0; i < 4; ++i) {
+            int h = hexValue(p[i]);
+            v = v * 16 + static_cast<unsigned>(h < 0 ? 0 : h);
+          }
+          // Not all hexadecimal: the six characters still go, as 0.
+          for (int i = 0; i < 4; ++i)
+            if (hexValue(p[i]) < 0) v = 0;
+          out.push_back(static_cast<char16_t>(v));
+          p += 4;
+        } else {
+          out.push_back(u'u');
+        }
+        break;
+      default: out.push_back(ch); break;
+    }
+  }
+  return out;
+}
+
+const JsonValue* jsonFindBoolean(const JsonValue* members, std::u16string_view name) {
+  for (const JsonValue* m = members; m; m = m->next) {
+    if (m->type == JSON_BOOLEAN && m->memberName &&
+        std::u16string_view(m->memberName, m->memberNameLength) == name)
+      return m;
+  }
+  return nullptr;
+}
+
+const JsonValue* jsonAt(const JsonValue* first, std::size_t index) {
+  while (first && index--) first = first->next;
+  return first;
+}
+
+}  // namespace tav

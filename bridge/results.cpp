@@ -1,0 +1,122 @@
+#include "bridge/results.h"
+
+#include <array>
+
+#include "bridge/host.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 10> kStatusExpressions = {
+    u"tavrine.callbackStatus.NO_RESULT",
+    u"tavrine.callbackStatus.OK",
+    u"tavrine.callbackStatus.CLASS_NOT_FOUND_EXCEPTION",
+    u"tavrine.callbackStatus.ILLEGAL_ACCESS_EXCEPTION",
+    u"tavrine.callbackStatus.INSTANTIATION_EXCEPTION",
+    u"tavrine.callbackStatus.MALFORMED_URL_EXCEPTION",
+    u"tavrine.callbackStatus.IO_EXCEPTION",
+    u"tavrine.callbackStatus.INVALID_ACTION",
+    u"tavrine.callbackStatus.JSON_EXCEPTION",
+    u"tavrine.callbackStatus.ERROR",
+};
+
+std::u16string buildStatement(std::u16string_view function, std::u16string_view callbackId,
+                              std::u16string_view status, bool keepCallback,
+                              std::u16string_view message) {
+  constexpr std::u16string_view head = u"window.tavrine.";
+  constexpr std::u16string_view open = u"('";
+  constexpr std::u16string_view statusKey = u"',{status:";
+  constexpr std::u16string_view keepKey = u",keepCallback:";
+  constexpr std::u16string_view messageKey = u",message:";
+  constexpr std::u16string_view tail = u"});";
+  std::u16string_view keep = keepCallback ? u"true" : u"false";
+  std::u16string s;
+  s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
+            status.size() + keepKey.size() + keep.size() + messageKey.size() + message.size() +
+            tail.size());
+  s.append(head).append(function).append(open).append(callbackId).append(statusKey)
+      .append(status).append(keepKey).append(keep).append(messageKey).append(message)
+      .append(tail);
+  return s;
+}
+
+}  // namespace
+
+std::u16string_view callbackStatusExpression(std::uint32_t status) {
+  return kStatusExpressions[status < 9 ? status : 9];
+}
+
+std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                     std::u16string_view message) {
+  return buildStatement(u"callbackSuccess", callbackId, callbackStatusExpression(CALLBACK_OK),
+                        keepCallback, message);
+}
+
+std::u16string buildErrorStatement(std::u16string_view callbackId, std::uint32_t status,
+                                   std::u16string_view message) {
+  return buildStatement(u"callbackError", callbackId, callbackStatusExpression(status), false,
+                        message);
+}
+
+void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message) {
+  if (const HostInterface* h = host(); h && h->postScript)
+    h->postScript(buildSuccessStatement(callbackId, keepCallback, message));
+}
+
+void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16string_view message) {
+  if (const HostInterface* h = host(); h && h->postScript)
+    h->postScript(buildErrorStatement(callbackId, status, message));
+}
+
+void postScript(std::u16string_view statement) {
+  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::u16string(statement));
+}
+
+void runScript(std::u16string_view statement) {
+  if (const HostInterface* h = host(); h && h->runScript) h->runScript(statement);
+}
+
+namespace {
+
+constexpr char16_t kHex[] = u"0123456789abcdef";
+
+inline bool needsEscape(char16_t c, char16_t quote) {
+  return c < 0x20 || c == u'\\' || c == quote || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote) {
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end) {
+    // Copy the run of characters that pass unchanged in one go.
+    const char16_t* run = p;
+    while (p < end && !needsEscape(*p, quote)) ++p;
+    if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    char16_t c = *p++;
+    if (c == u'\\' || c == quote) {
+      out.push_back(u'\\');
+      out.push_back(c);
+    } else if (c == u'\r') {
+      out.append(u"\\r");
+    } else if (c == u'\n') {
+      out.append(u"\\n");
+    } else {
+      char16_t esc[6] = {u'\\', u'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF],
+                         kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      out.append(esc, 6);
+    }
+  }
+}
+
+std::u16string quoteScriptText(std::u16string_view text, char16_t quote) {
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  appendQuoted(out, text, quote);
+  return out;
+}
+
+}  // namespace tav

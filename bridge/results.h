@@ -1,0 +1,44 @@
+// Result statements: the page's callbackSuccess/callbackError calls, and
+// the quoting rule for texts placed inside quoted literals.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+enum CallbackStatus : std::uint32_t {
+  CALLBACK_NO_RESULT = 0,
+  CALLBACK_OK = 1,
+  CALLBACK_CLASS_NOT_FOUND_EXCEPTION = 2,
+  CALLBACK_ILLEGAL_ACCESS_EXCEPTION = 3,
+  CALLBACK_INSTANTIATION_EXCEPTION = 4,
+  CALLBACK_MALFORMED_URL_EXCEPTION = 5,
+  CALLBACK_IO_EXCEPTION = 6,
+  CALLBACK_INVALID_ACTION = 7,
+  CALLBACK_JSON_EXCEPTION = 8,
+  CALLBACK_ERROR = 9,
+};
+
+// "tavrine.callbackStatus.…"; 9 and above give ERROR.
+std::u16string_view callbackStatusExpression(std::uint32_t status);
+
+std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                     std::u16string_view message);
+std::u16string buildErrorStatement(std::u16string_view callbackId, std::uint32_t status,
+                                   std::u16string_view message);
+
+void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message);
+void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16string_view message);
+
+// Through the registered host (bridge/host.h).
+void postScript(std::u16string_view statement);
+void runScript(std::u16string_view statement);
+
+// The text as the body of a script string literal enclosed in `quote`
+// (u'\'' or u'"').
+std::u16string quoteScriptText(std::u16string_view text, char16_t quote);
+// Appending form, for builders that assemble long messages.
+void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote);
+
+}  // namespace tav

@@ -1,0 +1,55 @@
+#include "bridge/service_registry.h"
+
+namespace tav {
+
+namespace {
+ServiceModule* g_head = nullptr;
+
+std::u16string_view untilZero(std::u16string_view s) {
+  auto z = s.find(u'\0');
+  return z == std::u16string_view::npos ? s : s.substr(0, z);
+}
+
+char16_t foldCase(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  return c;
+}
+}  // namespace
+
+void registerService(ServiceModule* module) {
+  if (module->init) module->init();
+  module->next = g_head;
+  g_head = module;
+}
+
+ServiceModule* findService(std::u16string_view name) {
+  for (ServiceModule* m = g_head; m; m = m->next)
+    if (name == std::u16string_view(m->name)) return m;
+  return nullptr;
+}
+
+void resetServiceList() { g_head = nullptr; }
+
+HResult dispatchCall(std::u16string_view callbackId, std::u16string_view service,
+                     std::u16string_view action, std::u16string_view args, ResultSlot* result) {
+  ServiceModule* m = findService(untilZero(service));
+  if (!m) return HR_DISP_E_MEMBERNOTFOUND;
+  return m->exec(untilZero(callbackId), untilZero(action), untilZero(args), result);
+}
+
+HResult invokeTavrineExec(std::span<const CallArgument> args, ResultSlot* result) {
+  if (args.size() != 4) return HR_DISP_E_BADPARAMCOUNT;
+  for (const CallArgument& a : args)
+    if (!a.isString) return HR_DISP_E_TYPEMISMATCH;
+  return dispatchCall(args[0].text, args[1].text, args[2].text, args[3].text, result);
+}
+
+bool isTavrineExecName(std::u16string_view name) {
+  constexpr std::u16string_view want = u"tavrineexec";
+  if (name.size() != want.size()) return false;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (foldCase(name[i]) != want[i]) return false;
+  return true;
+}
+
+}  // namespace tav

@@ -1,0 +1,36 @@
+# Test registration shared by every folder under tests/.
+#
+# tavrine_add_unit_test(<target> <sources...>)  GoogleTest binary, run by
+#   CTest (under Wine in the Windows build), label "unit".
+# tavrine_add_console_test(<name> <script.py>)  black-box test of the
+#   service console, label "console".
+set(TAVRINE_WINE_ENV
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEARCH=win64" "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+function(tavrine_test_environment out)
+  set(env "TAVRINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVRINE_BUILD_DIR=${CMAKE_BINARY_DIR}"
+          "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/console" "PYTHONDONTWRITEBYTECODE=1")
+  if(WIN32)
+    list(APPEND env ${TAVRINE_WINE_ENV} "TAVRINE_EMULATOR=wine")
+  endif()
+  set(${out} ${env} PARENT_SCOPE)
+endfunction()
+
+function(tavrine_add_unit_test target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE tavrine_services tavrine_platform tavrine_bridge
+                        tavrine_flags GTest::gtest GTest::gtest_main)
+  tavrine_test_environment(env)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS unit ENVIRONMENT "${env}")
+endfunction()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(tavrine_add_console_test name script)
+  add_test(NAME console.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  tavrine_test_environment(env)
+  list(APPEND env "TAVRINE_EXEC=$<TARGET_FILE:tavrine-exec>")
+  set_tests_properties(console.${name} PROPERTIES LABELS console ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

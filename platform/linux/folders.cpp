@@ -1,0 +1,34 @@
+#include "platform/folders.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include "platform/utf.h"
+
+namespace tav::platform {
+
+std::optional<std::u16string> userDataFolder() {
+  // Read the environment on every call, so tests can point it elsewhere.
+  const char* xdg = g_getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return utf8ToUtf16(xdg);
+  const char* home = g_get_home_dir();
+  if (!home || !home[0]) return std::nullopt;
+  gchar* p = g_build_filename(home, ".local", "share", nullptr);
+  std::u16string out = utf8ToUtf16(p);
+  g_free(p);
+  return out;
+}
+
+std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) {
+  std::u16string out(base);
+  if (!out.empty() && out.back() != u'/' && !relative.empty()) out.push_back(u'/');
+  out.append(relative);
+  return out;
+}
+
+bool createFolderWithParents(std::u16string_view path) {
+  std::string p = utf16ToUtf8(path);
+  return g_mkdir_with_parents(p.c_str(), 0700) == 0 && g_file_test(p.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+}  // namespace tav::platform

@@ -1,0 +1,25 @@
+// The main thread's event loop (GLib on Linux, the message loop on
+// Windows), and the hand-over of work from other threads to it.
+#pragma once
+#include <atomic>
+#include <functional>
+
+namespace tav::platform {
+
+// Called once on the main thread before any of the others.
+void mainLoopInit();
+bool onMainThread();
+// Queues a task for the main thread; tasks run in posting order. Any thread.
+void postToMain(std::function<void()> task);
+// Runs the task on the main thread and waits until it has run. Gives up
+// without running it once *stop is set, so a thread that is being stopped
+// never waits on a main thread that waits for it. On the main thread the
+// task runs at once.
+bool sendToMain(std::function<void()> task, const std::atomic<bool>* stop);
+// Dispatches pending work; with mayBlock, waits for some first.
+// Gives whether anything was dispatched.
+bool mainLoopIterate(bool mayBlock);
+// Dispatches for about `ms` milliseconds.
+void mainLoopRunFor(int ms);
+
+}  // namespace tav::platform

@@ -1,0 +1,71 @@
+// The main loop is the thread's message queue; tasks travel as messages
+// to a message-only window.
+#include "platform/main_loop.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace tav::platform {
+
+namespace {
+
+constexpr UINT WM_RUN_TASK = WM_APP + 0x100;
+DWORD g_mainThread = 0;
+HWND g_taskWindow = nullptr;
+
+LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_RUN_TASK) {
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
+    (*task)();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+
+}  // namespace
+
+void mainLoopInit() {
+  g_mainThread = GetCurrentThreadId();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = taskProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Tavrine Task Window";
+  RegisterClassW(&wc);
+  g_taskWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 wc.hInstance, nullptr);
+}
+
+bool onMainThread() { return GetCurrentThreadId() == g_mainThread; }
+
+void postToMain(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  if (PostMessageW(g_taskWindow, WM_RUN_TASK, 0, reinterpret_cast<LPARAM>(owned.get())))
+    owned.release();
+}
+
+bool mainLoopIterate(bool mayBlock) {
+  MSG msg;
+  if (mayBlock) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
+  } else if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    return false;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+void mainLoopRunFor(int ms) {
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= end) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    while (mainLoopIterate(false)) {
+    }
+  }
+}
+
+}  // namespace tav::platform

@@ -1,0 +1,69 @@
+// "Device": the machine identifier, kept in the settings store, and a
+// short description of the device.
+#include "services/device/device_service.h"
+
+#include <cstdio>
+
+#include "bridge/results.h"
+#include "platform/settings.h"
+#include "platform/system_info.h"
+#include "platform/uuid.h"
+
+namespace tav {
+
+namespace {
+
+std::u16string g_machineId;
+
+constexpr std::u16string_view kMachineIdValue = u"MachineID";
+constexpr std::size_t kUuidChars = 36;
+
+void getDeviceInfo(std::u16string_view callbackId) {
+  int major = 0, minor = 0;
+  platform::osVersion(major, minor);
+  char version[32];
+  std::snprintf(version, sizeof version, "%d.%d", major, minor);
+  std::u16string msg = u"{uuid:'";
+  msg += g_machineId;
+  msg += u"',name:'";
+  appendQuoted(msg, platform::computerName(), u'\'');
+  msg += u"',platform:'Windows',version:'";
+  for (const char* p = version; *p; ++p) msg.push_back(static_cast<char16_t>(*p));
+  msg += u"',tavrine:'2.1.0'}";
+  sendSuccess(callbackId, false, msg);
+}
+
+HResult deviceExec(std::u16string_view callbackId, std::u16string_view action,
+                   std::u16string_view, ResultSlot*) {
+  if (action == u"getDeviceInfo") {
+    getDeviceInfo(callbackId);
+    return HR_S_OK;
+  }
+  return HR_DISP_E_MEMBERNOTFOUND;
+}
+
+}  // namespace
+
+ServiceModule deviceService = {u"Device", deviceExec, deviceInit, nullptr, nullptr};
+
+const std::u16string& machineIdentifier() { return g_machineId; }
+
+int deviceInit() {
+  g_machineId.clear();
+  bool existed = false;
+  platform::SettingsHandle store = platform::settingsOpen(&existed);
+  if (!store) return -1;
+  if (existed) {
+    if (auto stored = platform::settingsRead(*store, kMachineIdValue, kUuidChars)) {
+      g_machineId = *stored;
+      if (platform::uuidIsValid(*stored)) return 0;
+    }
+  }
+  std::optional<std::u16string> fresh = platform::uuidCreate();
+  if (!fresh) return -1;  // keeps whatever was read
+  g_machineId = *fresh;
+  platform::settingsWrite(*store, kMachineIdValue, g_machineId);
+  return 0;
+}
+
+}  // namespace tav

@@ -1,0 +1,41 @@
+// The services in their registration order. Device comes first: its init
+// makes the machine identifier that File's init names the temporary root
+// after. The close routines run in this order too (Storage before File).
+#include <array>
+
+#include "bridge/service_registry.h"
+#include "services/device/device_service.h"
+
+namespace tav {
+
+namespace {
+// Slots of services still to come stay null and are skipped.
+std::array<ServiceModule*, 12> serviceTable() {
+  return {
+      &deviceService,   // 1 Device
+      nullptr,          // 2 Camera
+      nullptr,          // 3 Capture
+      nullptr,          // 4 Accelerometer
+      nullptr,          // 5 NetworkStatus
+      nullptr,          // 6 Notification
+      nullptr,          // 7 Storage
+      nullptr,          // 8 Platform
+      nullptr,          // 9 File
+      nullptr,          // 10 FileTransfer
+      nullptr,          // 11 Compass
+      nullptr,          // 12 TeskCore
+  };
+}
+}  // namespace
+
+void registerServices() {
+  for (ServiceModule* m : serviceTable())
+    if (m) registerService(m);
+}
+
+void closeServices() {
+  for (ServiceModule* m : serviceTable())
+    if (m && m->close) m->close();
+}
+
+}  // namespace tav

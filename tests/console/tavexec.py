@@ -1,0 +1,104 @@
+"""Drives the service console (tavrine-exec) for black-box tests.
+
+Every Console runs in a private home: HOME, the XDG folders and TMPDIR
+point into a temporary folder, so tests never touch the user's data.
+Under Wine (TAVRINE_EMULATOR=wine) the per-user data lives in the test
+prefix instead; Console.windows tells tests which flavour they drive.
+"""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+EMULATOR = os.environ.get("TAVRINE_EMULATOR", "")
+WINDOWS = EMULATOR == "wine"
+
+
+def exec_path():
+    path = os.environ.get("TAVRINE_EXEC")
+    if not path:
+        raise RuntimeError("TAVRINE_EXEC is not set (run through ctest)")
+    return path
+
+
+class Home:
+    """A temporary home with the per-user folders inside it."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="tavrine-test-")
+        self.config = os.path.join(self.root, "config")
+        self.data = os.path.join(self.root, "data")
+        self.tmp = os.path.join(self.root, "tmp")
+        for d in (self.config, self.data, self.tmp):
+            os.makedirs(d)
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.root,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
+            "XDG_RUNTIME_DIR": self.tmp,
+            "TMPDIR": self.tmp,
+        })
+        if extra:
+            env.update(extra)
+        return env
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Console:
+    def __init__(self, home, cwd=None, extra_env=None):
+        cmd = ([EMULATOR] if EMULATOR else []) + [exec_path()]
+        self.proc = subprocess.Popen(
+            cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=home.env(extra_env),
+            cwd=cwd or home.root)
+        self.windows = WINDOWS
+
+    def send(self, line):
+        """Sends one raw input line and gives the parsed output line."""
+        self.proc.stdin.write(line.encode("utf-8") + b"\n")
+        self.proc.stdin.flush()
+        out = self.proc.stdout.readline()
+        if not out:
+            raise RuntimeError("console ended early (exit %s)" % self.proc.wait())
+        return json.loads(out.decode("utf-8"))
+
+    def call(self, callback_id, service, action, args="[]"):
+        return self.send(json.dumps([callback_id, service, action, args]))
+
+    def wait(self, ms):
+        return self.send(json.dumps({"wait": ms}))
+
+    def close(self):
+        """Ends input; gives the exit code."""
+        self.proc.stdin.close()
+        rest = self.proc.stdout.read()
+        code = self.proc.wait(timeout=60)
+        self.proc.stdout.close()
+        self.rest = rest
+        return code
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def success(callback_id, message, keep=False):
+    return ("window.tavrine.callbackSuccess('%s',{status:tavrine.callbackStatus.OK,"
+            "keepCallback:%s,message:%s});" % (callback_id, "true" if keep else "false", message))
+
+
+def error(callback_id, message, status="ERROR"):
+    return ("window.tavrine.callbackError('%s',{status:tavrine.callbackStatus.%s,"
+            "keepCallback:false,message:%s});" % (callback_id, status, message))
+
+
+def wine_reg(*args):
+    """Runs `wine reg ...` in the test prefix (Windows flavour only)."""
+    subprocess.run(["wine", "reg"] + list(args), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)

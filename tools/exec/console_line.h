@@ -1,0 +1,26 @@
+// Input lines of the service console and the JSON it prints.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav::console {
+
+struct ConsoleLine {
+  enum Kind { CALL, WAIT, INVALID } kind = INVALID;
+  std::vector<std::u16string> call;  // CALL: callbackId, service, action, args
+  long long waitMs = 0;              // WAIT
+  std::string error;                 // INVALID: why
+};
+
+// Standard JSON (white space allowed): an array of four strings, or an
+// object {"wait":MS} with a non-negative integer.
+ConsoleLine parseConsoleLine(std::string_view utf8);
+
+// A JSON string literal (quotes included) for UTF-16 text; characters that
+// JSON cannot carry raw, and lone surrogates, become \u escapes.
+std::string jsonQuote(std::u16string_view text);
+std::string jsonQuote(std::string_view utf8);
+
+}  // namespace tav::console
