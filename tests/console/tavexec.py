@@ -35,6 +35,11 @@ class Home:
 
     def env(self, extra=None):
         env = dict(os.environ)
+        if WINDOWS:
+            # Wine finds its server through the temporary folder: a private
+            # TMPDIR would start a second server with its own registry.
+            env.update(extra or {})
+            return env
         env.update({
             "HOME": self.root,
             "XDG_CONFIG_HOME": self.config,
