@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/json_reader.h"
+
+namespace tav {
+namespace {
+
+bool parses(std::u16string_view text, std::initializer_list<std::uint32_t> types) {
+  JsonList list;
+  return jsonParseArgs(text, list, types);
+}
+
+TEST(JsonReader, WorkedExample) {
+  std::u16string text = uR"(["a\u00e9b",[],{"create":true},null,2147483648,-1.5])";
+  JsonList list;
+  ASSERT_TRUE(jsonParseArgs(text, list,
+                            {JSON_STRING, JSON_ARRAY, JSON_OBJECT, JSON_STRING | JSON_NULL,
+                             JSON_LARGE_INTEGER, JSON_REAL, JSON_END}));
+  const JsonValue* e = list.head;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->type, JSON_STRING);
+  EXPECT_EQ(e->length, 8u);
+  EXPECT_EQ(jsonUnescape(*e), u"a\u00e9b");
+  e = e->next;
+  EXPECT_EQ(e->type, JSON_ARRAY);
+  ASSERT_NE(e->child, nullptr);
+  EXPECT_EQ(e->child->type, JSON_EMPTY);
+  EXPECT_EQ(e->child->next, nullptr);
+  e = e->next;
+  EXPECT_EQ(e->type, JSON_OBJECT);
+  const JsonValue* create = jsonFindBoolean(e->child, u"create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->integer, 1);
+  e = e->next;
+  EXPECT_EQ(e->type, JSON_NULL);
+  EXPECT_EQ(e->length, 4u);
+  EXPECT_EQ(jsonUnescape(*e), u"null");
+  e = e->next;
+  EXPECT_EQ(e->type, JSON_LARGE_INTEGER);
+  EXPECT_EQ(e->integer, 2147483648LL);
+  e = e->next;
+  EXPECT_EQ(e->type, JSON_REAL);
+  EXPECT_DOUBLE_EQ(e->real, -1.5);
+  EXPECT_EQ(e->next, nullptr);
+  EXPECT_TRUE(parses(text, {JSON_STRING, JSON_END}));
+}
+
+TEST(JsonReader, AcceptAndReject) {
+  struct {
+    const char16_t* text;
+    std::initializer_list<std::uint32_t> types;
+    bool want;
+  } cases[] = {
+      {u"[]", {JSON_END}, true},
+      {u"[]", {JSON_STRING, JSON_END}, false},
+      {u"[]", {JSON_EMPTY, JSON_END}, true},
+      {u"[1, 2]", {JSON_END}, false},  // no white space anywhere
+      {u"[1,2] ", {JSON_END}, false},  // trailing character
+      {u" [1]", {JSON_END}, false},
+      {u"[\"a\"]", {JSON_STRING, JSON_STRING, JSON_END}, false},
+      {u"[\"a\",\"b\",\"c\"]", {JSON_STRING, JSON_END}, true},
+      {u"[5]", {JSON_LARGE_INTEGER, JSON_END}, true},
+      {u"[2147483647]", {JSON_INTEGER, JSON_END}, true},
+      {u"[2147483648]", {JSON_INTEGER, JSON_END}, false},
+      {u"[-3000000000]", {JSON_INTEGER, JSON_END}, true},
+      {u"[1.2.3]", {JSON_END}, false},
+      {u"[1e3]", {JSON_END}, false},
+      {u"[+1]", {JSON_END}, false},
+      {u"[-]", {JSON_END}, false},
+      {u"[.]", {JSON_END}, false},
+      {u"[null]", {130, JSON_END}, true},
+      {u"[null]", {JSON_STRING, JSON_END}, false},
+      {u"[true,false]", {JSON_BOOLEAN, 192, JSON_END}, true},
+      {u"[tru]", {JSON_END}, false},
+      {u"[nul]", {JSON_END}, false},
+      {u"[\"a]", {JSON_END}, false},        // unterminated string
+      {u"[\"a\\\"]", {JSON_END}, false},    // the quote is escaped
+      {u"[{\"a\\\"b\":1}]", {JSON_END}, false},  // names have no escapes
+      {u"[{\"a\":1,}]", {JSON_END}, false},
+      {u"[{\"a\"1}]", {JSON_END}, false},
+      {u"[{}]", {JSON_OBJECT, JSON_END}, true},
+      {u"[[1,[2,[3]]]]", {JSON_ARRAY, JSON_END}, true},
+      {u"[[1,2]", {JSON_END}, false},       // nested array left open
+      {u"[1,", {JSON_INTEGER, JSON_END}, true},  // open outer array: the last element is unfilled
+      {u"[1,", {JSON_INTEGER, JSON_INTEGER, JSON_END}, false},
+      {u"[", {JSON_STRING, JSON_END}, false},
+      {u"", {JSON_END}, false},
+      {u"1", {JSON_END}, false},
+  };
+  for (auto& c : cases) EXPECT_EQ(parses(c.text, c.types), c.want) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+}
+
+TEST(JsonReader, Numbers) {
+  struct {
+    const char16_t* text;
+    std::uint32_t type;
+    double value;
+  } cases[] = {
+      {u"[.5]", JSON_REAL, 0.5},     {u"[5.]", JSON_REAL, 5.0},
+      {u"[-0.25]", JSON_REAL, -0.25}, {u"[0]", JSON_INTEGER, 0},
+      {u"[-7]", JSON_INTEGER, -7},   {u"[9007199254740993]", JSON_LARGE_INTEGER, 9007199254740993.0},
+  };
+  for (auto& c : cases) {
+    JsonList list;
+    ASSERT_TRUE(jsonParseArgs(c.text, list, {JSON_END}));
+    EXPECT_EQ(list.head->type, c.type);
+    if (c.type == JSON_REAL)
+      EXPECT_DOUBLE_EQ(list.head->real, c.value);
+    else
+      EXPECT_EQ(static_cast<double>(list.head->integer), c.value);
+  }
+}
+
+TEST(JsonReader, Unescape) {
+  struct {
+    const char16_t* text;
+    std::u16string want;
+  } cases[] = {
+      {uR"([""])", u""},
+      {uR"(["a\\b"])", u"a\\b"},
+      {uR"(["x\/y"])", u"x/y"},
+      {uR"(["\q"])", u"q"},
+      {uR"(["\b\f\n\r\t"])", u"\b\f\n\r\t"},
+      {uR"(["\u00E9\u00e9"])", u"\u00e9\u00e9"},
+      {uR"(["\ud83d\ude00"])", u"\U0001F600"},
+      {uR"(["\u12"])", u"u12"},      // fewer than four characters after \u
+      {uR"(["a\"b"])", u"a\"b"},
+  };
+  for (auto& c : cases) {
+    JsonList list;
+    ASSERT_TRUE(jsonParseArgs(c.text, list, {JSON_STRING, JSON_END}));
+    EXPECT_EQ(jsonUnescape(*list.head), c.want);
+  }
+  JsonList list;
+  ASSERT_TRUE(jsonParseArgs(u"[12]", list, {JSON_END}));
+  EXPECT_EQ(jsonUnescape(*list.head), u"");
+}
+
+TEST(JsonReader, FindBooleanTakesTheFirstBooleanOfThatName) {
+  JsonList list;
+  ASSERT_TRUE(jsonParseArgs(uR"([{"create":1,"Create":false,"create":true,"create":false}])", list,
+                            {JSON_OBJECT, JSON_END}));
+  const JsonValue* m = jsonFindBoolean(list.head->child, u"create");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->integer, 1);
+  EXPECT_EQ(m, jsonAt(list.head->child, 2));
+  EXPECT_EQ(jsonFindBoolean(list.head->child, u"exclusive"), nullptr);
+  EXPECT_EQ(jsonFindBoolean(list.head->child, u"creat"), nullptr);
+}
+
+TEST(JsonReader, ListIsOwnedEvenWhenParsingFails) {
+  JsonList list;
+  EXPECT_FALSE(jsonParseArgs(u"[1,x]", list, {JSON_END}));
+  ASSERT_NE(list.head, nullptr);
+  jsonFree(list);
+  EXPECT_EQ(list.head, nullptr);
+}
+
+TEST(JsonReader, DeepAndLongInputsNeitherCrashNorRecurseWithoutBound) {
+  std::u16string deep(100000, u'[');
+  EXPECT_FALSE(parses(deep + u"1" + std::u16string(100000, u']'), {JSON_END}));
+  std::u16string ok = std::u16string(JSON_MAX_DEPTH, u'[') + u"1" + std::u16string(JSON_MAX_DEPTH, u']');
+  EXPECT_TRUE(parses(ok, {JSON_ARRAY, JSON_END}));
+  std::u16string many = u"[1";
+  for (int i = 0; i < 200000; ++i) many += u",1";
+  many += u"]";
+  JsonList list;
+  ASSERT_TRUE(jsonParseArgs(many, list, {JSON_INTEGER, JSON_INTEGER, JSON_END}));
+  EXPECT_EQ(list.storage.size(), 200001u);
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/host.h"
+#include "bridge/results.h"
+
+namespace tav {
+namespace {
+
+std::vector<std::u16string> g_posted;
+std::vector<std::u16string> g_ran;
+void recordPost(std::u16string s) { g_posted.push_back(std::move(s)); }
+void recordRun(std::u16string_view s) { g_ran.emplace_back(s); }
+const HostInterface kRecorder = {recordPost, recordRun, nullptr, nullptr, nullptr, nullptr};
+
+class ResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_posted.clear();
+    g_ran.clear();
+    setHost(&kRecorder);
+  }
+  void TearDown() override { setHost(nullptr); }
+};
+
+TEST(CallbackStatusTest, Expressions) {
+  struct {
+    std::uint32_t status;
+    const char16_t* want;
+  } cases[] = {
+      {0, u"tavrine.callbackStatus.NO_RESULT"},
+      {1, u"tavrine.callbackStatus.OK"},
+      {6, u"tavrine.callbackStatus.IO_EXCEPTION"},
+      {8, u"tavrine.callbackStatus.JSON_EXCEPTION"},
+      {9, u"tavrine.callbackStatus.ERROR"},
+      {12, u"tavrine.callbackStatus.ERROR"},
+      {0xFFFFFFFFu, u"tavrine.callbackStatus.ERROR"},
+  };
+  for (auto& c : cases) EXPECT_EQ(callbackStatusExpression(c.status), c.want) << c.status;
+}
+
+TEST_F(ResultsTest, StatementForms) {
+  sendSuccess(u"Device1", false, u"{platform:'x'}");
+  sendError(u"Storage4", 9, u"{code:SQLError.SYNTAX_ERR,message:\"Syntax error\"}");
+  sendSuccess(u"Accel2", true, u"{x:0.000000}");
+  sendError(u"F1", 6, u"'Error reading app.js'");
+  ASSERT_EQ(g_posted.size(), 4u);
+  EXPECT_EQ(g_posted[0],
+            u"window.tavrine.callbackSuccess('Device1',{status:tavrine.callbackStatus.OK,"
+            u"keepCallback:false,message:{platform:'x'}});");
+  EXPECT_EQ(g_posted[1],
+            u"window.tavrine.callbackError('Storage4',{status:tavrine.callbackStatus.ERROR,"
+            u"keepCallback:false,message:{code:SQLError.SYNTAX_ERR,message:\"Syntax error\"}});");
+  EXPECT_EQ(g_posted[2],
+            u"window.tavrine.callbackSuccess('Accel2',{status:tavrine.callbackStatus.OK,"
+            u"keepCallback:true,message:{x:0.000000}});");
+  EXPECT_EQ(g_posted[3],
+            u"window.tavrine.callbackError('F1',{status:tavrine.callbackStatus.IO_EXCEPTION,"
+            u"keepCallback:false,message:'Error reading app.js'});");
+  EXPECT_TRUE(g_ran.empty());
+}
+
+TEST_F(ResultsTest, LongMessageArrivesWhole) {
+  std::u16string message = u"'" + std::u16string(5000, u'a') + u"'";
+  sendSuccess(u"R", false, message);
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_NE(g_posted[0].find(message), std::u16string::npos);
+  EXPECT_TRUE(g_posted[0].ends_with(u"'});"));
+}
+
+TEST_F(ResultsTest, PostAndRunGoToTheirOwnPaths) {
+  postScript(u"a();");
+  runScript(u"b();");
+  postScript(u"c();");
+  EXPECT_EQ(g_posted, (std::vector<std::u16string>{u"a();", u"c();"}));
+  EXPECT_EQ(g_ran, (std::vector<std::u16string>{u"b();"}));
+}
+
+TEST(QuoteScriptText, Rules) {
+  struct {
+    std::u16string text;
+    char16_t quote;
+    std::u16string want;
+  } cases[] = {
+      {u"it's", u'\'', u"it\\'s"},
+      {u"say \"hi\"", u'\'', u"say \"hi\""},
+      {u"say \"hi\"", u'"', u"say \\\"hi\\\""},
+      {u"it's", u'"', u"it's"},
+      {u"a\\b", u'\'', u"a\\\\b"},
+      {u"line\nbreak\r", u'\'', u"line\\nbreak\\r"},
+      {u"tab\there", u'\'', u"tab\\u0009here"},
+      {std::u16string(u"nul\0x", 5), u'\'', u"nul\\u0000x"},
+      {u"\x1f", u'\'', u"\\u001f"},
+      {u"sep\u2028par\u2029", u'\'', u"sep\\u2028par\\u2029"},
+      {u"caf\u00e9 \U0001F600", u'\'', u"caf\u00e9 \U0001F600"},
+      {u"", u'\'', u""},
+  };
+  for (auto& c : cases) EXPECT_EQ(quoteScriptText(c.text, c.quote), c.want);
+}
+
+}  // namespace
+}  // namespace tav
