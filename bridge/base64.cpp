@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tav {
 
@@ -47,6 +48,17 @@ std::optional<std::string> base64Encode(const void* bytes, std::size_t count) {
   out.resize(4 * ((count + 2) / 3));
   char* o = out.data();
   std::size_t i = 0;
+  // Six bytes at a time through one 8-byte load and one 8-character store.
+  for (; i + 8 <= count; i += 6, o += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    w = __builtin_bswap64(w);
+    std::uint64_t chars = std::uint64_t(kEncode.pairs[(w >> 52) & 0xFFF]) |
+                          std::uint64_t(kEncode.pairs[(w >> 40) & 0xFFF]) << 16 |
+                          std::uint64_t(kEncode.pairs[(w >> 28) & 0xFFF]) << 32 |
+                          std::uint64_t(kEncode.pairs[(w >> 16) & 0xFFF]) << 48;
+    std::memcpy(o, &chars, 8);
+  }
   for (; i + 3 <= count; i += 3, o += 4) {
     unsigned v = (unsigned(in[i]) << 16) | (unsigned(in[i + 1]) << 8) | in[i + 2];
     putPair(o, v >> 12);

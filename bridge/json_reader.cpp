@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "bridge/scan.h"
+
 namespace tav {
 
 namespace {
@@ -97,17 +99,11 @@ bool readValue(Cursor& c, JsonValue* v) {
     v->text = c.text + c.pos;
     const char16_t* p = c.text + c.pos;
     const char16_t* end = c.text + c.length;
-    bool escaped = false;
-    while (p < end) {
-      char16_t s = *p;
-      if (escaped) {
-        escaped = false;
-      } else if (s == u'\\') {
-        escaped = true;
-      } else if (s == u'"') {
-        break;
-      }
-      ++p;
+    // A backslash protects the character after it, whatever it is.
+    for (;;) {
+      p = scan::findEither(p, end, u'"', u'\\');
+      if (p >= end || *p == u'"') break;
+      p = end - p > 2 ? p + 2 : end;
     }
     if (p >= end) return false;
     v->length = static_cast<std::uint32_t>(p - v->text);
@@ -255,7 +251,7 @@ std::u16string jsonUnescape(const JsonValue& element) {
   const char16_t* end = p + element.length;
   while (p < end) {
     const char16_t* run = p;
-    while (p < end && *p != u'\\') ++p;
+    p = scan::findEither(p, end, u'\\', u'\\');
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     ++p;  // the backslash

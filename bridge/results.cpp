@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bridge/host.h"
+#include "bridge/scan.h"
 
 namespace tav {
 
@@ -81,10 +82,6 @@ namespace {
 
 constexpr char16_t kHex[] = u"0123456789abcdef";
 
-inline bool needsEscape(char16_t c, char16_t quote) {
-  return c < 0x20 || c == u'\\' || c == quote || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace
 
 void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote) {
@@ -93,7 +90,7 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
   while (p < end) {
     // Copy the run of characters that pass unchanged in one go.
     const char16_t* run = p;
-    while (p < end && !needsEscape(*p, quote)) ++p;
+    p = scan::findQuotable(p, end, quote);
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     char16_t c = *p++;
