@@ -138,6 +138,19 @@ TEST(JsonReader, Unescape) {
   EXPECT_EQ(jsonUnescape(*list.head), u"");
 }
 
+TEST(JsonReader, StringsEndAtTheFirstUnescapedQuoteAtAnyOffset) {
+  // Place an escaped quote and the closing quote at every offset around
+  // the scanner's eight-character steps.
+  for (std::size_t pad = 0; pad < 20; ++pad) {
+    std::u16string body = std::u16string(pad, u'x') + u"\\\"" + std::u16string(pad % 9, u'y') + u"\\\\";
+    std::u16string text = u"[\"" + body + u"\",1]";
+    JsonList list;
+    ASSERT_TRUE(jsonParseArgs(text, list, {JSON_STRING, JSON_INTEGER, JSON_END})) << pad;
+    EXPECT_EQ(list.head->length, body.size());
+    EXPECT_EQ(jsonUnescape(*list.head), std::u16string(pad, u'x') + u"\"" + std::u16string(pad % 9, u'y') + u"\\");
+  }
+}
+
 TEST(JsonReader, FindBooleanTakesTheFirstBooleanOfThatName) {
   JsonList list;
   ASSERT_TRUE(jsonParseArgs(uR"([{"create":1,"Create":false,"create":true,"create":false}])", list,

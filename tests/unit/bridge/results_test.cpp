@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,40 @@ TEST(QuoteScriptText, Rules) {
       {u"", u'\'', u""},
   };
   for (auto& c : cases) EXPECT_EQ(quoteScriptText(c.text, c.quote), c.want);
+}
+
+// The vector scan must agree with the plain rule at every position and
+// every length, so compare against a one-character-at-a-time reference.
+std::u16string referenceQuote(std::u16string_view text, char16_t quote) {
+  static const char16_t hex[] = u"0123456789abcdef";
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'\\' || c == quote) {
+      out += u'\\';
+      out += c;
+    } else if (c == u'\r') {
+      out += u"\\r";
+    } else if (c == u'\n') {
+      out += u"\\n";
+    } else if (c < 0x20 || c == 0x2028 || c == 0x2029) {
+      out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(QuoteScriptText, AgreesWithReferenceOnRandomTexts) {
+  const char16_t alphabet[] = {u'a', u' ', u'\'', u'"', u'\\', u'\n', u'\r', 0x01, 0x1f, 0x20,
+                               0x2027, 0x2028, 0x2029, 0x202a, 0xffe0, 0x00e9, 0xd83d};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text(rng() % 40, u'a');
+    for (char16_t& c : text) c = alphabet[rng() % (sizeof alphabet / sizeof alphabet[0])];
+    for (char16_t quote : {u'\'', u'"'}) ASSERT_EQ(quoteScriptText(text, quote), referenceQuote(text, quote));
+  }
 }
 
 }  // namespace
