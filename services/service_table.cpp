@@ -6,6 +6,7 @@
 #include "bridge/service_registry.h"
 #include "services/device/device_service.h"
 #include "services/device/platform_service.h"
+#include "services/storage/storage_service.h"
 
 namespace tav {
 
@@ -19,7 +20,7 @@ std::array<ServiceModule*, 12> serviceTable() {
       nullptr,          // 4 Accelerometer
       nullptr,          // 5 NetworkStatus
       nullptr,          // 6 Notification
-      nullptr,          // 7 Storage
+      &storageService,  // 7 Storage
       &platformService, // 8 Platform
       nullptr,          // 9 File
       nullptr,          // 10 FileTransfer
