@@ -6,6 +6,7 @@
 #include "bridge/service_registry.h"
 #include "services/device/device_service.h"
 #include "services/device/platform_service.h"
+#include "services/file/file_service.h"
 #include "services/storage/storage_service.h"
 
 namespace tav {
@@ -22,7 +23,7 @@ std::array<ServiceModule*, 12> serviceTable() {
       nullptr,          // 6 Notification
       &storageService,  // 7 Storage
       &platformService, // 8 Platform
-      nullptr,          // 9 File
+      &fileService,     // 9 File
       nullptr,          // 10 FileTransfer
       nullptr,          // 11 Compass
       nullptr,          // 12 TeskCore

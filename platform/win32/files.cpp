@@ -1,0 +1,265 @@
+#include "platform/files.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "platform/win32/wide.h"
+
+namespace tav::platform {
+
+namespace {
+
+constexpr FILEOP_FLAGS kQuietFlags =
+    FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x614
+
+// A shell operation's file list: one path and an extra terminating zero.
+std::u16string shellList(std::u16string_view path) {
+  std::u16string list(path);
+  list.push_back(u'\0');
+  return list;  // c_str() adds the second zero
+}
+
+int shellOperation(UINT op, std::u16string_view source, const std::u16string* destination) {
+  std::u16string from = shellList(source);
+  std::u16string to = destination ? shellList(*destination) : std::u16string();
+  SHFILEOPSTRUCTW fo = {};
+  fo.wFunc = op;
+  fo.pFrom = wide(from);
+  fo.pTo = destination ? wide(to) : nullptr;
+  fo.fFlags = kQuietFlags;
+  return SHFileOperationW(&fo);
+}
+
+std::int64_t millisecondsOf(const FILETIME& ft) {
+  std::uint64_t t = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(t / 10000) - 11644473600000LL;
+}
+
+struct FindCloser {
+  HANDLE h;
+  ~FindCloser() {
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+};
+
+// The final path of an existing item, "\\?\" prefix removed.
+std::optional<std::u16string> finalPath(const std::u16string& path) {
+  HANDLE h = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  wchar_t buf[1024];
+  DWORD n = GetFinalPathNameByHandleW(h, buf, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (n == 0 || n >= 1024) return std::nullopt;
+  std::u16string out = fromWide(buf, n);
+  if (out.rfind(u"\\\\?\\UNC\\", 0) == 0) return std::nullopt;
+  if (out.rfind(u"\\\\?\\", 0) == 0) out.erase(0, 4);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
+  if (url.size() >= 10) url[9] = u':';
+  wchar_t buf[MAX_PATH];
+  DWORD len = MAX_PATH;
+  if (PathCreateFromUrlW(wide(url), buf, &len, 0) != S_OK) return std::nullopt;
+  std::u16string path = canonicalPath(fromWide(buf));
+  if (path.empty() || path.size() > MAX_LOCAL_PATH) return std::nullopt;
+  return path;
+}
+
+void restoreFileUrl(std::u16string& url) {
+  if (url.size() >= 10) url[9] = u'_';
+}
+
+std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
+  std::u16string p(path);
+  wchar_t buf[MAX_FILE_URL + 1];
+  DWORD len = MAX_FILE_URL + 1;
+  if (FAILED(UrlCreateFromPathW(wide(p), buf, &len, 0))) return std::nullopt;
+  if (len >= 10) buf[9] = L'_';
+  if (FAILED(UrlUnescapeW(buf, nullptr, nullptr, URL_UNESCAPE_INPLACE))) return std::nullopt;
+  return fromWide(buf);
+}
+
+std::u16string canonicalPath(std::u16string_view path) {
+  std::u16string in(path);
+  wchar_t buf[MAX_PATH];
+  std::u16string out;
+  if (in.size() < MAX_PATH && PathCanonicalizeW(buf, wide(in)))
+    out = fromWide(buf);
+  else
+    out = in;
+  // "C:\" keeps its separator; any other path drops a trailing one.
+  while (out.size() > 3 && out.back() == u'\\') out.pop_back();
+  return out;
+}
+
+std::u16string_view pathNames(std::u16string_view path) {
+  return path.size() >= 2 ? path.substr(2) : std::u16string_view();
+}
+
+std::optional<std::u16string> resolvedPath(std::u16string_view path) {
+  std::u16string head(path), tail;
+  while (GetFileAttributesW(wide(head)) == INVALID_FILE_ATTRIBUTES) {
+    std::size_t slash = head.rfind(u'\\');
+    if (slash == std::u16string::npos || slash < 2) return std::nullopt;
+    tail.insert(0, head.substr(slash));
+    head.resize(slash);
+  }
+  std::optional<std::u16string> real = finalPath(head);
+  if (!real) return std::nullopt;
+  while (real->size() > 3 && real->back() == u'\\') real->pop_back();
+  *real += tail;
+  return real;
+}
+
+ItemKind itemKind(std::u16string_view path) {
+  std::u16string p(path);
+  DWORD a = GetFileAttributesW(wide(p));
+  if (a == INVALID_FILE_ATTRIBUTES) return ItemKind::MISSING;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? ItemKind::FOLDER : ItemKind::FILE;
+}
+
+Lookup lookupItem(std::u16string_view path, ItemInfo* info) {
+  std::u16string p(path);
+  WIN32_FIND_DATAW fd;
+  FindCloser find{FindFirstFileW(wide(p), &fd)};
+  if (find.h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND) return Lookup::NOT_FOUND;
+    if (e == ERROR_INVALID_NAME) return Lookup::INVALID_NAME;
+    return Lookup::FAILED;
+  }
+  if (info) {
+    info->name = fromWide(fd.cFileName);
+    info->isDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) |
+                                           fd.nFileSizeLow);
+    info->modifiedMs = millisecondsOf(fd.ftLastWriteTime);
+  }
+  return Lookup::FOUND;
+}
+
+Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
+  std::u16string pattern(path);
+  pattern += u"\\*";
+  WIN32_FIND_DATAW fd;
+  FindCloser find{FindFirstFileW(wide(pattern), &fd)};
+  if (find.h == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
+  do {
+    std::u16string name = fromWide(fd.cFileName);
+    bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder && (name == u"." || name == u"..")) continue;
+    ListedItem item;
+    item.name = std::move(name);
+    item.isDirectory = folder;
+    item.isLink = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    items.push_back(std::move(item));
+  } while (FindNextFileW(find.h, &fd));
+  return Lookup::FOUND;
+}
+
+bool isFolderEmpty(std::u16string_view path) {
+  std::u16string p(path);
+  return PathIsDirectoryEmptyW(wide(p)) != FALSE;
+}
+
+bool removeEmptyFolder(std::u16string_view path) {
+  std::u16string p(path);
+  return RemoveDirectoryW(wide(p)) != FALSE;
+}
+
+bool copyItem(std::u16string_view source, std::u16string_view destination) {
+  std::u16string to(destination);
+  return shellOperation(FO_COPY, source, &to) == 0;
+}
+
+bool moveItem(std::u16string_view source, std::u16string_view destination) {
+  std::u16string to(destination);
+  return shellOperation(FO_MOVE, source, &to) == 0;
+}
+
+bool removeItem(std::u16string_view path) { return shellOperation(FO_DELETE, path, nullptr) == 0; }
+
+std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
+  std::u16string p(path);
+  ULARGE_INTEGER avail;
+  if (!GetDiskFreeSpaceExW(wide(p), &avail, nullptr, nullptr)) return std::nullopt;
+  return avail.QuadPart;
+}
+
+// ---- File
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+File::~File() { close(); }
+
+bool File::open(std::u16string_view path, Mode mode) {
+  close();
+  DWORD access = mode == READ_EXISTING ? GENERIC_READ : GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode == WRITE_ALWAYS) disposition = OPEN_ALWAYS;
+  if (mode == CREATE_NEW) disposition = CREATE_NEW;
+  std::u16string p(path);
+  HANDLE h = CreateFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = h;
+  return true;
+}
+
+bool File::isOpen() const { return handle_ != nullptr; }
+
+void File::close() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
+
+std::optional<std::uint64_t> File::size() {
+  LARGE_INTEGER s;
+  if (!handle_ || !GetFileSizeEx(static_cast<HANDLE>(handle_), &s)) return std::nullopt;
+  return static_cast<std::uint64_t>(s.QuadPart);
+}
+
+std::optional<std::size_t> File::read(void* buffer, std::size_t count) {
+  if (!handle_) return std::nullopt;
+  DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) return std::nullopt;
+  return got;
+}
+
+bool File::write(const void* bytes, std::size_t count) {
+  if (!handle_) return false;
+  const char* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+    DWORD done = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr) || done == 0)
+      return false;
+    p += done;
+    count -= done;
+  }
+  return true;
+}
+
+bool File::seek(std::int64_t position) {
+  if (!handle_) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = position;
+  return SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN) != FALSE;
+}
+
+bool File::setEnd() { return handle_ && SetEndOfFile(static_cast<HANDLE>(handle_)) != FALSE; }
+
+}  // namespace tav::platform

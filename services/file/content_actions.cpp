@@ -1,0 +1,264 @@
+// The File actions that read and write file content. Content on disk is
+// UTF-8; the page sees UTF-16 text.
+//
+// The two reads answer with the whole file in one statement. They read in
+// pieces and write each piece's text straight into the statement, so a
+// large file is held once as bytes-in-flight and once as the statement,
+// not in three or four copies along the way.
+#include <cstdio>
+#include <vector>
+
+#include "bridge/base64.h"
+#include "bridge/host.h"
+#include "bridge/results.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "services/file/file_actions.h"
+#include "services/file/file_paths.h"
+
+namespace tav::file {
+
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+// A multiple of 3, so the pieces' Base64 texts join into that of the whole.
+constexpr std::size_t kBase64Piece = 3 * (1 << 18);
+constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
+
+std::u16string decimal(long long value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld", value);
+  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+}
+
+bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The success statement up to its message; the caller appends the message
+// and finishes it with statementTail.
+std::u16string statementHead(std::u16string_view callbackId, std::size_t messageRoom) {
+  std::u16string s = buildSuccessStatement(callbackId, false, u"");
+  s.resize(s.size() - 3);  // "});"
+  s.reserve(s.size() + messageRoom + 3);
+  return s;
+}
+void postStatement(std::u16string statement) {
+  statement += u"});";
+  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::move(statement));
+}
+
+// Steps shared by both reads: the path must name a file that opens for
+// reading and is smaller than 4 GiB.
+bool openForReading(std::u16string_view callbackId, std::u16string& url, platform::File& file,
+                    std::uint64_t& size) {
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return false;
+  if (item.isDirectory) {
+    reportFileError(callbackId, TYPE_MISMATCH_ERR);
+    return false;
+  }
+  if (!file.open(item.path, platform::File::READ_EXISTING)) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return false;
+  }
+  std::optional<std::uint64_t> s = file.size();
+  if (!s || *s >= kTooLarge) {
+    reportFileError(callbackId, ABORT_ERR);
+    return false;
+  }
+  size = *s;
+  return true;
+}
+
+// How many bytes at the end of `bytes` start a UTF-8 sequence that the
+// next piece completes; they are decoded with that piece instead.
+std::size_t incompleteTail(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    auto c = static_cast<unsigned char>(bytes[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// Writes lone surrogates as U+FFFD, as the system's converters do, so a
+// file never receives bytes that are no UTF-8.
+std::string toUtf8Replacing(std::u16string_view text) {
+  std::u16string fixed;
+  bool changed = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    bool paired = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if ((high && !paired) || low) {
+      if (!changed) fixed.assign(text.substr(0, i));
+      changed = true;
+      fixed.push_back(u'\uFFFD');
+      continue;
+    }
+    if (changed) fixed.push_back(c);
+    if (paired) {
+      ++i;
+      if (changed) fixed.push_back(text[i]);
+    }
+  }
+  return platform::utf16ToUtf8(changed ? std::u16string_view(fixed) : text);
+}
+
+}  // namespace
+
+HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_END})) return HR_E_FAIL;
+  std::u16string url = stringArgument(list, 0);
+  std::u16string encoding = stringArgument(list, 1);
+  platform::File file;
+  std::uint64_t size = 0;
+  if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
+  // Reading and the encoding both fail with ABORT_ERR, so the encoding may
+  // be tested before the bytes are read.
+  if (!equalsNoCase(encoding, u"UTF-8")) {
+    reportFileError(callbackId, ABORT_ERR);
+    return HR_S_OK;
+  }
+  // Quoting grows the text only for line breaks, quotes and control
+  // characters; the room covers the common case without a regrowth.
+  std::u16string statement = statementHead(callbackId, size + size / 16 + 2);
+  statement.push_back(u'\'');
+  std::vector<char> piece(kPiece);
+  std::size_t carried = 0;
+  std::uint64_t total = 0;
+  bool ended = false;  // a zero byte ends the text
+  while (!ended) {
+    std::optional<std::size_t> got = file.read(piece.data() + carried, piece.size() - carried);
+    if (!got) {
+      reportFileError(callbackId, ABORT_ERR);
+      return HR_S_OK;
+    }
+    total += *got;
+    std::string_view bytes(piece.data(), carried + *got);
+    bool last = *got == 0 || total >= size;
+    if (std::size_t zero = bytes.find('\0'); zero != std::string_view::npos) {
+      bytes = bytes.substr(0, zero);
+      last = ended = true;
+    }
+    std::size_t keep = last ? 0 : incompleteTail(bytes);
+    appendQuoted(statement, platform::utf8ToUtf16(bytes.substr(0, bytes.size() - keep)), u'\'');
+    if (last) break;
+    std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece.begin());
+    carried = keep;
+  }
+  statement.push_back(u'\'');
+  postStatement(std::move(statement));
+  return HR_S_OK;
+}
+
+HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_END})) return HR_E_FAIL;
+  std::u16string url = stringArgument(list, 0);
+  platform::File file;
+  std::uint64_t size = 0;
+  if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
+  constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
+  std::u16string statement = statementHead(callbackId, prefix.size() + (size + 2) / 3 * 4 + 1);
+  statement += prefix;
+  std::vector<char> piece(kBase64Piece);
+  for (;;) {
+    // Fill the piece completely, so only the last one is short.
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+      std::optional<std::size_t> got = file.read(piece.data() + filled, piece.size() - filled);
+      if (!got) {
+        reportFileError(callbackId, ABORT_ERR);
+        return HR_S_OK;
+      }
+      if (*got == 0) break;
+      filled += *got;
+    }
+    if (filled == 0) break;
+    std::optional<std::string> encoded = base64Encode(piece.data(), filled);
+    if (!encoded) {
+      reportFileError(callbackId, ABORT_ERR);
+      return HR_S_OK;
+    }
+    statement.append(encoded->begin(), encoded->end());
+    if (filled < piece.size()) break;
+  }
+  statement.push_back(u'\'');
+  postStatement(std::move(statement));
+  return HR_S_OK;
+}
+
+HResult write(std::u16string_view callbackId, std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_LARGE_INTEGER, JSON_END}))
+    return HR_E_FAIL;
+  std::u16string url = stringArgument(list, 0);
+  std::u16string data = stringArgument(list, 1);
+  std::int64_t position = jsonAt(list.head, 2)->integer;
+  jsonFree(list);
+
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, false, item)) return HR_S_OK;
+  platform::File file;
+  if (!file.open(item.path, platform::File::WRITE_ALWAYS)) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  // Empty data has nothing to convert; a new file stays empty.
+  if (data.empty()) {
+    reportFileError(callbackId, ABORT_ERR);
+    return HR_S_OK;
+  }
+  std::string bytes = toUtf8Replacing(data);
+  data = std::u16string();
+  if (!file.seek(position)) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  if (!file.write(bytes.data(), bytes.size())) {
+    reportFileError(callbackId, ABORT_ERR);
+    return HR_S_OK;
+  }
+  file.close();
+  sendSuccess(callbackId, false, decimal(static_cast<long long>(bytes.size())));
+  return HR_S_OK;
+}
+
+HResult truncate(std::u16string_view callbackId, std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_LARGE_INTEGER, JSON_END})) return HR_E_FAIL;
+  std::u16string url = stringArgument(list, 0);
+  std::int64_t size = jsonAt(list.head, 1)->integer;
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  if (item.isDirectory) {
+    reportFileError(callbackId, TYPE_MISMATCH_ERR);
+    return HR_S_OK;
+  }
+  platform::File file;
+  if (!file.open(item.path, platform::File::WRITE_EXISTING)) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  if (!file.seek(size) || !file.setEnd()) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  file.close();
+  sendSuccess(callbackId, false, decimal(size));
+  return HR_S_OK;
+}
+
+}  // namespace tav::file

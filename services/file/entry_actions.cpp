@@ -1,0 +1,388 @@
+// The File actions that work on entries: file systems, lookups, listings,
+// metadata, copy, move, remove and create. Failures are checked in step
+// order and only the first one met is reported.
+#include <cstdio>
+#include <vector>
+
+#include "bridge/results.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "services/file/file_actions.h"
+#include "services/file/file_paths.h"
+
+namespace tav::file {
+
+namespace {
+
+std::u16string decimal(long long value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld", value);
+  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+}
+
+// Answers the entry, or a success without a message when none can be formed.
+void answerEntry(std::u16string_view callbackId, std::u16string_view path, bool isDirectory) {
+  if (std::optional<std::u16string> entry = entryJson(path, isDirectory, false))
+    sendSuccess(callbackId, false, *entry);
+  else
+    sendNoResult(callbackId);
+}
+
+// The single-path actions all start the same way: one string argument,
+// resolved with the given mustExist.
+bool parseOnePath(std::u16string_view args, bool& parsed, std::u16string& url) {
+  JsonList list;
+  parsed = jsonParseArgs(args, list, {JSON_STRING, JSON_END});
+  if (parsed) url = stringArgument(list, 0);
+  return parsed;
+}
+
+HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, bool move) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
+    return HR_E_FAIL;
+  std::u16string sourceUrl = stringArgument(list, 0);
+  std::u16string parentUrl = stringArgument(list, 1);
+  std::u16string newName = stringArgument(list, 2);
+
+  ResolvedPath source;
+  if (!resolvePathArgument(callbackId, sourceUrl, true, source)) return HR_S_OK;
+  if (isRoot(source.path)) {
+    reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
+    return HR_S_OK;
+  }
+  ResolvedPath parent;
+  if (!resolvePathArgument(callbackId, parentUrl, true, parent)) return HR_S_OK;
+  if (!parent.isDirectory) {
+    reportFileError(callbackId, TYPE_MISMATCH_ERR);
+    return HR_S_OK;
+  }
+  std::u16string destinationUrl = parentUrl + u"/" + newName;
+  std::optional<std::u16string> destination = urlToPath(destinationUrl);
+  if (!destination) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return HR_S_OK;
+  }
+  if (PathCheck check = checkPath(*destination, false); check.error != FILE_OK) {
+    reportFileError(callbackId, check.error);
+    return HR_S_OK;
+  }
+  if (*destination == source.path) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  platform::ItemKind there = platform::itemKind(*destination);
+  if (!source.isDirectory) {
+    if (there == platform::ItemKind::FOLDER) {
+      reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+      return HR_S_OK;
+    }
+  } else if (there == platform::ItemKind::FILE ||
+             (there == platform::ItemKind::FOLDER &&
+              (!platform::isFolderEmpty(*destination) ||
+               !platform::removeEmptyFolder(*destination)))) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  bool done = move ? platform::moveItem(source.path, *destination)
+                   : platform::copyItem(source.path, *destination);
+  if (!done) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  answerEntry(callbackId, *destination, source.isDirectory);
+  return HR_S_OK;
+}
+
+HResult removeEntry(std::u16string_view callbackId, std::u16string_view args, bool recursive) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath target;
+  if (!resolvePathArgument(callbackId, url, true, target)) return HR_S_OK;
+  if (isRoot(target.path)) {
+    reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
+    return HR_S_OK;
+  }
+  if (!recursive && target.isDirectory && !platform::isFolderEmpty(target.path)) {
+    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    return HR_S_OK;
+  }
+  if (!platform::removeItem(target.path)) {
+    reportFileError(callbackId, NOT_FOUND_ERR);
+    return HR_S_OK;
+  }
+  sendSuccess(callbackId, false, u"null");
+  return HR_S_OK;
+}
+
+// Looks the item up for the metadata actions; false when the action ends,
+// with `hr` its result.
+bool lookUp(std::u16string_view callbackId, std::u16string_view path, platform::ItemInfo& info,
+            HResult& hr) {
+  hr = HR_S_OK;
+  platform::Lookup found = platform::lookupItem(path, &info);
+  if (found == platform::Lookup::FOUND) return true;
+  if (found == platform::Lookup::NOT_FOUND)
+    reportFileError(callbackId, NOT_FOUND_ERR);
+  else
+    hr = HR_E_FAIL;
+  return false;
+}
+
+HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool wantFolder) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_NULL | JSON_OBJECT, JSON_END}))
+    return HR_E_FAIL;
+  std::u16string folderUrl = stringArgument(list, 0);
+  std::u16string relative = stringArgument(list, 1);
+  const JsonValue* options = jsonAt(list.head, 2);
+
+  ResolvedPath folder;
+  if (!resolvePathArgument(callbackId, folderUrl, true, folder)) return HR_S_OK;
+
+  std::u16string target;
+  if (relative.starts_with(u"file:///")) {
+    std::optional<std::u16string> path = urlToPath(relative);
+    if (!path) {
+      reportFileError(callbackId, ENCODING_ERR);
+      return HR_S_OK;
+    }
+    if (PathCheck check = checkPath(*path, false); check.error != FILE_OK) {
+      reportFileError(callbackId, check.error);
+      return HR_S_OK;
+    }
+    if (isRoot(*path)) {
+      reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
+      return HR_S_OK;
+    }
+    target = std::move(*path);
+  } else {
+    // "/" separates the relative path's names; one at its start names no
+    // folder below this one.
+    if (!relative.empty() && relative[0] == u'/') {
+      reportFileError(callbackId, ENCODING_ERR);
+      return HR_S_OK;
+    }
+    for (char16_t& c : relative)
+      if (c == u'/') c = platform::PATH_SEPARATOR;
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = relative.find(platform::PATH_SEPARATOR, start);
+      std::u16string_view name = std::u16string_view(relative).substr(
+          start, end == std::u16string::npos ? std::u16string::npos : end - start);
+      if (!isValidName(name)) {
+        reportFileError(callbackId, ENCODING_ERR);
+        return HR_S_OK;
+      }
+      if (end == std::u16string::npos) break;
+      start = end + 1;
+    }
+    std::u16string joined = relative.empty() ? folder.path : platform::pathJoin(folder.path, relative);
+    if (joined.size() > platform::MAX_LOCAL_PATH) {
+      reportFileError(callbackId, ENCODING_ERR);
+      return HR_S_OK;
+    }
+    target = platform::canonicalPath(joined);
+    if (PathCheck check = checkPath(target, false); check.error != FILE_OK) {
+      reportFileError(callbackId, check.error);
+      return HR_S_OK;
+    }
+  }
+
+  bool create = false, exclusive = false;
+  if (options && options->type == JSON_OBJECT) {
+    if (const JsonValue* v = jsonFindBoolean(options->child, u"create")) create = v->integer != 0;
+    if (const JsonValue* v = jsonFindBoolean(options->child, u"exclusive"))
+      exclusive = v->integer != 0;
+  }
+
+  platform::ItemInfo info;
+  platform::Lookup found = platform::lookupItem(target, &info);
+  if (found == platform::Lookup::INVALID_NAME) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return HR_S_OK;
+  }
+  if (found != platform::Lookup::FOUND) {
+    if (!create) {
+      reportFileError(callbackId, NOT_FOUND_ERR);
+      return HR_S_OK;
+    }
+    if (wantFolder) {
+      if (!platform::createFolderWithParents(target)) return HR_E_FAIL;
+    } else {
+      platform::File file;
+      if (!file.open(target, platform::File::CREATE_NEW)) return HR_E_FAIL;
+    }
+  } else if (create && exclusive) {
+    reportFileError(callbackId, PATH_EXISTS_ERR);
+    return HR_S_OK;
+  } else if (info.isDirectory != wantFolder) {
+    reportFileError(callbackId, TYPE_MISMATCH_ERR);
+    return HR_S_OK;
+  }
+  answerEntry(callbackId, target, wantFolder);
+  return HR_S_OK;
+}
+
+}  // namespace
+
+HResult requestFileSystem(std::u16string_view callbackId, std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_INTEGER, JSON_LARGE_INTEGER, JSON_END})) return HR_E_FAIL;
+  bool persistent = jsonAt(list.head, 0)->integer != 0;
+  auto size = static_cast<std::uint64_t>(jsonAt(list.head, 1)->integer);
+  const std::u16string& root = persistent ? persistentRoot() : temporaryRoot();
+  if (!root.empty()) {
+    std::optional<std::uint64_t> available = platform::freeBytesAvailable(root);
+    if (available && size > *available) {
+      reportFileError(callbackId, QUOTA_EXCEEDED_ERR);
+      return HR_S_OK;
+    }
+  }
+  std::optional<std::u16string> entry;
+  if (!root.empty()) entry = entryJson(root, true, true);
+  if (!entry) return HR_E_FAIL;
+  std::u16string message = persistent ? u"{name:'persistent',root:" : u"{name:'temporary',root:";
+  message += *entry;
+  message += u'}';
+  sendSuccess(callbackId, false, message);
+  return HR_S_OK;
+}
+
+HResult resolveLocalFileSystemURI(std::u16string_view callbackId, std::u16string_view args) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  std::optional<std::u16string> entry = entryJson(item.path, item.isDirectory, false);
+  if (!entry) return HR_E_FAIL;
+  sendSuccess(callbackId, false, *entry);
+  return HR_S_OK;
+}
+
+HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath folder;
+  if (!resolvePathArgument(callbackId, url, true, folder)) return HR_S_OK;
+  if (!folder.isDirectory) {
+    reportFileError(callbackId, TYPE_MISMATCH_ERR);
+    return HR_S_OK;
+  }
+  std::vector<platform::ListedItem> items;
+  platform::Lookup listed = platform::listFolder(folder.path, items);
+  if (listed == platform::Lookup::NOT_FOUND) {
+    sendSuccess(callbackId, false, u"[]");
+    return HR_S_OK;
+  }
+  if (listed != platform::Lookup::FOUND) return HR_E_FAIL;
+  std::u16string message = u"[";
+  bool first = true;
+  for (const platform::ListedItem& item : items) {
+    std::u16string child = folder.path;
+    child.push_back(platform::PATH_SEPARATOR);
+    child += item.name;
+    if (child.size() > platform::MAX_LOCAL_PATH) continue;
+    bool isDirectory = item.isDirectory;
+    // A link counts as a folder only when it leads to one inside the roots;
+    // where it leads outside is not the page's business.
+    if (item.isLink) {
+      PathCheck check = checkPath(child, true);
+      isDirectory = check.error == FILE_OK && check.isDirectory;
+    }
+    std::optional<std::u16string> entry = entryJson(child, isDirectory, false);
+    if (!entry) continue;
+    if (!first) message.push_back(u',');
+    first = false;
+    message += *entry;
+  }
+  message.push_back(u']');
+  sendSuccess(callbackId, false, message);
+  return HR_S_OK;
+}
+
+HResult getMetadata(std::u16string_view callbackId, std::u16string_view args) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  platform::ItemInfo info;
+  HResult hr;
+  if (!lookUp(callbackId, item.path, info, hr)) return hr;
+  sendSuccess(callbackId, false, decimal(info.modifiedMs));
+  return HR_S_OK;
+}
+
+HResult moveTo(std::u16string_view callbackId, std::u16string_view args) {
+  return moveOrCopy(callbackId, args, true);
+}
+
+HResult copyTo(std::u16string_view callbackId, std::u16string_view args) {
+  return moveOrCopy(callbackId, args, false);
+}
+
+HResult remove(std::u16string_view callbackId, std::u16string_view args) {
+  return removeEntry(callbackId, args, false);
+}
+
+HResult removeRecursively(std::u16string_view callbackId, std::u16string_view args) {
+  return removeEntry(callbackId, args, true);
+}
+
+HResult getParent(std::u16string_view callbackId, std::u16string_view args) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  std::u16string parent = item.path;
+  if (!isRoot(parent)) {
+    std::size_t sep = parent.rfind(platform::PATH_SEPARATOR);
+    parent.resize(sep == std::u16string::npos ? 0 : sep);
+  }
+  answerEntry(callbackId, parent, true);
+  return HR_S_OK;
+}
+
+HResult getFileMetadata(std::u16string_view callbackId, std::u16string_view args) {
+  bool parsed;
+  std::u16string url;
+  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
+  ResolvedPath item;
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  platform::ItemInfo info;
+  HResult hr;
+  if (!lookUp(callbackId, item.path, info, hr)) return hr;
+  std::size_t dot = info.name.rfind(u'.');
+  std::u16string type = dot == std::u16string::npos
+                            ? std::u16string(u"application/octetstream")
+                            : mimeTypeFor(std::u16string_view(info.name).substr(dot));
+  platform::restoreFileUrl(url);
+  std::u16string message = u"{name:'";
+  appendQuoted(message, info.name, u'\'');
+  message += u"',fullPath:'";
+  appendQuoted(message, url, u'\'');
+  message += u"',type:'";
+  appendQuoted(message, type, u'\'');
+  message += u"',lastModifiedDate:new Date(";
+  message += decimal(info.modifiedMs);
+  message += u"),size:";
+  message += decimal(info.size);
+  message += u'}';
+  sendSuccess(callbackId, false, message);
+  return HR_S_OK;
+}
+
+HResult getDirectory(std::u16string_view callbackId, std::u16string_view args) {
+  return getEntry(callbackId, args, true);
+}
+
+HResult getFile(std::u16string_view callbackId, std::u16string_view args) {
+  return getEntry(callbackId, args, false);
+}
+
+}  // namespace tav::file

@@ -1,0 +1,161 @@
+#include "services/file/file_paths.h"
+
+#include <array>
+
+#include "bridge/results.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/mime.h"
+#include "services/device/device_service.h"
+#include "services/file/file_service.h"
+
+namespace tav::file {
+
+namespace {
+
+struct Root {
+  std::u16string path;      // as named: the lexical form every path is compared with
+  std::u16string resolved;  // with its links resolved, for the second comparison
+};
+
+Root g_persistent;
+Root g_temporary;
+
+constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
+    u"FileError.NOT_FOUND_ERR",
+    u"FileError.SECURITY_ERR",
+    u"FileError.ABORT_ERR",
+    u"FileError.NOT_READABLE_ERR",
+    u"FileError.ENCODING_ERR",
+    u"FileError.NO_MODIFICATION_ALLOWED_ERR",
+    u"FileError.INVALID_STATE_ERR",
+    u"FileError.SYNTAX_ERR",
+    u"FileError.INVALID_MODIFICATION_ERR",
+    u"FileError.QUOTA_EXCEEDED_ERR",
+    u"FileError.TYPE_MISMATCH_ERR",
+    u"FileError.PATH_EXISTS_ERR",
+};
+
+bool isInside(std::u16string_view path, std::u16string_view root) {
+  if (root.empty()) return false;
+  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == platform::PATH_SEPARATOR;
+}
+
+bool insideARoot(std::u16string_view path) {
+  return isInside(path, g_persistent.path) || isInside(path, g_temporary.path);
+}
+
+// The second half of the inside test: where the path really leads once
+// links are followed must be inside a root as well.
+bool resolvesInsideARoot(std::u16string_view path) {
+  std::optional<std::u16string> real = platform::resolvedPath(path);
+  if (!real) return false;
+  return (!g_persistent.path.empty() && isInside(*real, g_persistent.resolved)) ||
+         (!g_temporary.path.empty() && isInside(*real, g_temporary.resolved));
+}
+
+bool namesAreValid(std::u16string_view names) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = names.find(platform::PATH_SEPARATOR, start);
+    if (!isValidName(names.substr(start, end == std::u16string_view::npos ? end : end - start)))
+      return false;
+    if (end == std::u16string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool createRoot(Root& root) {
+  if (root.path.empty()) return false;
+  if (!platform::createFolderWithParents(root.path)) {
+    root.path.clear();
+    return false;
+  }
+  root.resolved = platform::resolvedPath(root.path).value_or(root.path);
+  return true;
+}
+
+}  // namespace
+
+const std::u16string& persistentRoot() { return g_persistent.path; }
+const std::u16string& temporaryRoot() { return g_temporary.path; }
+
+bool isRoot(std::u16string_view path) {
+  return (!g_persistent.path.empty() && path == g_persistent.path) ||
+         (!g_temporary.path.empty() && path == g_temporary.path);
+}
+
+int initRoots() {
+  g_persistent = Root();
+  g_temporary = Root();
+  std::optional<std::u16string> data = platform::userDataFolder();
+  if (!data || data->empty()) return -1;
+  std::u16string fs = platform::canonicalPath(platform::pathJoin(*data, u"Tavrine/fs"));
+  if (const std::u16string& id = machineIdentifier(); !id.empty())
+    g_temporary.path = platform::pathJoin(fs, id);
+  g_persistent.path = platform::pathJoin(fs, u"persistent");
+  for (Root* r : {&g_temporary, &g_persistent})
+    if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
+  createRoot(g_temporary);
+  return createRoot(g_persistent) ? 0 : -1;
+}
+
+void removeTemporaryRoot() {
+  if (!g_temporary.path.empty()) platform::removeItem(g_temporary.path);
+}
+
+std::optional<std::u16string> urlToPath(std::u16string& url) {
+  if (url.size() < 10) return std::nullopt;
+  return platform::pathFromFileUrl(url);
+}
+
+PathCheck checkPath(std::u16string_view path, bool mustExist) {
+  if (!namesAreValid(platform::pathNames(path))) return {ENCODING_ERR, false};
+  if (!insideARoot(path) || !resolvesInsideARoot(path)) return {NOT_FOUND_ERR, false};
+  if (!mustExist) return {FILE_OK, false};
+  platform::ItemKind kind = platform::itemKind(path);
+  if (kind == platform::ItemKind::MISSING) return {NOT_FOUND_ERR, false};
+  return {FILE_OK, kind == platform::ItemKind::FOLDER};
+}
+
+bool isValidName(std::u16string_view text) {
+  return text.find_first_of(u"<>:\"/|?*") == std::u16string_view::npos;
+}
+
+std::optional<std::u16string> pathToUrl(std::u16string_view path) {
+  return platform::fileUrlFromPath(path);
+}
+
+std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirectory, bool asRoot) {
+  std::optional<std::u16string> url = platform::fileUrlFromPath(path);
+  if (!url) return std::nullopt;
+  std::u16string_view name = u"/";
+  if (!asRoot) {
+    std::size_t sep = path.rfind(platform::PATH_SEPARATOR);
+    name = sep == std::u16string_view::npos ? path : path.substr(sep + 1);
+  }
+  std::u16string out;
+  out.reserve(64 + name.size() + url->size());
+  out += isDirectory ? u"{isFile:false,isDirectory:true,name:'" : u"{isFile:true,isDirectory:false,name:'";
+  appendQuoted(out, name, u'\'');
+  out += u"',fullPath:'";
+  appendQuoted(out, *url, u'\'');
+  out += u"'}";
+  return out;
+}
+
+std::u16string_view fileErrorExpression(int code) {
+  if (code < 1 || code > 12) return {};
+  return kErrorExpressions[static_cast<std::size_t>(code - 1)];
+}
+
+void reportFileError(std::u16string_view callbackId, int code) {
+  sendError(callbackId, CALLBACK_ERROR, fileErrorExpression(code));
+}
+
+std::u16string mimeTypeFor(std::u16string_view extension) {
+  return platform::mediaTypeForExtension(extension).value_or(u"application/octetstream");
+}
+
+}  // namespace tav::file
