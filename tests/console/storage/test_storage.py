@@ -127,7 +127,13 @@ class NamesTest(StorageCase):
 
     def test_plain_names_with_dots_blanks_and_letters(self):
         s = self.storage
-        names = ["...", ".hidden", "a.b", "a..b", "name with blanks", "caf\u00e9 \u65e5\u672c"]
+        names = [".hidden", "a.b", "a..b", "name with blanks", "caf\u00e9 \u65e5\u672c"]
+        if WINDOWS:
+            # Windows drops trailing dots from a path, so "..." names the
+            # database folder itself, which SQLite cannot open.
+            self.assertEqual(s.open_raw('["...","1","d",1]')["hr"], E_FAIL)
+        else:
+            names.append("...")
         handles = {}
         for name in names:
             with self.subTest(name=name):
