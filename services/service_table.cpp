@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bridge/service_registry.h"
+#include "services/appcore/appcore_service.h"
 #include "services/device/device_service.h"
 #include "services/device/platform_service.h"
 #include "services/file/file_service.h"
@@ -26,7 +27,7 @@ std::array<ServiceModule*, 12> serviceTable() {
       &fileService,     // 9 File
       nullptr,          // 10 FileTransfer
       nullptr,          // 11 Compass
-      nullptr,          // 12 TeskCore
+      &teskCoreService, // 12 TeskCore
   };
 }
 }  // namespace
