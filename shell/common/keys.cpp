@@ -1,0 +1,48 @@
+#include "shell/common/keys.h"
+
+#include "shell/common/statements.h"
+
+namespace tav::shell {
+
+KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
+  KeyRouting r;
+  auto add = [&r](std::u16string_view s) { r.statements[r.statementCount++] = s; };
+  add(KEY_DOWN);
+  switch (key) {
+    case Key::C:
+      // Every C, whatever the Control key's state: the page's handlers
+      // decide what a paste event means.
+      add(PASTE_EVENT);
+      add(PASTE_DOCUMENT);
+      add(PASTE_WINDOW);
+      break;
+    case Key::Backspace:
+      if (backButtonEnabled) add(BACK_BUTTON);
+      break;
+    case Key::Escape:
+      if (fullScreen) r.fullScreen = FullScreenAction::Leave;
+      break;
+    case Key::F11:
+      r.fullScreen = fullScreen ? FullScreenAction::Leave : FullScreenAction::Enter;
+      r.passOn = false;
+      break;
+    case Key::Other:
+      break;
+  }
+  return r;
+}
+
+bool firstArrival(KeyDeduplicator& d, const KeyStamp& stamp) {
+  for (std::size_t i = 0; i < KeyDeduplicator::kSize; ++i) {
+    if (d.used[i] && d.seen[i] == stamp) {
+      d.used[i] = false;
+      return false;
+    }
+  }
+  d.seen[d.next] = stamp;
+  d.used[d.next] = true;
+  d.next = (d.next + 1) % KeyDeduplicator::kSize;
+  return true;
+}
+
+}  // namespace tav::shell

@@ -1,0 +1,45 @@
+// What a key-down in the page makes the host do.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tav::shell {
+
+enum class Key { Other, C, Backspace, Escape, F11 };
+enum class FullScreenAction { None, Enter, Leave };
+
+struct KeyRouting {
+  // Statements to run at once, in this order.
+  std::array<std::u16string_view, 4> statements{};
+  std::size_t statementCount = 0;
+  FullScreenAction fullScreen = FullScreenAction::None;
+  // Whether the page still receives the key.
+  bool passOn = true;
+};
+
+KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen);
+
+// A key event as the window system stamps it. On GTK a key the page did
+// not consume comes back to the window after the page, with the same
+// stamp; the host acts on its first arrival only.
+struct KeyStamp {
+  std::uint32_t time = 0;
+  std::uint32_t keyCode = 0;
+  std::uint32_t modifiers = 0;
+  friend bool operator==(const KeyStamp&, const KeyStamp&) = default;
+};
+
+struct KeyDeduplicator {
+  static constexpr std::size_t kSize = 32;
+  std::array<KeyStamp, kSize> seen{};
+  std::array<bool, kSize> used{};
+  std::size_t next = 0;
+};
+
+// True the first time a stamp is seen; a second arrival is false and is
+// forgotten, so a third (a real new press with the same stamp) counts again.
+bool firstArrival(KeyDeduplicator& dedup, const KeyStamp& stamp);
+
+}  // namespace tav::shell

@@ -1,0 +1,27 @@
+#include "shell/common/statement_batch.h"
+
+#include <string_view>
+
+namespace tav::shell {
+
+std::u16string buildStatementBatch(std::span<const std::u16string> statements, bool reportErrors) {
+  // A line break before the closing brace keeps a statement that ends in
+  // a line comment from swallowing it. A statement that does not even
+  // parse fails the whole batch before anything ran; the shell then runs
+  // the statements one by one.
+  constexpr std::u16string_view open = u"try{";
+  const std::u16string_view close =
+      reportErrors ? std::u16string_view(u"\n}catch(e){console.error(e);}\n")
+                   : std::u16string_view(u"\n}catch(e){}\n");
+  // The completion value would otherwise be handed back to the host.
+  constexpr std::u16string_view tail = u"void 0;";
+  std::size_t size = tail.size();
+  for (const std::u16string& s : statements) size += open.size() + s.size() + close.size();
+  std::u16string out;
+  out.reserve(size);
+  for (const std::u16string& s : statements) out.append(open).append(s).append(close);
+  out.append(tail);
+  return out;
+}
+
+}  // namespace tav::shell

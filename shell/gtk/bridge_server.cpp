@@ -1,0 +1,252 @@
+#include "shell/gtk/bridge_server.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bridge/service_registry.h"
+#include "platform/utf.h"
+#include "shell/webext/protocol.h"
+
+namespace tav::gtkshell {
+
+namespace {
+
+struct Connection {
+  int fd = -1;
+  guint watch = 0;
+  bool authenticated = false;
+  bool broken = false;
+};
+
+struct Server {
+  int listenFd = -1;
+  guint listenWatch = 0;
+  std::string folder, socketPath, token;
+  std::vector<std::shared_ptr<Connection>> connections;
+  // The connections whose calls are being served, innermost last.
+  std::vector<std::shared_ptr<Connection>> calls;
+};
+Server g_server;
+
+void closeConnection(const std::shared_ptr<Connection>& c) {
+  if (c->watch) g_source_remove(c->watch);
+  c->watch = 0;
+  if (c->fd >= 0) ::close(c->fd);
+  c->fd = -1;
+  c->broken = true;
+  std::erase(g_server.connections, c);
+}
+
+// A connection broken while one of its calls is on the stack is closed
+// once that call has unwound.
+void markBroken(const std::shared_ptr<Connection>& c) {
+  c->broken = true;
+  for (const auto& open : g_server.calls)
+    if (open == c) return;
+  closeConnection(c);
+}
+
+bool tokensEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string failureMessage(HResult hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  const char* name = hresultName(hr);
+  return name ? std::string(name) + " (" + code + ")" : std::string(code);
+}
+
+void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame);
+
+void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
+  std::vector<wire::CallArg> wireArgs;
+  if (!wire::decodeCall(frame.payload, wireArgs)) {
+    markBroken(c);
+    return;
+  }
+  std::vector<std::u16string> texts(wireArgs.size());
+  std::vector<CallArgument> args(wireArgs.size());
+  for (std::size_t i = 0; i < wireArgs.size(); ++i) {
+    texts[i] = platform::utf8ToUtf16(wireArgs[i].text);
+    args[i] = {wireArgs[i].isString, texts[i]};
+  }
+  ResultSlot slot;
+  g_server.calls.push_back(c);
+  HResult hr = invokeTavrineExec(args, &slot);
+  g_server.calls.pop_back();
+  if (c->broken) {
+    markBroken(c);
+    return;
+  }
+  wire::CallResult result;
+  result.hr = hr;
+  result.hasValue = slot.has_value();
+  result.value = slot.value_or(0);
+  if (!succeeded(hr)) result.message = failureMessage(hr);
+  if (!wire::sendFrame(c->fd, wire::FRAME_RESULT, wire::encodeResult(result))) markBroken(c);
+}
+
+void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
+  if (!c->authenticated) {
+    if (frame.type == wire::FRAME_HELLO && tokensEqual(frame.payload, g_server.token))
+      c->authenticated = true;
+    else
+      markBroken(c);
+    return;
+  }
+  if (frame.type == wire::FRAME_CALL) serveCall(c, frame);
+  // Anything else out of turn is ignored.
+}
+
+std::shared_ptr<Connection> findConnection(int fd) {
+  for (const auto& c : g_server.connections)
+    if (c->fd == fd) return c;
+  return nullptr;
+}
+
+gboolean onReadable(gint fd, GIOCondition, gpointer) {
+  std::shared_ptr<Connection> c = findConnection(fd);
+  if (!c) return G_SOURCE_REMOVE;
+  wire::Frame frame;
+  if (!wire::receiveFrame(fd, frame)) {
+    c->watch = 0;  // removed by returning
+    markBroken(c);
+    return G_SOURCE_REMOVE;
+  }
+  serveFrame(c, frame);
+  if (c->broken && c->watch == 0) return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
+}
+
+bool samePeerUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == getuid();
+}
+
+gboolean onAccept(gint fd, GIOCondition, gpointer) {
+  int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (peer < 0) return G_SOURCE_CONTINUE;
+  if (!samePeerUser(peer)) {
+    ::close(peer);
+    return G_SOURCE_CONTINUE;
+  }
+  auto c = std::make_shared<Connection>();
+  c->fd = peer;
+  c->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                           onReadable, nullptr);
+  g_server.connections.push_back(c);
+  return G_SOURCE_CONTINUE;
+}
+
+std::string randomToken() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  static const char hex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token.push_back(hex[b >> 4]);
+    token.push_back(hex[b & 15]);
+  }
+  return token;
+}
+
+}  // namespace
+
+bool bridgeStart(BridgeEndpoint& endpoint) {
+  g_server.token = randomToken();
+  if (g_server.token.empty()) return false;
+  // g_dir_make_tmp makes the folder accessible to its owner only; the
+  // runtime folder is preferred, as it is per user and in memory.
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  std::string pattern = "tavrine-XXXXXX";
+  GError* error = nullptr;
+  char* folder = nullptr;
+  if (runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR)) {
+    std::string templ = std::string(runtime) + "/" + pattern;
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back(0);
+    if (g_mkdtemp_full(buf.data(), 0700)) folder = g_strdup(buf.data());
+  }
+  if (!folder) folder = g_dir_make_tmp(pattern.c_str(), &error);
+  if (error) g_error_free(error);
+  if (!folder) return false;
+  g_server.folder = folder;
+  g_free(folder);
+  g_server.socketPath = g_server.folder + "/bridge";
+
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (g_server.socketPath.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::chmod(g_server.socketPath.c_str(), 0600);
+  g_server.listenFd = fd;
+  g_server.listenWatch = g_unix_fd_add(fd, G_IO_IN, onAccept, nullptr);
+  endpoint.socketPath = g_server.socketPath;
+  endpoint.token = g_server.token;
+  return true;
+}
+
+void bridgeStop() {
+  while (!g_server.connections.empty()) closeConnection(g_server.connections.back());
+  if (g_server.listenWatch) g_source_remove(g_server.listenWatch);
+  g_server.listenWatch = 0;
+  if (g_server.listenFd >= 0) ::close(g_server.listenFd);
+  g_server.listenFd = -1;
+  if (!g_server.socketPath.empty()) g_unlink(g_server.socketPath.c_str());
+  if (!g_server.folder.empty()) g_rmdir(g_server.folder.c_str());
+  g_server.socketPath.clear();
+  g_server.folder.clear();
+}
+
+bool bridgeInCall() { return !g_server.calls.empty(); }
+
+void bridgeRunInCall(std::string_view statement) {
+  if (g_server.calls.empty()) return;
+  std::shared_ptr<Connection> c = g_server.calls.back();
+  if (c->broken) return;
+  if (!wire::sendFrame(c->fd, wire::FRAME_EVAL, statement)) {
+    c->broken = true;
+    return;
+  }
+  wire::Frame frame;
+  for (;;) {
+    if (!wire::receiveFrame(c->fd, frame)) {
+      c->broken = true;
+      return;
+    }
+    if (frame.type == wire::FRAME_EVAL_DONE) return;
+    serveFrame(c, frame);
+    if (c->broken) return;
+  }
+}
+
+}  // namespace tav::gtkshell

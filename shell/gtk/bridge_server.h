@@ -1,0 +1,31 @@
+// The host side of the bridge: a Unix socket in a private folder that
+// the web processes' extension connects to, and the serving of their
+// calls on the main loop.
+//
+// Only connections that prove themselves are served: the peer must run as
+// the same user (SO_PEERCRED) and its first frame must carry the random
+// token the host handed to its own web processes in the extension's
+// initialization data.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tav::gtkshell {
+
+struct BridgeEndpoint {
+  std::string socketPath;
+  std::string token;
+};
+
+// Creates the folder and socket and starts accepting. False on failure.
+bool bridgeStart(BridgeEndpoint& endpoint);
+// Closes every connection and removes the socket and its folder.
+void bridgeStop();
+
+// Whether a page call is being served right now.
+bool bridgeInCall();
+// Runs a statement in the page of the call being served and returns once
+// it has run, serving the nested calls it makes meanwhile.
+void bridgeRunInCall(std::string_view statementUtf8);
+
+}  // namespace tav::gtkshell

@@ -1,0 +1,3 @@
+#include "shell/gtk/host.h"
+
+int main(int argc, char** argv) { return tav::gtkshell::runHost(argc, argv); }

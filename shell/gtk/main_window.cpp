@@ -1,0 +1,212 @@
+#include "shell/gtk/main_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "services/device/platform_service.h"
+#include "shell/common/full_screen.h"
+#include "shell/common/keys.h"
+#include "shell/common/lifecycle.h"
+#include "shell/common/placement.h"
+#include "shell/common/prerequisites.h"
+#include "shell/gtk/page_script.h"
+
+namespace tav::gtkshell {
+
+namespace {
+
+// How long closing waits for the page's onDestroy handlers.
+constexpr int kDestroyWaitMs = 5000;
+
+struct MainWindow {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool devtools = false;
+  bool closing = false;
+  GdkWindowState state = GdkWindowState(0);
+  shell::Lifecycle life;
+  shell::FullScreen fs;
+  shell::KeyDeduplicator keys;
+};
+MainWindow g_main;
+
+shell::Placement currentPlacement() {
+  shell::Placement p;
+  gtk_window_get_position(g_main.window, &p.x, &p.y);
+  gtk_window_get_size(g_main.window, &p.width, &p.height);
+  return p;
+}
+
+// The window operations the full-screen state machine drives. The window
+// manager's full screen covers the monitor by itself.
+void coverMonitor(void*) {}
+void makeFullScreen(void*) { gtk_window_fullscreen(g_main.window); }
+void restorePlacement(void*, const shell::Placement& p) {
+  gtk_window_unfullscreen(g_main.window);
+  gtk_window_unmaximize(g_main.window);
+  gtk_window_resize(g_main.window, p.width, p.height);
+  gtk_window_move(g_main.window, p.x, p.y);
+}
+const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen,
+                                            restorePlacement};
+
+shell::SizeKind sizeKind() {
+  if (g_main.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FullScreen;
+  if (g_main.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::Minimized;
+  if (g_main.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::Maximized;
+  return shell::SizeKind::Normal;
+}
+
+void reportSize() {
+  if (!gtk_widget_get_realized(GTK_WIDGET(g_main.window))) return;
+  shell::windowSized(g_main.fs, kWindowOps, sizeKind(), currentPlacement());
+}
+
+gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
+  reportSize();
+  return FALSE;
+}
+
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer) {
+  g_main.state = event->new_window_state;
+  reportSize();
+  return FALSE;
+}
+
+void onActiveChanged(GObject*, GParamSpec*, gpointer) {
+  bool active = gtk_window_is_active(g_main.window);
+  std::u16string_view statement = shell::windowActivated(g_main.life, active);
+  if (!statement.empty()) postStatement(std::u16string(statement));
+}
+
+shell::Key keyOf(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_c:
+    case GDK_KEY_C: return shell::Key::C;
+    case GDK_KEY_BackSpace: return shell::Key::Backspace;
+    case GDK_KEY_Escape: return shell::Key::Escape;
+    case GDK_KEY_F11: return shell::Key::F11;
+    default: return shell::Key::Other;
+  }
+}
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+  // A key the page did not consume comes back here after the page: it
+  // was handled on its first arrival.
+  shell::KeyStamp stamp{event->time, event->hardware_keycode,
+                        event->state & gtk_accelerator_get_default_mod_mask()};
+  if (!shell::firstArrival(g_main.keys, stamp)) return FALSE;
+  if (!g_main.view) return FALSE;
+  shell::KeyRouting r =
+      shell::routeKeyDown(keyOf(event->keyval), backButtonEnabled(), g_main.fs.fullScreen);
+  for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
+  if (r.fullScreen == shell::FullScreenAction::Enter)
+    shell::enterFullScreen(g_main.fs, kWindowOps, false);
+  else if (r.fullScreen == shell::FullScreenAction::Leave)
+    shell::leaveFullScreen(g_main.fs, kWindowOps);
+  if (g_main.devtools && event->keyval == GDK_KEY_F12) {
+    webkit_web_inspector_show(webkit_web_view_get_inspector(g_main.view));
+    return TRUE;
+  }
+  return r.passOn ? FALSE : TRUE;
+}
+
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
+  mainWindowClose();
+  return TRUE;  // mainWindowClose destroys the window itself
+}
+
+void onDestroy(GtkWidget*, gpointer) {
+  g_main.window = nullptr;
+  g_main.view = nullptr;
+  gtk_main_quit();
+}
+
+void setIcon(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const char* path : {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
+      icons = g_list_append(icons, icon);
+  if (icons) gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+// The monitor the window will open on, and its work area, as the
+// desktop and task bar the placement arithmetic works with.
+shell::Placement initialPlacement() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle geometry{0, 0, shell::CLIENT_WIDTH, shell::CLIENT_HEIGHT};
+  GdkRectangle work = geometry;
+  if (monitor) {
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+  }
+  shell::Rect desktop{0, 0, geometry.width, geometry.height};
+  shell::Rect workArea{work.x - geometry.x, work.y - geometry.y, work.x - geometry.x + work.width,
+                       work.y - geometry.y + work.height};
+  shell::Placement p = shell::placeMainWindow(shell::taskBarFromWorkArea(desktop, workArea),
+                                              desktop, shell::CLIENT_WIDTH, shell::CLIENT_HEIGHT);
+  p.x += geometry.x;
+  p.y += geometry.y;
+  return p;
+}
+
+}  // namespace
+
+GtkWindow* mainWindowCreate(const char* title, bool devtools) {
+  g_main.devtools = devtools;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_main.window = window;
+  gtk_window_set_title(window, title);
+  setIcon(window);
+  shell::Placement p = initialPlacement();
+  gtk_window_set_default_size(window, p.width, p.height);
+  gtk_window_move(window, p.x, p.y);
+  g_main.fs.restore = p;
+  GdkGeometry hints{};
+  hints.min_width = shell::MIN_CLIENT_WIDTH;
+  hints.min_height = shell::MIN_CLIENT_HEIGHT;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), nullptr);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), nullptr);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), nullptr);
+  return window;
+}
+
+GtkWindow* mainWindow() { return g_main.window; }
+
+void mainWindowAttachView(WebKitWebView* view) {
+  g_main.view = view;
+  gtk_container_add(GTK_CONTAINER(g_main.window), GTK_WIDGET(view));
+}
+
+void mainWindowDocumentCompleted() {
+  std::u16string_view statement = shell::documentCompleted(g_main.life);
+  pageScriptDocumentReady();
+  postStatement(std::u16string(statement));
+}
+
+void mainWindowClose() {
+  if (g_main.closing || !g_main.window) return;
+  g_main.closing = true;
+  runStatementAndWait(shell::windowClosing(g_main.life), kDestroyWaitMs);
+  pageScriptDetach();
+  if (g_main.window) gtk_widget_destroy(GTK_WIDGET(g_main.window));
+}
+
+bool mainWindowIsFullScreen() { return g_main.fs.fullScreen; }
+
+void mainWindowEnterFullScreen(bool keepPlacement) {
+  if (g_main.window) shell::enterFullScreen(g_main.fs, kWindowOps, keepPlacement);
+}
+
+void mainWindowLeaveFullScreen() {
+  if (g_main.window) shell::leaveFullScreen(g_main.fs, kWindowOps);
+}
+
+}  // namespace tav::gtkshell

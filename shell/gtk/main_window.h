@@ -1,0 +1,21 @@
+// The main window: placement, lifecycle events, keys and full screen.
+#pragma once
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tav::gtkshell {
+
+GtkWindow* mainWindowCreate(const char* title, bool devtools);
+GtkWindow* mainWindow();
+void mainWindowAttachView(WebKitWebView* view);
+// A document has completed in the view.
+void mainWindowDocumentCompleted();
+// The window is being closed: onDestroy runs in the page, then it goes.
+void mainWindowClose();
+
+bool mainWindowIsFullScreen();
+void mainWindowEnterFullScreen(bool keepPlacement);
+void mainWindowLeaveFullScreen();
+
+}  // namespace tav::gtkshell

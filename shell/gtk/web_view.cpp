@@ -1,0 +1,109 @@
+#include "shell/gtk/web_view.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/main_window.h"
+
+namespace tav::gtkshell {
+
+namespace {
+
+struct View {
+  WebKitWebView* view = nullptr;
+  bool devtools = false;
+  std::string productTitle;
+};
+View g_view;
+
+constexpr const char* kNoScrollBars = "::-webkit-scrollbar{display:none !important}";
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) mainWindowDocumentCompleted();
+}
+
+// A failed navigation keeps what the page area showed.
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+gboolean onTlsFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer) {
+  return TRUE;
+}
+
+// The browser's own menu only over selected text.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                       gpointer) {
+  if (g_view.devtools) return FALSE;
+  return webkit_hit_test_result_context_is_selection(hit) ? FALSE : TRUE;
+}
+
+void onClose(WebKitWebView*, gpointer) { mainWindowClose(); }
+
+// WebDriver sessions drive the one view there is.
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_view.view; }
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, g_view.productTitle.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
+}
+
+void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
+  const auto* options = static_cast<const ViewOptions*>(data);
+  webkit_web_context_set_web_extensions_directory(context, options->extensionFolder.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(sss)", options->bridge.socketPath.c_str(),
+                             options->bridge.token.c_str(), options->wwwFolder.c_str()));
+}
+
+}  // namespace
+
+WebKitWebView* webViewCreate(const ViewOptions& options) {
+  g_view.devtools = options.devtools;
+  g_view.productTitle = options.productTitle;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  // Read once per web process that starts; the options outlive them all.
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),
+                   const_cast<ViewOptions*>(&options));
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console);
+  webkit_settings_set_enable_developer_extras(settings, options.devtools);
+  // The application's own pages read their sibling files, as pages of
+  // the local machine always could.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
+      nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+      "user-content-manager", content, "is-controlled-by-automation",
+      options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_view.view = view;
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(onClose), nullptr);
+  // Nothing dropped on the page is opened.
+  gtk_drag_dest_unset(GTK_WIDGET(view));
+  return view;
+}
+
+void webViewLoadStartPage(WebKitWebView* view, const ViewOptions& options) {
+  webkit_web_view_load_uri(view, options.startUri.c_str());
+}
+
+}  // namespace tav::gtkshell

@@ -1,0 +1,136 @@
+#include "shell/webext/protocol.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tav::wire {
+
+namespace {
+
+struct Header {
+  std::uint32_t type;
+  std::uint32_t length;
+};
+
+bool writeAll(int fd, iovec* iov, int count) {
+  while (count > 0) {
+    ssize_t n = ::writev(fd, iov, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto left = static_cast<std::size_t>(n);
+    while (count > 0 && left >= iov->iov_len) {
+      left -= iov->iov_len;
+      ++iov;
+      --count;
+    }
+    if (count > 0) {
+      iov->iov_base = static_cast<char*>(iov->iov_base) + left;
+      iov->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void putU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+
+struct Reader {
+  std::string_view in;
+  bool u32(std::uint32_t& v) {
+    if (in.size() < 4) return false;
+    std::memcpy(&v, in.data(), 4);
+    in.remove_prefix(4);
+    return true;
+  }
+  bool text(std::string& out) {
+    std::uint32_t n;
+    if (!u32(n) || in.size() < n) return false;
+    out.assign(in.data(), n);
+    in.remove_prefix(n);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
+  if (payload.size() > MAX_FRAME_PAYLOAD) return false;
+  Header h{type, static_cast<std::uint32_t>(payload.size())};
+  iovec iov[2] = {{&h, sizeof h}, {const_cast<char*>(payload.data()), payload.size()}};
+  return writeAll(fd, iov, payload.empty() ? 1 : 2);
+}
+
+bool receiveFrame(int fd, Frame& frame) {
+  Header h;
+  if (!readAll(fd, &h, sizeof h)) return false;
+  if (h.length > MAX_FRAME_PAYLOAD) return false;
+  frame.type = h.type;
+  frame.payload.resize(h.length);
+  return h.length == 0 || readAll(fd, frame.payload.data(), h.length);
+}
+
+std::string encodeCall(std::span<const CallArg> args) {
+  std::string out;
+  std::size_t size = 4;
+  for (const CallArg& a : args) size += 8 + a.text.size();
+  out.reserve(size);
+  putU32(out, static_cast<std::uint32_t>(args.size()));
+  for (const CallArg& a : args) {
+    putU32(out, a.isString ? 1 : 0);
+    putU32(out, static_cast<std::uint32_t>(a.text.size()));
+    out.append(a.text);
+  }
+  return out;
+}
+
+bool decodeCall(std::string_view payload, std::vector<CallArg>& args) {
+  Reader r{payload};
+  std::uint32_t count;
+  if (!r.u32(count) || count > payload.size() / 8) return false;
+  args.clear();
+  args.resize(count);
+  for (CallArg& a : args) {
+    std::uint32_t flags;
+    if (!r.u32(flags) || !r.text(a.text)) return false;
+    a.isString = flags == 1;
+  }
+  return r.in.empty();
+}
+
+std::string encodeResult(const CallResult& result) {
+  std::string out;
+  putU32(out, static_cast<std::uint32_t>(result.hr));
+  putU32(out, result.hasValue ? 1 : 0);
+  putU32(out, static_cast<std::uint32_t>(result.value));
+  putU32(out, static_cast<std::uint32_t>(result.message.size()));
+  out.append(result.message);
+  return out;
+}
+
+bool decodeResult(std::string_view payload, CallResult& result) {
+  Reader r{payload};
+  std::uint32_t hr, hasValue, value;
+  if (!r.u32(hr) || !r.u32(hasValue) || !r.u32(value) || !r.text(result.message)) return false;
+  result.hr = static_cast<std::int32_t>(hr);
+  result.hasValue = hasValue != 0;
+  result.value = static_cast<std::int32_t>(value);
+  return r.in.empty();
+}
+
+}  // namespace tav::wire
