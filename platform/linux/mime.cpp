@@ -22,9 +22,11 @@ std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extensio
   // lookup is by extension regardless of case, so always ask in lower case.
   GString8 lower(g_utf8_strdown(ext.c_str(), -1));
   std::string name = std::string("file") + lower.get();
+  // Without content to look at, GIO calls some name matches uncertain
+  // (.html, .json); the name is all there is, so take its best match.
   gboolean uncertain = FALSE;
   GString8 type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
-  if (!type || uncertain) return std::nullopt;
+  if (!type) return std::nullopt;
   GString8 mime(g_content_type_get_mime_type(type.get()));
   if (!mime) return std::nullopt;
   std::string_view text(mime.get());
