@@ -1,0 +1,221 @@
+"""The page's bridge to the native services, through the real host."""
+import http.server
+import threading
+import time
+import unittest
+
+import hosttest
+
+HR = {
+    "E_FAIL": -2147467259,
+    "DISP_E_MEMBERNOTFOUND": -2147352573,
+    "DISP_E_TYPEMISMATCH": -2147352571,
+    "DISP_E_BADPARAMCOUNT": -2147352562,
+}
+
+INDEX = """<!doctype html>
+<html><head><meta charset="utf-8"><script src="kit.js"></script></head>
+<body><p id="marker">bridge test page</p>
+<script>
+  // Made while the document is still loading: its result is dropped.
+  kit.early = kit.call('Device', 'getDeviceInfo', []);
+</script></body></html>
+"""
+
+# Each case: script arguments of TavrineExec (as JS source), expected failure.
+FAILURES = [
+    ("'a', 'Device', 'getDeviceInfo'", "DISP_E_BADPARAMCOUNT"),
+    ("'a', 'Device', 'getDeviceInfo', '[]', 'x'", "DISP_E_BADPARAMCOUNT"),
+    ("", "DISP_E_BADPARAMCOUNT"),
+    ("1, 'Device', 'getDeviceInfo', '[]'", "DISP_E_TYPEMISMATCH"),
+    ("'a', 2, 'getDeviceInfo', '[]'", "DISP_E_TYPEMISMATCH"),
+    ("'a', 'Device', null, '[]'", "DISP_E_TYPEMISMATCH"),
+    ("'a', 'Device', 'getDeviceInfo', undefined", "DISP_E_TYPEMISMATCH"),
+    ("'a', new String('Device'), 'getDeviceInfo', '[]'", "DISP_E_TYPEMISMATCH"),
+    ("'a', 'device', 'getDeviceInfo', '[]'", "DISP_E_MEMBERNOTFOUND"),
+    ("'a', 'NoSuchService', 'x', '[]'", "DISP_E_MEMBERNOTFOUND"),
+    ("'a', 'Device', 'noSuchAction', '[]'", "DISP_E_MEMBERNOTFOUND"),
+    ("'a', 'HostProbe', 'fail', '[]'", "E_FAIL"),
+    ("'a', 'HostProbe', 'answer', '[\"x\"]'", "E_FAIL"),
+]
+
+
+class BridgeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = hosttest.Display()
+        cls.app = hosttest.TempApp(INDEX)
+        cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path())
+        cls.host.wait_for("kit.ready")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+        cls.app.cleanup()
+        cls.display.close()
+
+    def test_call_returns_before_its_results_which_come_in_order(self):
+        got = self.host.execute("""
+            var a = kit.call('Device', 'getDeviceInfo', []);
+            var b = kit.call('Device', 'getDeviceInfo', []);
+            return {a: a, b: b, undef: typeof a.value === 'undefined',
+                    early: (a.id in kit.results) || (b.id in kit.results)};""")
+        self.assertNotIn("error", got["a"])
+        self.assertTrue(got["undef"])
+        self.assertFalse(got["early"], "a result ran inside the call that caused it")
+        a, b = got["a"]["id"], got["b"]["id"]
+        self.host.wait_for("kit.results[%r] && kit.results[%r]" % (a, b))
+        log = self.host.execute("return kit.log")
+        self.assertLess(log.index("success " + a), log.index("success " + b))
+        result = self.host.execute("return kit.results[%r]" % a)
+        self.assertEqual(result["status"], 1)
+        self.assertFalse(result["keepCallback"])
+        self.assertEqual(result["message"]["platform"], "Windows")
+        self.assertRegex(result["message"]["uuid"], r"^[0-9a-f-]{36}$")
+
+    def test_failures_throw_errors_carrying_the_hresult(self):
+        for args, name in FAILURES:
+            with self.subTest(args=args):
+                got = self.host.execute("""
+                    try { window.external.TavrineExec(%s); return null; }
+                    catch (e) { return [e instanceof Error, e.number, e.message]; }""" % args)
+                self.assertIsNotNone(got, "the call did not throw")
+                is_error, number, message = got
+                self.assertTrue(is_error)
+                self.assertEqual(number, HR[name])
+                self.assertIn(name, message)
+        # None of them produced a callback.
+        self.assertEqual(self.host.execute("return 'a' in kit.results"), False)
+
+    def test_member_is_found_under_any_letter_case(self):
+        got = self.host.execute("""
+            var e = window.external, out = {};
+            ['TavrineExec', 'tavrineexec', 'TAVRINEEXEC', 'tAvRiNeExEc'].forEach(function (n) {
+              out[n] = typeof e[n] === 'function' && (n in e) &&
+                       e[n]('x', 'HostProbe', 'answer', '[5]') === 5;
+            });
+            out.other = typeof e.TavrineExecs + '/' + ('Tavrine' in e);
+            return out;""")
+        self.assertEqual(got, {"TavrineExec": True, "tavrineexec": True, "TAVRINEEXEC": True,
+                               "tAvRiNeExEc": True, "other": "undefined/false"})
+
+    def test_result_value_is_the_return_value(self):
+        got = self.host.execute("""
+            return [kit.call('HostProbe', 'answer', [42]).value,
+                    kit.call('HostProbe', 'answer', [-7]).value,
+                    typeof kit.call('HostProbe', 'nothing', []).value];""")
+        self.assertEqual(got, [42, -7, "undefined"])
+
+    def test_statements_run_at_once_inside_the_call(self):
+        got = self.host.execute("""
+            window.counter = 0;
+            kit.call('HostProbe', 'runAtOnce', ['window.counter += 1;']);
+            var after = window.counter;
+            // The statement makes a call of its own while the outer one waits.
+            kit.call('HostProbe', 'runAtOnce',
+                     ["window.inner = kit.call('HostProbe', 'answer', [9]).value;"]);
+            return [after, window.inner];""")
+        self.assertEqual(got, [1, 9])
+
+    def test_posted_statements_keep_order_and_isolation(self):
+        self.host.execute("""
+            kit.seq = [];
+            kit.call('HostProbe', 'postMany', ['kit.seq.push(kit.seq.length);', 300]);
+            kit.call('HostProbe', 'postMany', ['kit.seq.push("a");', 1]);
+            kit.call('HostProbe', 'postMany', ['throw new Error("posted failure");', 1]);
+            kit.call('HostProbe', 'postMany', ['kit.seq.push("b");', 1]);
+            kit.call('HostProbe', 'postMany', ['kit.seq.push(', 1]);
+            kit.call('HostProbe', 'postMany', ['kit.seq.push("c");', 1]);""")
+        seq = self.host.wait_for("kit.seq.length >= 303 && kit.seq")
+        self.assertEqual(seq, list(range(300)) + ["a", "b", "c"])
+
+    def test_result_posted_before_the_document_completed_is_dropped(self):
+        early = self.host.execute("return kit.early")
+        self.assertNotIn("error", early)
+        # A later result arrives, so the early one had every chance to.
+        later = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
+        self.host.wait_for("kit.results[%r]" % later)
+        self.assertEqual(self.host.execute("return %r in kit.results" % early["id"]), False)
+
+    def test_native_ready_fired_once(self):
+        self.assertEqual(self.host.execute("return kit.ready"), 1)
+        self.assertEqual(self.host.console().count("kit fired onNativeReady"), 1)
+
+
+class _Pages(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = ("<!doctype html><p id='foreign'>foreign</p><script>"
+                "parent.postMessage('external:' + typeof window.external, '*');"
+                "</script>").encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class ForeignPageTest(unittest.TestCase):
+    """Only documents from the application's own www folder get the bridge."""
+
+    def setUp(self):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Pages)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.display = hosttest.Display()
+        self.app = hosttest.TempApp(INDEX, files={
+            "outside.html": "<!doctype html><p>outside www</p>",
+            "www/inner.html": "<!doctype html><p>inside www</p>",
+        })
+        self.host = hosttest.Host(self.app.root, self.display)
+        self.host.wait_for("kit.ready")
+
+    def tearDown(self):
+        self.host.stop()
+        self.app.cleanup()
+        self.display.close()
+        self.server.shutdown()
+        self.server.server_close()
+
+    def test_foreign_frame_gets_no_external(self):
+        self.host.execute("""
+            window.addEventListener('message', function (e) { kit.frameSaw = e.data; });
+            var f = document.createElement('iframe');
+            f.src = arguments[0];
+            document.body.appendChild(f);""", self.url)
+        self.assertEqual(self.host.wait_for("kit.frameSaw"), "external:undefined")
+        self.assertEqual(self.host.execute("return typeof window.external.TavrineExec"),
+                         "function")
+
+    def test_navigation_elsewhere_loses_the_bridge(self):
+        for where, expected in (("www/inner.html", "function"), ("outside.html", "undefined"),
+                                (None, "undefined")):
+            with self.subTest(where=where):
+                url = self.url if where is None else "file://" + self.app.path(where)
+                self.host.execute("location.href = arguments[0];", url)
+                self.host.wait_for("location.href === %r && document.readyState === 'complete'"
+                                   % url)
+                self.assertEqual(self.host.execute(
+                    "return typeof (window.external && window.external.TavrineExec)"), expected)
+
+    def test_unreachable_link_shows_no_error_page(self):
+        port = hosttest.free_port()  # nothing listens there
+        start = self.host.execute("return location.href")
+        self.host.execute("""
+            var a = document.createElement('a');
+            a.href = arguments[0]; a.id = 'link'; a.textContent = 'link';
+            document.body.appendChild(a); a.click();""", "http://127.0.0.1:%d/" % port)
+        # A refused connection fails at once; give it ample time, then the
+        # page is still ours and still answers.
+        time.sleep(1.5)
+        later = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
+        self.host.wait_for("kit.results[%r]" % later)
+        self.assertEqual(self.host.execute("return location.href"), start)
+        self.assertEqual(self.host.execute("return document.getElementById('marker').textContent"),
+                         "bridge test page")
+
+
+if __name__ == "__main__":
+    unittest.main()
