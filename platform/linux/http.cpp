@@ -1,0 +1,372 @@
+// HTTP transfers through libcurl. The proxy comes from the environment
+// (http_proxy, https_proxy, no_proxy), as libcurl reads it by default;
+// TLS peers are verified against the system's certificates, or against
+// the bundle that SSL_CERT_FILE / SSL_CERT_DIR name, as OpenSSL programs
+// do. Only http and https are spoken, also after a redirect.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/utf.h"
+
+namespace tav::platform {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+#ifdef CURL_WRITEFUNC_ERROR
+constexpr std::size_t WRITE_STOP = CURL_WRITEFUNC_ERROR;
+#else
+constexpr std::size_t WRITE_STOP = static_cast<std::size_t>(-1);
+#endif
+
+bool globalInit() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ok;
+}
+
+Easy openSession() {
+  if (!globalInit()) return nullptr;
+  Easy h(curl_easy_init());
+  if (!h) return nullptr;
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Tavrine");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  // libcurl is built with a fixed bundle path and ignores these variables
+  // on its own; honour them so a private trust store can be chosen.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+    curl_easy_setopt(c, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
+    curl_easy_setopt(c, CURLOPT_CAPATH, dir);
+  return h;
+}
+
+// Watches the header lines of every answer (redirects included) to tell
+// whether the final answer's head has arrived: a failure before that
+// means the URL could not be opened, a failure after it that the
+// transfer broke.
+struct HeadWatch {
+  bool following = false;
+  long status = 0;
+  bool sawLocation = false;
+  bool finalHead = false;
+};
+
+bool startsWithNoCase(const char* text, std::size_t length, const char* prefix) {
+  std::size_t n = std::strlen(prefix);
+  if (length < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char a = text[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  HeadWatch& w = *static_cast<HeadWatch*>(user);
+  std::size_t length = size * count;
+  if (startsWithNoCase(data, length, "http/")) {
+    const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
+    w.status = space ? std::strtol(space + 1, nullptr, 10) : 0;
+    w.sawLocation = false;
+    w.finalHead = false;
+  } else if (startsWithNoCase(data, length, "location:")) {
+    w.sawLocation = true;
+  } else if ((length == 2 && data[0] == '\r') || (length == 1 && data[0] == '\n')) {
+    bool interim = w.status < 200;
+    bool redirected = w.following && w.sawLocation && w.status / 100 == 3 && w.status != 304;
+    if (!interim && !redirected) w.finalHead = true;
+  }
+  return length;
+}
+
+long responseCode(CURL* c) {
+  long code = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  return code;
+}
+
+HttpOutcome outcome(HttpStage stage, long status = 0) {
+  return {stage, static_cast<int>(status)};
+}
+
+// --- download -------------------------------------------------------------
+
+struct Download {
+  CURL* curl;
+  std::span<char> buffer;
+  HttpSink& sink;
+  std::size_t filled = 0;
+  bool opened = false;
+  bool refused = false;
+  bool sinkFailed = false;
+};
+
+bool flushDownload(Download& d) {
+  if (d.filled == 0) return true;
+  bool ok = d.sink.write(d.buffer.data(), d.filled);
+  d.filled = 0;
+  return ok;
+}
+
+std::size_t onDownloadBody(char* data, std::size_t size, std::size_t count, void* user) {
+  Download& d = *static_cast<Download*>(user);
+  std::size_t length = size * count;
+  if (!d.opened) {
+    // The target is only touched once the answer is known to be a 200.
+    if (responseCode(d.curl) != 200) {
+      d.refused = true;
+      return WRITE_STOP;
+    }
+    if (!d.sink.open()) {
+      d.sinkFailed = true;
+      return WRITE_STOP;
+    }
+    d.opened = true;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    std::size_t n = std::min(length - done, d.buffer.size() - d.filled);
+    std::memcpy(d.buffer.data() + d.filled, data + done, n);
+    d.filled += n;
+    done += n;
+    if (d.filled == d.buffer.size() && !flushDownload(d)) {
+      d.sinkFailed = true;
+      return WRITE_STOP;
+    }
+  }
+  return length;
+}
+
+// The URL as libcurl should see it: spaces, which browsers accept, are
+// sent percent-encoded.
+Url parseUrl(const std::string& text) {
+  Url u(curl_url());
+  if (!u) return nullptr;
+  unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_URLENCODE;
+  if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), flags) != CURLUE_OK) return nullptr;
+  return u;
+}
+
+bool isHttpScheme(CURLU* u) {
+  char* scheme = nullptr;
+  if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) return false;
+  bool http = std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0;
+  curl_free(scheme);
+  return http;
+}
+
+}  // namespace
+
+HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSink& sink) {
+  Easy session = openSession();
+  if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
+  CURL* c = session.get();
+  Url parsed = parseUrl(utf16ToUtf8(url));
+  if (!parsed) return outcome(HttpStage::OPEN);
+  // A URL of another scheme opens nothing that has an HTTP status.
+  if (!isHttpScheme(parsed.get())) return outcome(HttpStage::STATUS);
+  curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  HeadWatch watch;
+  watch.following = true;
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
+  Download d{c, buffer, sink};
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onDownloadBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
+
+  CURLcode rc = curl_easy_perform(c);
+  long status = responseCode(c);
+  if (d.sinkFailed) return outcome(HttpStage::SINK);
+  if (d.refused) return outcome(HttpStage::REFUSED, status);
+  if (rc == CURLE_OK) {
+    if (status == 0) return outcome(HttpStage::STATUS);
+    if (status != 200) return outcome(HttpStage::REFUSED, status);
+    if (!d.opened) {  // an empty body never reached the callback
+      if (!sink.open()) return outcome(HttpStage::SINK);
+      d.opened = true;
+    }
+    if (!flushDownload(d)) return outcome(HttpStage::SINK);
+    return outcome(HttpStage::DONE, status);
+  }
+  if (rc == CURLE_TOO_MANY_REDIRECTS) return outcome(HttpStage::REFUSED, status);
+  if (d.opened) flushDownload(d);  // what arrived stays, as if written as it came
+  if (watch.finalHead) return outcome(HttpStage::TRANSFER);
+  if (rc == CURLE_WEIRD_SERVER_REPLY) return outcome(HttpStage::STATUS);
+  return outcome(HttpStage::OPEN);
+}
+
+// --- upload ---------------------------------------------------------------
+
+namespace {
+
+struct Upload {
+  CURL* curl;
+  HttpSource& body;
+  std::span<char> buffer;
+  std::span<const char> piece;
+  std::uint64_t remaining;
+  bool ended = false;
+  bool sourceFailed = false;
+  std::string& answer;
+  std::size_t answerLimit;
+  bool answerStarted = false;
+  bool answerFull = false;
+  bool refused = false;
+};
+
+std::size_t onUploadRead(char* out, std::size_t size, std::size_t count, void* user) {
+  Upload& u = *static_cast<Upload*>(user);
+  std::size_t want = size * count;
+  std::size_t given = 0;
+  while (given < want && u.remaining > 0) {
+    if (u.piece.empty()) {
+      if (u.ended) break;
+      std::optional<std::span<const char>> next = u.body.next(u.buffer);
+      if (!next) {
+        u.sourceFailed = true;
+        return CURL_READFUNC_ABORT;
+      }
+      if (next->empty()) {
+        u.ended = true;
+        break;
+      }
+      u.piece = *next;
+    }
+    std::size_t n = std::min({want - given, u.piece.size()});
+    if (n > u.remaining) {  // more than announced
+      u.sourceFailed = true;
+      return CURL_READFUNC_ABORT;
+    }
+    std::memcpy(out + given, u.piece.data(), n);
+    u.piece = u.piece.subspan(n);
+    u.remaining -= n;
+    given += n;
+  }
+  if (given == 0 && u.remaining > 0) {  // fewer than announced
+    u.sourceFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return given;
+}
+
+std::size_t onUploadAnswer(char* data, std::size_t size, std::size_t count, void* user) {
+  Upload& u = *static_cast<Upload*>(user);
+  std::size_t length = size * count;
+  if (!u.answerStarted) {
+    if (responseCode(u.curl) != 200) {
+      u.refused = true;
+      return WRITE_STOP;
+    }
+    u.answerStarted = true;
+  }
+  std::size_t room = u.answerLimit - u.answer.size();
+  u.answer.append(data, std::min(room, length));
+  if (length >= room) {  // kept all there is room for; the rest is not read
+    u.answerFull = true;
+    return WRITE_STOP;
+  }
+  return length;
+}
+
+std::string postUrl(const HttpPostTarget& t) {
+  std::string url = t.secure ? "https://" : "http://";
+  std::string host = utf16ToUtf8(t.host);
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  url += host;
+  url += ':';
+  url += std::to_string(t.port);
+  url += t.objectName.empty() ? std::string("/") : utf16ToUtf8(t.objectName);
+  return url;
+}
+
+}  // namespace
+
+HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16string> headers,
+                     std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,
+                     std::size_t answerLimit, std::string& answer) {
+  answer.clear();
+  Easy session = openSession();
+  if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
+  CURL* c = session.get();
+  if (target.host.empty()) return outcome(HttpStage::REQUEST);
+  Url parsed = parseUrl(postUrl(target));
+  if (!parsed) return outcome(HttpStage::REQUEST);
+  curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
+  std::string user = utf16ToUtf8(target.user);
+  std::string password = utf16ToUtf8(target.password);
+  if (!user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+  if (!password.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+
+  HeaderList list;
+  auto add = [&list](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) return false;
+    (void)list.release();  // now owned through `grown`
+    list.reset(grown);
+    return true;
+  };
+  for (const std::u16string& line : headers) {
+    std::string text = utf16ToUtf8(line);
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return outcome(HttpStage::HEADER);
+    if (!add(text)) return outcome(HttpStage::HEADER);
+  }
+  // libcurl would otherwise add these two on its own; the body is sent at
+  // once, without waiting for an interim answer.
+  if (!add("Expect:") || !add("Accept:")) return outcome(HttpStage::HEADER);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(contentLength));
+  Upload u{c, body, buffer, {}, contentLength, false, false, answer, answerLimit};
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, onUploadRead);
+  curl_easy_setopt(c, CURLOPT_READDATA, &u);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onUploadAnswer);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &u);
+  HeadWatch watch;
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
+
+  CURLcode rc = curl_easy_perform(c);
+  long status = responseCode(c);
+  if (u.sourceFailed) return outcome(HttpStage::SOURCE);
+  if (u.refused) return outcome(HttpStage::REFUSED, status);
+  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && u.answerFull)) {
+    if (status == 0) return outcome(HttpStage::STATUS);
+    if (status != 200) return outcome(HttpStage::REFUSED, status);
+    return outcome(HttpStage::DONE, status);
+  }
+  if (rc == CURLE_URL_MALFORMAT) return outcome(HttpStage::REQUEST);
+  if (rc == CURLE_WEIRD_SERVER_REPLY && !watch.finalHead) return outcome(HttpStage::STATUS);
+  return outcome(HttpStage::TRANSFER);
+}
+
+}  // namespace tav::platform
