@@ -8,7 +8,11 @@
 #include "services/device/device_service.h"
 #include "services/device/platform_service.h"
 #include "services/file/file_service.h"
+#include "services/file/transfer_service.h"
 #include "services/storage/storage_service.h"
+#include "services/device/network_status_service.h"
+#include "services/device/notification_service.h"
+#include "services/device/motion_sensor_services.h"
 
 namespace tav {
 
@@ -19,14 +23,14 @@ std::array<ServiceModule*, 12> serviceTable() {
       &deviceService,   // 1 Device
       nullptr,          // 2 Camera
       nullptr,          // 3 Capture
-      nullptr,          // 4 Accelerometer
-      nullptr,          // 5 NetworkStatus
-      nullptr,          // 6 Notification
+      &accelerometerService, // 4 Accelerometer
+      &networkStatusService, // 5 NetworkStatus
+      &notificationService,  // 6 Notification
       &storageService,  // 7 Storage
       &platformService, // 8 Platform
       &fileService,     // 9 File
-      nullptr,          // 10 FileTransfer
-      nullptr,          // 11 Compass
+      &fileTransferService, // 10 FileTransfer
+      &compassService,  // 11 Compass
       &teskCoreService, // 12 TeskCore
   };
 }

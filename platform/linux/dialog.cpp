@@ -1,0 +1,231 @@
+// Modal dialogs on GTK. The dialog-unit geometry is kept by converting
+// units with the real metrics of the dialog's font (Pango), and the
+// window is filled with a fixed layout so every item lands where the
+// description puts it.
+#include "platform/dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/gtk_session.h"
+#include "platform/utf.h"
+
+namespace tav::platform {
+
+namespace {
+
+template <typename T, void (*F)(T*)>
+struct Deleter {
+  void operator()(T* p) const { F(p); }
+};
+using FontDescription =
+    std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
+using FontMetrics =
+    std::unique_ptr<PangoFontMetrics, Deleter<PangoFontMetrics, pango_font_metrics_unref>>;
+struct ObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+using MainLoop = std::unique_ptr<GMainLoop, Deleter<GMainLoop, g_main_loop_unref>>;
+
+struct DialogFont {
+  int pixelHeight;  // em size in pixels, as the point size asks at this resolution
+  int baseX;
+  int baseY;
+};
+
+// The font as the dialog manager would create it: the point size turned
+// into a whole pixel height at the screen's resolution, then its base
+// units from the average letter width and the character cell height.
+DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize) {
+  double dpi = gdk_screen_get_resolution(screen);
+  if (dpi <= 0) dpi = 96.0;
+  DialogFont f{};
+  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
+
+  std::unique_ptr<PangoContext, ObjectUnref> context(gdk_pango_context_get_for_screen(screen));
+  FontDescription desc(pango_font_description_new());
+  pango_font_description_set_family(desc.get(), face.c_str());
+  pango_font_description_set_absolute_size(desc.get(), f.pixelHeight * PANGO_SCALE);
+  pango_context_set_font_description(context.get(), desc.get());
+
+  FontMetrics metrics(pango_context_get_metrics(context.get(), desc.get(), nullptr));
+  int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
+  f.baseY = PANGO_PIXELS_CEIL(cell);
+
+  std::unique_ptr<PangoLayout, ObjectUnref> layout(pango_layout_new(context.get()));
+  pango_layout_set_text(layout.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
+  f.baseX = averageCharWidth(width);
+  if (f.baseX <= 0) f.baseX = 1;
+  if (f.baseY <= 0) f.baseY = 1;
+  return f;
+}
+
+struct RunState {
+  GMainLoop* loop;
+  int command;
+  bool ended;
+};
+
+void endWith(RunState* state, int command) {
+  if (state->ended) return;
+  state->ended = true;
+  state->command = command;
+  g_main_loop_quit(state->loop);
+}
+
+void onButtonClicked(GtkButton* button, gpointer data) {
+  auto* state = static_cast<RunState*>(data);
+  int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "tavrine-command"));
+  endWith(state, static_cast<std::int16_t>(id));
+}
+
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  endWith(static_cast<RunState*>(data), DLG_ID_CANCEL);
+  return TRUE;
+}
+
+gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
+  auto* state = static_cast<RunState*>(data);
+  switch (event->keyval) {
+    case GDK_KEY_Escape:
+      endWith(state, DLG_ID_CANCEL);
+      return TRUE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: {
+      // A focused button takes Enter itself; otherwise Enter is the
+      // dialog's OK command.
+      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+      if (focus && GTK_IS_BUTTON(focus)) return FALSE;
+      endWith(state, DLG_ID_OK);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// The window starts with no focused item, as a dialog without tab stops
+// does; GTK would otherwise focus the first button when mapping.
+gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
+  gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+  return FALSE;
+}
+
+GdkRectangle ownerRectangle(GtkWindow* owner, GtkWidget* dialog) {
+  GdkRectangle r{0, 0, 0, 0};
+  if (owner) {
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(owner));
+    if (w) {
+      gdk_window_get_frame_extents(w, &r);
+      return r;
+    }
+  }
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) gdk_monitor_get_workarea(monitor, &r);
+  return r;
+}
+
+std::string cssFor(const DialogFont& font, const std::string& face) {
+  // Items keep the sizes the description gives; the theme's padding and
+  // minimum sizes would otherwise grow the buttons past them.
+  return "* { font-family: \"" + face + "\"; font-size: " + std::to_string(font.pixelHeight) +
+         "px; }\n"
+         "button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
+}
+
+}  // namespace
+
+std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
+  if (!ensureGtk()) return std::nullopt;
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return std::nullopt;
+
+  std::string face = utf16ToUtf8(d.fontFace.empty() ? std::u16string(u"Arial") : d.fontFace);
+  DialogFont font = measureFont(screen, face, d.pointSize ? d.pointSize : 8);
+  auto px = [&](int u) { return dialogUnitsToPixelsX(u, font.baseX); };
+  auto py = [&](int u) { return dialogUnitsToPixelsY(u, font.baseY); };
+
+  auto* owner = static_cast<GtkWindow*>(ownerHandle);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(window);
+  std::unique_ptr<GtkWidget, ObjectUnref> windowRef(window);
+  gtk_window_set_title(GTK_WINDOW(window), utf16ToUtf8(d.title).c_str());
+  gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), owner != nullptr);
+  if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
+
+  std::unique_ptr<GtkCssProvider, ObjectUnref> css(gtk_css_provider_new());
+  std::string rules = cssFor(font, face);
+  gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
+
+  GtkWidget* fixed = gtk_fixed_new();
+  int clientWidth = px(d.cx), clientHeight = py(d.cy);
+  gtk_widget_set_size_request(fixed, clientWidth, clientHeight);
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+
+  MainLoop loop(g_main_loop_new(nullptr, FALSE));
+  RunState state{loop.get(), DLG_ID_CANCEL, false};
+
+  auto styled = [&](GtkWidget* w) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  };
+  styled(window);
+  for (const DialogItem& item : d.items) {
+    int w = px(item.cx), h = py(item.cy);
+    std::string text = utf16ToUtf8(item.text);
+    if (item.classAtom == DLG_CLASS_BUTTON) {
+      GtkWidget* button = gtk_button_new_with_label(text.c_str());
+      styled(button);
+      styled(gtk_bin_get_child(GTK_BIN(button)));
+      gtk_widget_set_size_request(button, w, h);
+      g_object_set_data(G_OBJECT(button), "tavrine-command", GINT_TO_POINTER(item.id));
+      g_signal_connect(button, "clicked", G_CALLBACK(onButtonClicked), &state);
+      gtk_fixed_put(GTK_FIXED(fixed), button, px(item.x), py(item.y));
+    } else {
+      // Static text: wrapped inside its rectangle and clipped to it.
+      GtkWidget* label = gtk_label_new(text.c_str());
+      styled(label);
+      gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+      gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+      gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+      bool centred = (item.style & DLG_SS_CENTER) != 0;
+      gtk_label_set_justify(GTK_LABEL(label), centred ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+      gtk_label_set_xalign(GTK_LABEL(label), centred ? 0.5f : 0.0f);
+      gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+      gtk_widget_set_size_request(label, w, -1);
+      GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+      gtk_widget_set_size_request(clip, w, h);
+      gtk_widget_set_can_focus(clip, FALSE);  // the text takes no part in keyboard navigation
+      gtk_container_add(GTK_CONTAINER(clip), label);
+      gtk_fixed_put(GTK_FIXED(fixed), clip, px(item.x), py(item.y));
+    }
+  }
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &state);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &state);
+  g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
+
+  gtk_widget_show_all(fixed);
+  GdkRectangle area = ownerRectangle(owner, window);
+  gtk_window_move(GTK_WINDOW(window), centredStart(area.x, area.width, clientWidth),
+                  centredStart(area.y, area.height, clientHeight));
+  gtk_widget_show(window);
+
+  g_main_loop_run(loop.get());
+
+  gtk_widget_destroy(window);
+  return state.command;
+}
+
+}  // namespace tav::platform

@@ -1,0 +1,82 @@
+// "Accelerometer" and "Compass": sensor readings on a kept callback.
+#include "services/device/motion_sensor_services.h"
+
+#include <cstdio>
+
+#include "bridge/results.h"
+#include "services/device/motion_sampling.h"
+
+namespace tav {
+
+namespace {
+
+std::u16string ascii(const char* text) {
+  std::u16string out;
+  for (const char* p = text; *p; ++p) out.push_back(static_cast<char16_t>(*p));
+  return out;
+}
+
+std::u16string formatAcceleration(double x, double y, double z, double) {
+  char text[100];
+  std::snprintf(text, sizeof text, "{x:%f,y:%f,z:%f}", x, y, z);
+  return ascii(text);
+}
+
+std::u16string formatHeading(double, double, double, double heading) {
+  char text[100];
+  std::snprintf(text, sizeof text, "{magneticHeading:%f}", heading);
+  return ascii(text);
+}
+
+const SamplingTraits kAccelerometer = {"Accelerometer Sampling", platform::SensorKind::MOTION,
+                                       formatAcceleration};
+const SamplingTraits kCompass = {"Compass Sampling", platform::SensorKind::ORIENTATION,
+                                 formatHeading};
+
+SamplingState g_accelerometer{&kAccelerometer};
+SamplingState g_compass{&kCompass};
+
+struct Action {
+  std::u16string_view name;
+  void (*run)(std::u16string_view callbackId);
+};
+
+void accelerometerStart(std::u16string_view callbackId) { samplingStart(g_accelerometer, callbackId); }
+void accelerometerStop(std::u16string_view callbackId) {
+  samplingStop(g_accelerometer);
+  sendSuccess(callbackId, false, u"null");
+}
+void compassGetHeading(std::u16string_view callbackId) { samplingStart(g_compass, callbackId); }
+
+constexpr Action kAccelerometerActions[] = {
+    {u"start", accelerometerStart},
+    {u"stop", accelerometerStop},
+};
+constexpr Action kCompassActions[] = {
+    {u"getHeading", compassGetHeading},
+};
+
+template <const auto& Actions>
+HResult sensorExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                   ResultSlot*) {
+  for (const Action& a : Actions)
+    if (a.name == action) {
+      a.run(callbackId);
+      return HR_S_OK;
+    }
+  return HR_DISP_E_MEMBERNOTFOUND;
+}
+
+// The sampling threads end with the program: they read this module's
+// state, so they are stopped before it goes away.
+void accelerometerClose() { samplingStop(g_accelerometer); }
+void compassClose() { samplingStop(g_compass); }
+
+}  // namespace
+
+ServiceModule accelerometerService = {u"Accelerometer", sensorExec<kAccelerometerActions>, nullptr,
+                                      accelerometerClose, nullptr};
+ServiceModule compassService = {u"Compass", sensorExec<kCompassActions>, nullptr, compassClose,
+                                nullptr};
+
+}  // namespace tav
