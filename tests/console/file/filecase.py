@@ -27,25 +27,20 @@ ERROR_CODES = {
 }
 
 
+ESCAPE = re.compile(r"\\(u[0-9a-fA-F]{4}|.)", re.S)
+SIMPLE_ESCAPES = {"n": "\n", "r": "\r", "t": "\t"}
+
+
 def js_unquote(text):
     """The value of the body of a single-quoted script literal."""
-    out = []
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c != "\\":
-            out.append(c)
-            i += 1
-            continue
-        n = text[i + 1]
-        if n == "u":
-            out.append(chr(int(text[i + 2:i + 6], 16)))
-            i += 6
-            continue
-        out.append({"n": "\n", "r": "\r", "t": "\t"}.get(n, n))
-        i += 2
+    def one(m):
+        e = m.group(1)
+        if len(e) == 5:
+            return chr(int(e[1:], 16))
+        return SIMPLE_ESCAPES.get(e, e)
+    out = ESCAPE.sub(one, text)
     # Pairs of escaped surrogates become one character.
-    return "".join(out).encode("utf-16", "surrogatepass").decode("utf-16")
+    return out.encode("utf-16", "surrogatepass").decode("utf-16")
 
 
 def parse_entry(text):
