@@ -1,9 +1,11 @@
 #include "services/storage/sql_statement.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "bridge/results.h"
+#include "bridge/scan.h"
 #include "services/storage/sqlite_handles.h"
 
 namespace tav {
@@ -45,7 +47,8 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
     int rc;
     switch (p->type) {
       case JSON_STRING: {
-        std::u16string text = jsonUnescape(*p);
+        std::u16string scratch;
+        std::u16string_view text = jsonText(*p, scratch);
         rc = sqlite3_bind_text16(stmt, position, text.data(), byteLength(text), SQLITE_TRANSIENT);
         break;
       }
@@ -67,12 +70,57 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
   return true;
 }
 
-void appendInt(std::u16string& out, int value) {
-  char digits[16];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;
-  for (const char* p = digits; p < end; ++p) out.push_back(static_cast<char16_t>(*p));
-}
+// Collects the small pieces of the row list in a local block and hands
+// them to the message in large appends: a row is a dozen pieces of a few
+// characters, and appending each to the string costs more than writing it.
+class RowWriter {
+ public:
+  explicit RowWriter(std::u16string& out) : out_(out) {}
+  ~RowWriter() { flush(); }
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  void put(char16_t c) {
+    if (used_ == kBlock) flush();
+    block_[used_++] = c;
+  }
+  void put(std::u16string_view text) {
+    if (text.size() > kBlock - used_) {
+      flush();
+      if (text.size() > kBlock) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(block_ + used_, text.data(), text.size() * sizeof(char16_t));
+    used_ += text.size();
+  }
+  void putQuoted(std::u16string_view text, char16_t quote) {
+    const char16_t* end = text.data() + text.size();
+    if (scan::findQuotable(text.data(), end, quote) == end) {
+      put(text);
+    } else {
+      flush();
+      appendQuoted(out_, text, quote);
+    }
+  }
+  void putInt(int value) {
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (kBlock - used_ < sizeof digits) flush();
+    for (const char* p = digits; p < end; ++p) block_[used_++] = static_cast<char16_t>(*p);
+  }
+  void flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  std::u16string& out_;
+  std::size_t used_ = 0;
+  char16_t block_[kBlock];
+};
 
 // "\"name\":" for each column, with a leading comma for all but the first;
 // the names stay the same for every row of the statement.
@@ -89,39 +137,36 @@ std::vector<std::u16string> memberHeads(sqlite3_stmt* stmt, int columns) {
   return heads;
 }
 
-// Appends one row; false for a real or blob value, which has no literal.
-bool appendRow(std::u16string& out, sqlite3_stmt* stmt, const std::vector<std::u16string>& heads) {
-  out.push_back(u'{');
+// Writes one row; false for a real or blob value, which has no literal.
+bool writeRow(RowWriter& out, sqlite3_stmt* stmt, const std::vector<std::u16string>& heads) {
+  out.put(u'{');
   for (std::size_t i = 0; i < heads.size(); ++i) {
     int col = static_cast<int>(i);
-    out.append(heads[i]);
+    out.put(heads[i]);
     switch (sqlite3_column_type(stmt, col)) {
       case SQLITE_INTEGER:
-        appendInt(out, sqlite3_column_int(stmt, col));
+        out.putInt(sqlite3_column_int(stmt, col));
         break;
       case SQLITE_TEXT: {
         auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, col));
         // The byte count, not the terminator, ends the text: a stored text
         // may hold zero characters and must reach the page whole.
         std::size_t chars = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2;
-        out.push_back(u'"');
-        if (text) appendQuoted(out, std::u16string_view(text, chars), u'"');
-        out.push_back(u'"');
+        out.put(u'"');
+        if (text) out.putQuoted(std::u16string_view(text, chars), u'"');
+        out.put(u'"');
         break;
       }
       case SQLITE_NULL:
-        out.append(u"null");
+        out.put(u"null");
         break;
       default:
         return false;
     }
   }
-  out.push_back(u'}');
+  out.put(u'}');
   return true;
 }
-
-SqlAnswer success(std::u16string message) { return {SqlOutcome::SUCCESS, std::move(message)}; }
-SqlAnswer failure(SqlOutcome outcome) { return {outcome, {}}; }
 
 }  // namespace
 
@@ -130,40 +175,51 @@ bool isSchemaStatement(std::u16string_view sql) {
          startsWithWord(sql, u"create") || startsWithWord(sql, u"truncate");
 }
 
-SqlAnswer runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                       std::u16string_view statementId) {
-  Statement stmt;
-  if (!prepare(db, sql, stmt)) return failure(SqlOutcome::SYNTAX_ERROR);
+std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch) {
+  if (element.type == JSON_STRING) {
+    std::u16string_view raw(element.text, element.length);
+    if (raw.find(u'\\') == std::u16string_view::npos) return raw;
+  }
+  scratch = jsonUnescape(element);
+  return scratch;
+}
 
-  std::u16string out = u"{id:'";
+SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
+                        std::u16string_view statementId, std::u16string& out) {
+  out.clear();
+  Statement stmt;
+  if (!prepare(db, sql, stmt)) return SqlOutcome::SYNTAX_ERROR;
+
+  out.append(u"{id:'");
   appendQuoted(out, statementId, u'\'');
 
   if (isSchemaStatement(sql)) {
     // Schema statements take no parameters, whatever the array holds.
-    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_DONE) return failure(SqlOutcome::DATABASE_ERROR);
+    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
     out.append(u"',data:''}");
-    return success(std::move(out));
+    return SqlOutcome::SUCCESS;
   }
 
-  if (!bindParameters(stmt.get(), params)) return failure(SqlOutcome::SYNTAX_ERROR);
+  if (!bindParameters(stmt.get(), params)) return SqlOutcome::SYNTAX_ERROR;
   out.append(u"',data:[");
-  if (!stmt) return failure(SqlOutcome::DATABASE_ERROR);
+  if (!stmt) return SqlOutcome::DATABASE_ERROR;
 
   int rc = sqlite3_step(stmt.get());
   if (rc == SQLITE_ROW) {
     std::vector<std::u16string> heads = memberHeads(stmt.get(), sqlite3_column_count(stmt.get()));
+    RowWriter rows(out);
     for (;;) {
-      if (!appendRow(out, stmt.get(), heads)) return failure(SqlOutcome::DATABASE_ERROR);
+      if (!writeRow(rows, stmt.get(), heads)) return SqlOutcome::DATABASE_ERROR;
       rc = sqlite3_step(stmt.get());
       if (rc != SQLITE_ROW) break;
-      out.push_back(u',');
+      rows.put(u',');
     }
   }
   // An error part-way through the rows fails the whole statement: the page
   // must not take a cut-off result for the full one.
-  if (rc != SQLITE_DONE) return failure(SqlOutcome::DATABASE_ERROR);
+  if (rc != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
   out.append(u"]}");
-  return success(std::move(out));
+  return SqlOutcome::SUCCESS;
 }
 
 }  // namespace tav

@@ -13,11 +13,6 @@ namespace tav {
 
 enum class SqlOutcome { SUCCESS, SYNTAX_ERROR, DATABASE_ERROR };
 
-struct SqlAnswer {
-  SqlOutcome outcome;
-  std::u16string message;  // the success message; empty for the errors
-};
-
 inline constexpr std::u16string_view SQL_SYNTAX_ERROR_MESSAGE =
     u"{code:SQLError.SYNTAX_ERR,message:\"Syntax error\"}";
 inline constexpr std::u16string_view SQL_DATABASE_ERROR_MESSAGE =
@@ -28,9 +23,16 @@ inline constexpr std::u16string_view SQL_DATABASE_ERROR_MESSAGE =
 // without parameters and answer no rows.
 bool isSchemaStatement(std::u16string_view sql);
 
+// The text of a string element. Texts without escapes are the raw
+// characters themselves and are not copied; others are unescaped into
+// `scratch`.
+std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch);
+
 // Prepares, binds, steps and finalises one statement. `params` is the
 // first element of the parameter array's child list (JSON_EMPTY for []).
-SqlAnswer runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                       std::u16string_view statementId);
+// On success the message is in `message`, which is cleared first so that
+// a caller can reuse one buffer's capacity.
+SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
+                        std::u16string_view statementId, std::u16string& message);
 
 }  // namespace tav

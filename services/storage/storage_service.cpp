@@ -31,6 +31,12 @@ constexpr Action kActions[] = {
     {u"executeSql", executeSql},
 };
 
+// The answer of the current executeSql. Its storage is kept between calls
+// (up to a bound), so that large row lists do not pay for fresh pages and
+// regrowth on every query.
+std::u16string g_message;
+constexpr std::size_t kRetainedMessageChars = 8u << 20;
+
 std::optional<std::u16string> databaseFolder() {
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data) return std::nullopt;
@@ -105,11 +111,12 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
     sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
     return HR_S_OK;
   }
-  SqlAnswer answer =
-      runStatement(db->connection.get(), jsonUnescape(*sqlArg), paramsArg->child, jsonUnescape(*idArg));
-  switch (answer.outcome) {
+  std::u16string sqlScratch, idScratch;
+  SqlOutcome outcome = runStatement(db->connection.get(), jsonText(*sqlArg, sqlScratch),
+                                    paramsArg->child, jsonText(*idArg, idScratch), g_message);
+  switch (outcome) {
     case SqlOutcome::SUCCESS:
-      sendSuccess(callbackId, false, answer.message);
+      sendSuccess(callbackId, false, g_message);
       break;
     case SqlOutcome::SYNTAX_ERROR:
       sendError(callbackId, CALLBACK_ERROR, SQL_SYNTAX_ERROR_MESSAGE);
@@ -118,6 +125,8 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
       sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
+  if (g_message.capacity() > kRetainedMessageChars) std::u16string().swap(g_message);
+  else g_message.clear();
   return HR_S_OK;
 }
 
@@ -128,7 +137,10 @@ HResult storageExec(std::u16string_view callbackId, std::u16string_view action,
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 
-void storageClose() { closeAllDatabases(); }
+void storageClose() {
+  closeAllDatabases();
+  std::u16string().swap(g_message);
+}
 
 }  // namespace
 
