@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/webext/protocol.h"
+
+namespace tav::wire {
+namespace {
+
+struct SocketPair {
+  int fd[2] = {-1, -1};
+  SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
+  ~SocketPair() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+};
+
+TEST(Wire, CallRoundTripKeepsNulsAndTypes) {
+  std::vector<CallArg> args = {{true, "cb1"}, {true, std::string("a\0b", 3)}, {false, ""},
+                               {true, "\xc3\xa9\xe2\x82\xac"}};
+  std::vector<CallArg> back;
+  ASSERT_TRUE(decodeCall(encodeCall(args), back));
+  ASSERT_EQ(back.size(), args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    EXPECT_EQ(back[i].isString, args[i].isString);
+    EXPECT_EQ(back[i].text, args[i].text);
+  }
+  ASSERT_TRUE(decodeCall(encodeCall({}), back));
+  EXPECT_TRUE(back.empty());
+}
+
+TEST(Wire, ResultRoundTrip) {
+  CallResult r{-2147352571, true, -5, "DISP_E_TYPEMISMATCH (0x80020005)"};
+  CallResult back;
+  ASSERT_TRUE(decodeResult(encodeResult(r), back));
+  EXPECT_EQ(back.hr, r.hr);
+  EXPECT_TRUE(back.hasValue);
+  EXPECT_EQ(back.value, -5);
+  EXPECT_EQ(back.message, r.message);
+}
+
+TEST(Wire, MalformedPayloadsAreRefused) {
+  std::string call = encodeCall(std::vector<CallArg>{{true, "abc"}});
+  std::vector<CallArg> args;
+  CallResult result;
+  const std::string bad[] = {
+      call.substr(0, call.size() - 1),                   // cut short
+      call + "x",                                        // trailing bytes
+      std::string("\xff\xff\xff\x7f", 4),                // absurd count
+      std::string("\x01\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x00", 12),  // long text
+  };
+  for (const std::string& b : bad) EXPECT_FALSE(decodeCall(b, args));
+  EXPECT_FALSE(decodeResult("short", result));
+}
+
+TEST(Wire, FramesCrossASocketWhole) {
+  SocketPair p;
+  std::string big(3 << 20, 'x');  // larger than the socket buffer
+  std::thread writer([&] {
+    EXPECT_TRUE(sendFrame(p.fd[0], FRAME_EVAL, big));
+    EXPECT_TRUE(sendFrame(p.fd[0], FRAME_EVAL_DONE, {}));
+  });
+  Frame f;
+  ASSERT_TRUE(receiveFrame(p.fd[1], f));
+  EXPECT_EQ(f.type, FRAME_EVAL);
+  EXPECT_EQ(f.payload.size(), big.size());
+  EXPECT_EQ(f.payload, big);
+  ASSERT_TRUE(receiveFrame(p.fd[1], f));
+  EXPECT_EQ(f.type, FRAME_EVAL_DONE);
+  EXPECT_TRUE(f.payload.empty());
+  writer.join();
+  close(p.fd[0]);
+  p.fd[0] = -1;
+  EXPECT_FALSE(receiveFrame(p.fd[1], f));  // the peer is gone
+}
+
+}  // namespace
+}  // namespace tav::wire
