@@ -1,6 +1,8 @@
 #include "platform/network.h"
 
+// The interface table types need the IP definitions first.
 #include <winsock2.h>
+#include <ws2ipdef.h>
 #include <windows.h>
 #include <iphlpapi.h>
 #include <netioapi.h>
