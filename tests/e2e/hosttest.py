@@ -384,6 +384,10 @@ class Host:
         return wait_until(check, timeout=timeout, interval=0.05, what=expression)
 
     def screenshot(self, path):
+        # The snapshot shows what was last painted: let two frames pass so
+        # that changes just made are on it.
+        self.execute_async("var done = arguments[0]; requestAnimationFrame(function () {"
+                           " requestAnimationFrame(function () { setTimeout(done, 50); }); });")
         data = self.driver.session_request("GET", "/screenshot")
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
