@@ -43,6 +43,7 @@ std::u16string contentLengthHeader(std::uint64_t length) {
 std::optional<std::vector<std::u16string>> paramHeaders(const JsonValue* members) {
   std::vector<std::u16string> lines;
   for (const JsonValue* m = members; m; m = m->next) {
+    if (m->type == JSON_EMPTY) continue;  // the only element of {}
     std::u16string name = memberName(*m);
     std::u16string value;
     if (m->type == JSON_STRING || m->type == JSON_NULL) value = jsonUnescape(*m);

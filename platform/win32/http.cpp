@@ -1,0 +1,122 @@
+// HTTP transfers through WinINet. Every transfer opens its own session
+// with the agent name "Tavrine" and the system's proxy settings; WinINet's
+// own cache, redirect, cookie and certificate handling apply.
+#include "platform/http.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <memory>
+
+#include "platform/win32/wide.h"
+
+namespace tav::platform {
+
+namespace {
+
+struct InternetCloser {
+  void operator()(void* h) const { InternetCloseHandle(static_cast<HINTERNET>(h)); }
+};
+using Internet = std::unique_ptr<void, InternetCloser>;
+
+HttpOutcome outcome(HttpStage stage, DWORD status = 0) {
+  return {stage, static_cast<int>(status)};
+}
+
+Internet openSession() {
+  return Internet(InternetOpenW(L"Tavrine", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+}
+
+bool readStatus(HINTERNET request, DWORD& status) {
+  DWORD size = sizeof status;
+  return HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                        nullptr) != FALSE;
+}
+
+DWORD pieceSize(std::size_t size) {
+  return size > 0x7fffffffu ? 0x7fffffffu : static_cast<DWORD>(size);
+}
+
+}  // namespace
+
+HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSink& sink) {
+  Internet session = openSession();
+  if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
+  std::u16string text(url);
+  Internet request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr,
+                                    0, 0, 0));
+  if (!request) return outcome(HttpStage::OPEN);
+  HINTERNET r = static_cast<HINTERNET>(request.get());
+  DWORD status = 0;
+  if (!readStatus(r, status)) return outcome(HttpStage::STATUS);
+  if (status != 200) return outcome(HttpStage::REFUSED, status);
+  if (!sink.open()) return outcome(HttpStage::SINK, status);
+  for (;;) {
+    DWORD read = 0;
+    if (!InternetReadFile(r, buffer.data(), pieceSize(buffer.size()), &read))
+      return outcome(HttpStage::TRANSFER, status);
+    if (read == 0) break;
+    if (!sink.write(buffer.data(), read)) return outcome(HttpStage::SINK, status);
+  }
+  return outcome(HttpStage::DONE, status);
+}
+
+HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16string> headers,
+                     std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,
+                     std::size_t answerLimit, std::string& answer) {
+  answer.clear();
+  Internet session = openSession();
+  if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
+  Internet connection(InternetConnectW(
+      static_cast<HINTERNET>(session.get()), wide(target.host), target.port,
+      target.user.empty() ? nullptr : wide(target.user),
+      target.password.empty() ? nullptr : wide(target.password), INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return outcome(HttpStage::REQUEST);
+  Internet request(HttpOpenRequestW(static_cast<HINTERNET>(connection.get()), L"POST",
+                                    wide(target.objectName), nullptr, nullptr, nullptr,
+                                    target.secure ? INTERNET_FLAG_SECURE : 0, 0));
+  if (!request) return outcome(HttpStage::REQUEST);
+  HINTERNET r = static_cast<HINTERNET>(request.get());
+
+  for (const std::u16string& line : headers) {
+    // One line is one header: a line break would add headers of its own.
+    if (line.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos)
+      return outcome(HttpStage::HEADER);
+    if (!HttpAddRequestHeadersW(r, wide(line), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
+      return outcome(HttpStage::HEADER);
+  }
+  if (!HttpSendRequestExW(r, nullptr, nullptr, 0, 0)) return outcome(HttpStage::TRANSFER);
+
+  std::uint64_t sent = 0;
+  for (;;) {
+    std::optional<std::span<const char>> piece = body.next(buffer);
+    if (!piece) return outcome(HttpStage::SOURCE);
+    if (piece->empty()) break;
+    if (piece->size() > contentLength - sent) return outcome(HttpStage::SOURCE);
+    const char* p = piece->data();
+    std::size_t left = piece->size();
+    while (left > 0) {
+      DWORD written = 0;
+      if (!InternetWriteFile(r, p, pieceSize(left), &written) || written == 0)
+        return outcome(HttpStage::TRANSFER);
+      p += written;
+      left -= written;
+    }
+    sent += piece->size();
+  }
+  if (sent != contentLength) return outcome(HttpStage::SOURCE);
+  if (!HttpEndRequestW(r, nullptr, 0, 0)) return outcome(HttpStage::TRANSFER);
+
+  DWORD status = 0;
+  if (!readStatus(r, status)) return outcome(HttpStage::STATUS);
+  if (status != 200) return outcome(HttpStage::REFUSED, status);
+  // The answer is read once, as far as it fits.
+  std::size_t room = answerLimit < buffer.size() ? answerLimit : buffer.size();
+  DWORD read = 0;
+  if (!InternetReadFile(r, buffer.data(), pieceSize(room), &read))
+    return outcome(HttpStage::TRANSFER, status);
+  answer.assign(buffer.data(), read);
+  return outcome(HttpStage::DONE, status);
+}
+
+}  // namespace tav::platform
