@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,17 +121,37 @@ std::shared_ptr<Connection> findConnection(int fd) {
   return nullptr;
 }
 
+// Pages often make calls in a row; the next one usually arrives within a
+// few microseconds of the last answer. Waiting that briefly for it here
+// saves a round through the main loop per call.
+constexpr gint64 kNextCallWaitUs = 40;
+// The rest of the main loop gets its turn at least this often.
+constexpr gint64 kServeSliceUs = 4000;
+
+bool nextFrameSoon(int fd) {
+  gint64 end = g_get_monotonic_time() + kNextCallWaitUs;
+  pollfd p{fd, POLLIN, 0};
+  do {
+    if (::poll(&p, 1, 0) > 0) return (p.revents & POLLIN) != 0;
+  } while (g_get_monotonic_time() < end);
+  return false;
+}
+
 gboolean onReadable(gint fd, GIOCondition, gpointer) {
   std::shared_ptr<Connection> c = findConnection(fd);
   if (!c) return G_SOURCE_REMOVE;
   wire::Frame frame;
-  if (!wire::receiveFrame(fd, frame)) {
-    c->watch = 0;  // removed by returning
-    markBroken(c);
-    return G_SOURCE_REMOVE;
-  }
-  serveFrame(c, frame);
-  if (c->broken && c->watch == 0) return G_SOURCE_REMOVE;
+  gint64 sliceEnd = g_get_monotonic_time() + kServeSliceUs;
+  do {
+    if (!wire::receiveFrame(fd, frame)) {
+      c->watch = 0;  // removed by returning
+      markBroken(c);
+      return G_SOURCE_REMOVE;
+    }
+    serveFrame(c, frame);
+    if (c->broken) return c->watch == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  } while (frame.type == wire::FRAME_CALL && g_get_monotonic_time() < sliceEnd &&
+           nextFrameSoon(fd));
   return G_SOURCE_CONTINUE;
 }
 

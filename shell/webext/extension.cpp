@@ -166,15 +166,18 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
   tav::wire::CallResult result = callHost(args);
   g_ext.callingPage = outer;
 
+  // Success answers with the call's value (a number) or undefined; a
+  // failure with [hresult, message] for the page-side wrapper to throw.
+  if (result.hr >= 0) {
+    return result.hasValue ? jsc_value_new_number(context, result.value)
+                           : jsc_value_new_undefined(context);
+  }
   GObjectPtr<JSCValue> hr(jsc_value_new_number(context, result.hr));
-  GObjectPtr<JSCValue> value(result.hasValue ? jsc_value_new_number(context, result.value)
-                                             : jsc_value_new_undefined(context));
   GBytes* text = g_bytes_new(result.message.data(), result.message.size());
   GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text));
   g_bytes_unref(text);
   GPtrArray* items = g_ptr_array_new();
   g_ptr_array_add(items, hr.get());
-  g_ptr_array_add(items, value.get());
   g_ptr_array_add(items, message.get());
   JSCValue* answer = jsc_value_new_array_from_garray(context, items);
   g_ptr_array_unref(items);

@@ -1,5 +1,6 @@
 // Evaluated in each admitted frame before its own scripts run; called with
-// the native entry point, which answers [hresult, value, message].
+// the native entry point, which answers the call's value (a number or
+// undefined) or, for a failed call, [hresult, message].
 (function (invoke) {
   'use strict';
   var ErrorType = Error;
@@ -8,13 +9,13 @@
   var define = Object.defineProperty;
   function TavrineExec() {
     var answer = apply(invoke, undefined, arguments);
-    if (answer[0] < 0) {
-      var error = new ErrorType(answer[2]);
+    if (typeof answer === 'object') {
+      var error = new ErrorType(answer[1]);
       error.number = answer[0];
-      error.description = answer[2];
+      error.description = answer[1];
       throw error;
     }
-    return answer[1];
+    return answer;
   }
   function isMember(name) {
     return typeof name === 'string' && name.length === 11 && lower(name) === 'tavrineexec';

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Host benchmark: the page->native->page round trip of a synchronous call
+and the rate of posted statements, measured inside the real host (the
+test host, which adds the HostProbe service) under a private Xvfb.
+
+    bench/host/host_bench.py [build folder]      (default: build)
+
+Prints the median over several rounds of: microseconds per synchronous
+call (10 000 calls of an action that does nothing; and of Device's
+getDeviceInfo, which also posts its result), and posted statements per
+second (one call posting 20 000 statements, timed until the last has run
+in the page).
+"""
+import os
+import statistics
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "console"))
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+os.environ.setdefault("TAVRINE_HOST", os.path.join(build, "shell", "tavrine"))
+os.environ.setdefault("TAVRINE_TEST_HOST", os.path.join(build, "shell", "tavrine-testhost"))
+
+import hosttest  # noqa: E402
+
+ROUNDS = 7
+CALLS = 10000
+POSTS = 20000
+
+PAGE = """<!doctype html><html><head><script src="kit.js"></script></head><body>
+<script>
+window.bench = {
+  calls: function (service, action, n) {
+    var ext = window.external, t0 = performance.now();
+    for (var i = 0; i < n; i++) ext.TavrineExec('b' + i, service, action, '[]');
+    return (performance.now() - t0) * 1000 / n;
+  },
+  posts: function (n, done) {
+    window.posted = 0;
+    window.postDone = function () { done(n / ((performance.now() - t0) / 1000)); };
+    var t0 = performance.now();
+    window.external.TavrineExec('p', 'HostProbe', 'postMany',
+        JSON.stringify(['if (++window.posted === ' + n + ') window.postDone();', n]));
+  }
+};
+</script></body></html>"""
+
+
+def main():
+    with hosttest.Display() as display, hosttest.TempApp(PAGE) as app, \
+            hosttest.Host(app.root, display, binary=hosttest.test_host_path(),
+                          console=False) as host:
+        host.wait_for("kit.ready")
+        # Results of getDeviceInfo land in the kit; keep them out of the way.
+        host.execute("tavrine.callbackSuccess = function () {};")
+        figures = {}
+        for label, service, action in (("sync call, no work", "HostProbe", "nothing"),
+                                       ("sync call, Device.getDeviceInfo", "Device",
+                                        "getDeviceInfo")):
+            host.execute("return bench.calls(%r, %r, 200)" % (service, action))  # warm up
+            rounds = [host.execute("return bench.calls(%r, %r, %d)" % (service, action, CALLS))
+                      for _ in range(ROUNDS)]
+            figures[label] = (statistics.median(rounds), "us per call", rounds)
+        rates = []
+        for _ in range(ROUNDS):
+            rates.append(host.execute_async("bench.posts(%d, arguments[0]);" % POSTS))
+        figures["posted statements"] = (statistics.median(rates), "statements/s", rates)
+    for label, (median, unit, rounds) in figures.items():
+        print("%-34s median %10.1f %s  (rounds: %s)" % (
+            label, median, unit, ", ".join("%.1f" % r for r in rounds)))
+
+
+if __name__ == "__main__":
+    main()
