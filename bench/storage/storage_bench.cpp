@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -249,11 +250,15 @@ void BM_select_raw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_insert_service)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_insert_raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_insert_raw_reused_statement)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_select_service)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_select_raw)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions, the fastest run is the figure least
+// disturbed by other work on the machine.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_insert_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_insert_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_insert_raw_reused_statement)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_select_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_select_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
 

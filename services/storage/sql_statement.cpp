@@ -1,7 +1,6 @@
 #include "services/storage/sql_statement.h"
 
 #include <charconv>
-#include <cstring>
 #include <vector>
 
 #include "bridge/results.h"
@@ -92,7 +91,9 @@ class RowWriter {
         return;
       }
     }
-    std::memcpy(block_ + used_, text.data(), text.size() * sizeof(char16_t));
+    // Most pieces are a few characters: a plain loop beats memcpy's setup.
+    char16_t* to = block_ + used_;
+    for (char16_t c : text) *to++ = c;
     used_ += text.size();
   }
   void putQuoted(std::u16string_view text, char16_t quote) {
