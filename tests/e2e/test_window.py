@@ -1,4 +1,6 @@
 """The main window: placement, lifecycle events, keys and full screen."""
+import subprocess
+import time
 import unittest
 
 import hosttest
@@ -6,7 +8,8 @@ import hosttest
 INDEX = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script>
 <style>body { margin: 0; } #big { width: 4000px; height: 4000px; }</style></head>
-<body><input id="field" value="abc"><div id="big"></div>
+<body><p id="words" style="font-size:40px">Some selectable words</p>
+<input id="field" value="abc"><div id="big"></div>
 <div id="box" style="width:200px;height:100px;overflow:scroll"><div style="width:900px;height:900px"></div></div>
 </body></html>
 """
@@ -161,6 +164,28 @@ class WindowTest(unittest.TestCase):
         hosttest.wait_until(lambda: self.host.geometry()[2:] != (1024, 768), what="a resize")
         w, h = self.host.geometry()[2:]
         self.assertEqual((w, h), (500, 240))
+
+    def visible_windows(self):
+        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                                  env=self.host.env, capture_output=True, text=True).stdout.split())
+
+    def test_context_menu_only_over_selected_text(self):
+        x, y = self.host.client_geometry()[:2]
+        for selected in (False, True):
+            with self.subTest(selected=selected):
+                if selected:
+                    self.host.execute("""var r = document.createRange();
+                        r.selectNodeContents(document.getElementById('words'));
+                        getSelection().removeAllRanges(); getSelection().addRange(r);""")
+                before = self.visible_windows()
+                subprocess.run(["xdotool", "mousemove", str(x + 60), str(y + 40), "click", "3"],
+                               env=self.host.env, check=True)
+                if selected:
+                    hosttest.wait_until(lambda: self.visible_windows() - before, what="a menu")
+                    self.host.key("Escape")
+                else:
+                    time.sleep(1)  # a menu, if any, would be up by now
+                    self.assertEqual(self.visible_windows() - before, set())
 
     def test_no_scroll_bars(self):
         # The page is far larger than the window, yet nothing of the view
