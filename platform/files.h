@@ -88,7 +88,7 @@ class File {
     READ_EXISTING,   // reading; the file must exist
     WRITE_ALWAYS,    // writing; created when missing
     WRITE_EXISTING,  // writing; the file must exist
-    CREATE_NEW,      // writing; the file must not exist yet
+    WRITE_NEW,       // writing; the file must not exist yet
   };
   File() = default;
   File(const File&) = delete;

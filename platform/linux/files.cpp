@@ -287,8 +287,24 @@ bool isFolderEmpty(std::u16string_view path) {
 
 bool removeEmptyFolder(std::u16string_view path) { return rmdir(toNative(path).c_str()) == 0; }
 
+namespace {
+
+// The shell's copy and move make the destination's missing folders.
+void makeParentFolders(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  std::string parent = path.substr(0, slash);
+  struct stat st;
+  if (stat(parent.c_str(), &st) == 0) return;
+  makeParentFolders(parent);
+  mkdir(parent.c_str(), 0700);
+}
+
+}  // namespace
+
 bool copyItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
+  makeParentFolders(dst);
   // A folder copied into itself would never end.
   std::unique_ptr<char, FreeDeleter> realSrc(realpath(src.c_str(), nullptr));
   if (auto realDst = resolvedPath(destination);
@@ -299,6 +315,7 @@ bool copyItem(std::u16string_view source, std::u16string_view destination) {
 
 bool moveItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
+  makeParentFolders(dst);
   if (rename(src.c_str(), dst.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
   // Another volume: copy, then remove the original.
@@ -334,7 +351,7 @@ bool File::open(std::u16string_view path, Mode mode) {
     case READ_EXISTING: flags |= O_RDONLY; break;
     case WRITE_ALWAYS: flags |= O_WRONLY | O_CREAT; break;
     case WRITE_EXISTING: flags |= O_WRONLY; break;
-    case CREATE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
   int fd = ::open(toNative(path).c_str(), flags, 0600);
   if (fd < 0) return false;

@@ -58,6 +58,34 @@ std::optional<std::u16string> finalPath(const std::u16string& path) {
   return out;
 }
 
+// The shell's copy and delete go through links inside a folder, so a tree
+// is handed to them only when every item in it stays inside the tree.
+bool staysInside(const std::u16string& path, const std::u16string& top) {
+  std::optional<std::u16string> real = finalPath(path);
+  if (!real) return false;
+  if (real->size() < top.size() || real->compare(0, top.size(), top) != 0 ||
+      (real->size() > top.size() && (*real)[top.size()] != u'\\'))
+    return false;
+  DWORD a = GetFileAttributesW(wide(path));
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  std::u16string pattern = path + u"\\*";
+  WIN32_FIND_DATAW fd;
+  FindCloser find{FindFirstFileW(wide(pattern), &fd)};
+  if (find.h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::u16string name = fromWide(fd.cFileName);
+    if (name == u"." || name == u"..") continue;
+    if (!staysInside(path + u"\\" + name, top)) return false;
+  } while (FindNextFileW(find.h, &fd));
+  return true;
+}
+
+bool treeStaysInside(std::u16string_view path) {
+  std::u16string p(path);
+  std::optional<std::u16string> top = finalPath(p);
+  return top && staysInside(p, *top);
+}
+
 }  // namespace
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
@@ -175,7 +203,7 @@ bool removeEmptyFolder(std::u16string_view path) {
 
 bool copyItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
-  return shellOperation(FO_COPY, source, &to) == 0;
+  return treeStaysInside(source) && shellOperation(FO_COPY, source, &to) == 0;
 }
 
 bool moveItem(std::u16string_view source, std::u16string_view destination) {
@@ -183,7 +211,9 @@ bool moveItem(std::u16string_view source, std::u16string_view destination) {
   return shellOperation(FO_MOVE, source, &to) == 0;
 }
 
-bool removeItem(std::u16string_view path) { return shellOperation(FO_DELETE, path, nullptr) == 0; }
+bool removeItem(std::u16string_view path) {
+  return treeStaysInside(path) && shellOperation(FO_DELETE, path, nullptr) == 0;
+}
 
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
   std::u16string p(path);
@@ -210,7 +240,7 @@ bool File::open(std::u16string_view path, Mode mode) {
   DWORD access = mode == READ_EXISTING ? GENERIC_READ : GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
   if (mode == WRITE_ALWAYS) disposition = OPEN_ALWAYS;
-  if (mode == CREATE_NEW) disposition = CREATE_NEW;
+  if (mode == WRITE_NEW) disposition = CREATE_NEW;
   std::u16string p(path);
   HANDLE h = CreateFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -67,7 +67,11 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
     reportFileError(callbackId, check.error);
     return HR_S_OK;
   }
-  if (*destination == source.path) {
+  // A folder cannot go into itself (the copy would never end).
+  if (*destination == source.path ||
+      (source.isDirectory && destination->size() > source.path.size() &&
+       destination->starts_with(source.path) &&
+       (*destination)[source.path.size()] == platform::PATH_SEPARATOR)) {
     reportFileError(callbackId, INVALID_MODIFICATION_ERR);
     return HR_S_OK;
   }
@@ -212,7 +216,7 @@ HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool 
       if (!platform::createFolderWithParents(target)) return HR_E_FAIL;
     } else {
       platform::File file;
-      if (!file.open(target, platform::File::CREATE_NEW)) return HR_E_FAIL;
+      if (!file.open(target, platform::File::WRITE_NEW)) return HR_E_FAIL;
     }
   } else if (create && exclusive) {
     reportFileError(callbackId, PATH_EXISTS_ERR);

@@ -68,7 +68,9 @@ bool namesAreValid(std::u16string_view names) {
 
 bool createRoot(Root& root) {
   if (root.path.empty()) return false;
-  if (!platform::createFolderWithParents(root.path)) {
+  // Something else under the root's name (a file) leaves it unusable.
+  if (!platform::createFolderWithParents(root.path) ||
+      platform::itemKind(root.path) != platform::ItemKind::FOLDER) {
     root.path.clear();
     return false;
   }

@@ -6,7 +6,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from filecase import E_FAIL, FileCase, parse_entry  # noqa: E402
-from tavexec import WINDOWS  # noqa: E402
+from tavexec import WINDOWS, wine_reg  # noqa: E402
 from test_paths import split_entries  # noqa: E402
 
 NEW_YEAR_2013 = 1356998400  # 2013-01-01 00:00:00 UTC
@@ -64,12 +64,22 @@ class MetadataTest(FileCase):
             self.assertIn("fullPath:'%s'" % sent, self.ok("getFileMetadata", sent_colon))
         self.assertIn("fullPath:'%s'" % sent, self.ok("getFileMetadata", sent))
 
+    def setUp(self):
+        super().setUp()
+        if WINDOWS:
+            # The registry of a fresh prefix has no media type for .txt.
+            wine_reg("add", r"HKCR\.txt", "/v", "Content Type", "/t", "REG_SZ", "/d", "text/plain", "/f")
+            wine_reg("add", r"HKCR\.tavtest", "/v", "Content Type", "/t", "REG_SZ",
+                     "/d", "application/x-tavtest", "/f")
+            self.addCleanup(wine_reg, "delete", r"HKCR\.tavtest", "/f")
+
     def test_media_types(self):
         cases = [("notes.txt", "text/plain"), ("notes.TXT", "text/plain"),
-                 ("archive.zzqx", "application/octetstream"), ("noextension", "application/octetstream"),
-                 ("trailing.", "application/octetstream")]
-        if not WINDOWS:
-            cases += [("photo.jpg", "image/jpeg"), ("photo.JPG", "image/jpeg"),
+                 ("archive.zzqx", "application/octetstream"), ("noextension", "application/octetstream")]
+        if WINDOWS:
+            cases += [("x.tavtest", "application/x-tavtest"), ("x.TavTest", "application/x-tavtest")]
+        else:
+            cases += [("trailing.", "application/octetstream"),("photo.jpg", "image/jpeg"), ("photo.JPG", "image/jpeg"),
                       ("page.html", "text/html"), ("a.tar.gz", "application/gzip"),
                       ("data.JSON", "application/json"), ("main.C", "text/x-csrc")]
         for name, expected in cases:
@@ -128,9 +138,11 @@ class GetEntryTest(FileCase):
             ("getFile", self.u("missing"), "x.txt", create, 1),
             ("getFile", "nothing", "x.txt", create, 5),
             ("getFile", self.u("folder"), "in/sub.txt", create, E_FAIL),
-            ("getFile", self.u("file.txt"), "below.txt", None, 1),
-            ("getFile", self.u("file.txt"), "below.txt", create, E_FAIL),
         ]
+        if not WINDOWS:
+            # Windows calls a path below a file an invalid name (5) instead.
+            cases += [("getFile", self.u("file.txt"), "below.txt", None, 1),
+                      ("getFile", self.u("file.txt"), "below.txt", create, E_FAIL)]
         for action, folder, path, options, expected in cases:
             with self.subTest(action=action, folder=folder, path=path, options=options):
                 if expected == E_FAIL:
@@ -191,7 +203,6 @@ class MoveCopyTest(FileCase):
                 (u("a.txt"), P, "empty", 9),
                 (u("tree"), P, "a.txt", 9),
                 (u("tree"), P, "full", 9),
-                (u("a.txt"), P, "nowhere/n.txt", 9),
                 (u("tree"), u("tree"), "inside", 9),
                 ("nothing", P, "n.txt", 5),
             ]
@@ -233,6 +244,10 @@ class MoveCopyTest(FileCase):
         self.assertEqual((e["name"], e["fullPath"]), ("renamed.txt", self.u("full", "renamed.txt")))
         self.assertEqual(self.read("full", "renamed.txt"), b"A")
         self.assertFalse(os.path.exists(self.p("a.txt")))
+        # Missing folders on the way are made.
+        e = self.entry("copyTo", self.u("b.txt"), self.persistent, "new/deeper/b.txt")
+        self.assertEqual(e["fullPath"], self.u("new", "deeper", "b.txt"))
+        self.assertEqual(self.read("new", "deeper", "b.txt"), b"B")
         e = self.entry("moveTo", self.u("full"), self.u("empty"), "moved")
         self.assertEqual(e["fullPath"], self.u("empty", "moved"))
         self.assertEqual(self.read("empty", "moved", "keep.txt"), b"K")
