@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,12 +59,13 @@ void batchDone(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value) g_object_unref(value);
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  bool failed = error != nullptr;
+  // Every statement is wrapped in its own try, so the only exception that
+  // can come out is the batch's own syntax error: nothing in it ran.
+  bool unparsed = error && error->message && std::strstr(error->message, "SyntaxError");
   if (error) g_error_free(error);
   if (cancelled) return;
-  if (failed && batch->statements.size() > 1 && g_page.view) {
-    // Every statement is wrapped in its own try, so a failure here means
-    // the batch did not parse and nothing in it ran: run them singly.
+  if (unparsed && batch->statements.size() > 1 && g_page.view) {
+    // Run them singly, so that only the broken one is lost.
     for (std::size_t i = 0; i < batch->statements.size(); ++i) {
       std::string one = platform::utf16ToUtf8(batch->statements[i]);
       bool last = i + 1 == batch->statements.size();
