@@ -43,7 +43,6 @@ bool contains(const std::u16string& text, std::u16string_view part) {
   return text.find(part) != std::u16string::npos;
 }
 
-#ifndef _WIN32
 struct Environment {
   std::string folder;
   Environment() {
@@ -68,12 +67,8 @@ struct Environment {
   }
   std::string savedHome;
 };
-#endif
 
 TEST(StorageRemoveDatabase, WithoutDataFolderTheEntryGoesAndTheFileStays) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the application-data folder comes from the system here";
-#else
   Environment env;
   ASSERT_FALSE(env.folder.empty());
   setHost(&kHost);
@@ -113,7 +108,6 @@ TEST(StorageRemoveDatabase, WithoutDataFolderTheEntryGoesAndTheFileStays) {
   EXPECT_TRUE(contains(lastStatement(), u"SQLError.DATABASE_ERR"));
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   setHost(nullptr);
-#endif
 }
 
 }  // namespace
