@@ -77,12 +77,14 @@ run_host(app_dir, env=None, args=(), timeout=20) -> (exit code, stderr)
 wait_until(predicate, timeout=15, interval=0.05, what="condition")
     Polls predicate() until it gives a true value; raises AssertionError.
 """
+import atexit
 import base64
 import ctypes
 import ctypes.util
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -103,6 +105,28 @@ def host_path():
     if not path:
         raise RuntimeError("TAVRINE_HOST is not set (run through ctest)")
     return path
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_live = []  # displays and hosts not closed yet
+
+
+def _die_with_parent():
+    # Children end with the test process, even when it is killed.
+    _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _spawn(cmd, **kw):
+    return subprocess.Popen(cmd, preexec_fn=_die_with_parent, **kw)
+
+
+@atexit.register
+def _close_leftovers():
+    for thing in reversed(list(_live)):
+        try:
+            thing.close() if isinstance(thing, Display) else thing.stop()
+        except Exception:
+            pass
 
 
 def test_host_path():
@@ -135,7 +159,7 @@ class Display:
         self.width, self.height = width, height
         self.home = Home()
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
+        self.xvfb = _spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -150,8 +174,9 @@ class Display:
                 number += chunk
         self.name = ":" + number.decode().strip()
         self.wm = None
+        _live.append(self)
         if window_manager:
-            self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+            self.wm = _spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             wait_until(self._wm_ready, timeout=15, what="the window manager")
 
@@ -169,6 +194,8 @@ class Display:
         return env
 
     def close(self):
+        if self in _live:
+            _live.remove(self)
         for proc in (self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
@@ -329,8 +356,9 @@ class Host:
         if env:
             full_env.update(env)
         self.env = full_env
-        self.proc = subprocess.Popen(cmd, cwd=app_dir, env=full_env, stdout=self._log,
-                                     stderr=subprocess.STDOUT)
+        self.proc = _spawn(cmd, cwd=app_dir, env=full_env, stdout=self._log,
+                           stderr=subprocess.STDOUT)
+        _live.append(self)
         if webdriver:
             try:
                 self._attach_driver(inspector)
@@ -340,7 +368,7 @@ class Host:
 
     def _attach_driver(self, inspector):
         port = free_port()
-        self.driver_proc = subprocess.Popen(
+        self.driver_proc = _spawn(
             ["WebKitWebDriver", "--port=%d" % port, "--target=127.0.0.1:%d" % inspector],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.driver = _Driver(port)
@@ -470,6 +498,9 @@ class Host:
         return self.proc.wait(timeout=timeout)
 
     def stop(self):
+        if self not in _live:
+            return
+        _live.remove(self)
         if self.driver and self.driver.session and self.running():
             try:
                 self.driver.request("DELETE", "/session/%s" % self.driver.session, timeout=10)

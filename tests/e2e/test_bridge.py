@@ -44,15 +44,12 @@ class BridgeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = hosttest.Display()
+        cls.addClassCleanup(cls.display.close)
         cls.app = hosttest.TempApp(INDEX)
+        cls.addClassCleanup(cls.app.cleanup)
         cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path())
+        cls.addClassCleanup(cls.host.stop)
         cls.host.wait_for("kit.ready")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.stop()
-        cls.app.cleanup()
-        cls.display.close()
 
     def test_call_returns_before_its_results_which_come_in_order(self):
         got = self.host.execute("""
@@ -163,21 +160,19 @@ class ForeignPageTest(unittest.TestCase):
     def setUp(self):
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Pages)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.addCleanup(self.server.server_close)
+        self.addCleanup(self.server.shutdown)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.display = hosttest.Display()
+        self.addCleanup(self.display.close)
         self.app = hosttest.TempApp(INDEX, files={
             "outside.html": "<!doctype html><p>outside www</p>",
             "www/inner.html": "<!doctype html><p>inside www</p>",
         })
+        self.addCleanup(self.app.cleanup)
         self.host = hosttest.Host(self.app.root, self.display)
+        self.addCleanup(self.host.stop)
         self.host.wait_for("kit.ready")
-
-    def tearDown(self):
-        self.host.stop()
-        self.app.cleanup()
-        self.display.close()
-        self.server.shutdown()
-        self.server.server_close()
 
     def test_foreign_frame_gets_no_external(self):
         self.host.execute("""

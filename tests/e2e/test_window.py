@@ -22,22 +22,17 @@ class WindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = hosttest.Display(*SCREEN)
+        cls.addClassCleanup(cls.display.close)
         cls.app = hosttest.TempApp(INDEX)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.cleanup()
-        cls.display.close()
+        cls.addClassCleanup(cls.app.cleanup)
 
     def setUp(self):
         # Classic scroll bars, which would take room from the page.
         self.host = hosttest.Host(self.app.root, self.display, binary=hosttest.test_host_path(),
                                   env={"GTK_OVERLAY_SCROLLING": "0"})
+        self.addCleanup(self.host.stop)
         self.host.wait_for("kit.ready")
         self.host.activate()
-
-    def tearDown(self):
-        self.host.stop()
 
     def log(self):
         return self.host.execute("return kit.log")
