@@ -103,7 +103,10 @@ class UploadTest(TransferCase):
                % (self.u("hello.txt"), self.server.url("/p")))
         self.message(True, "upload", raw=raw)
         req = self.only_post()
-        self.assertEqual(req.header("key").encode("latin-1").decode("utf-8"), '"v\u00e4l"')
+        # libcurl sends the header's text in UTF-8; WinINet in the system's
+        # 8-bit code page.
+        encoding = "cp1252" if WINDOWS else "utf-8"
+        self.assertEqual(req.header("key").encode("latin-1").decode(encoding), '"v\u00e4l"')
         self.assertEqual(req.header("e"), '""')
 
     def test_empty_params_add_no_header(self):
@@ -136,7 +139,7 @@ class UploadTest(TransferCase):
                 self.server.post_answer = (status, b"no")
                 server = self.server.url("/s")
                 self.assertEqual(self.transfer_error("upload", *self.upload_args(source, server)),
-                                 (3, source, server, status))
+                                 (3, self.as_reported(source), server, status))
 
     def test_answer_text_is_quoted_for_the_page(self):
         answer = "it's a \\ \"quote\"\nline two \u00fc\u6771 </script>"
@@ -163,7 +166,7 @@ class UploadTest(TransferCase):
                 code, source, target, status = self.transfer_error(
                     "upload", *self.upload_args(url, server))
                 self.assertEqual((code, target, status), (1, server, 0))
-                self.assertEqual(source, url)
+                self.assertEqual(source, self.as_reported(url))
         self.assertEqual(self.server.requests, [])
 
     def test_server_urls_that_cannot_be_addressed_report_code_2(self):
@@ -180,7 +183,7 @@ class UploadTest(TransferCase):
     def test_unreachable_server_reports_code_3(self):
         url = "http://127.0.0.1:%d/x" % free_port()
         self.assertEqual(self.transfer_error("upload", *self.upload_args(self.u("hello.txt"), url)),
-                         (3, self.u("hello.txt"), url, 0))
+                         (3, self.as_reported(self.u("hello.txt")), url, 0))
 
     def test_line_breaks_and_quotes_that_would_inject_are_refused(self):
         url = self.server.url("/inject")

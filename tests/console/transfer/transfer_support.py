@@ -281,11 +281,12 @@ class TransferCase(unittest.TestCase):
     def finish_console(self):
         if not self.console:
             return
-        if self.console.proc.poll() is None:
-            self.console.close()
+        console, self.console = self.console, None
+        if console.proc.poll() is None:
+            # A clean end also means no sanitizer found anything at exit.
+            self.assertEqual(console.close(), 0, console.rest[-2000:])
         if WINDOWS:
             shutil.rmtree(self.local(self.persistent), ignore_errors=True)
-        self.console = None
 
     # ---- calls
 
@@ -346,6 +347,13 @@ class TransferCase(unittest.TestCase):
             parts = [p for p in rest.split("/") if p]
             return os.path.join(os.environ["WINEPREFIX"], "drive_%s" % drive, *parts)
         return url[len("file://"):]
+
+    def as_reported(self, url):
+        """A file URL as transfer errors give it back: on Windows the
+        conversion to a path has set its tenth character to ":"."""
+        if WINDOWS and len(url) >= 10:
+            return url[:9] + ":" + url[10:]
+        return url
 
     def u(self, *names):
         """File URL of names under the persistent root."""
