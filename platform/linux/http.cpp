@@ -38,6 +38,8 @@ constexpr std::size_t WRITE_STOP = CURL_WRITEFUNC_ERROR;
 constexpr std::size_t WRITE_STOP = static_cast<std::size_t>(-1);
 #endif
 
+constexpr std::size_t kSocketBufferSize = 1048576;
+
 bool globalInit() {
   static std::once_flag once;
   static bool ok = false;
@@ -56,6 +58,10 @@ Easy openSession() {
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Socket reads and writes of the transfer buffer's size, not libcurl's
+  // default 16 KiB and 64 KiB: fewer calls for large files.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(kSocketBufferSize));
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kSocketBufferSize));
   // libcurl is built with a fixed bundle path and ignores these variables
   // on its own; honour them so a private trust store can be chosen.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
