@@ -4,16 +4,17 @@ import os
 import shutil
 import subprocess
 import threading
+import time
 import unittest
 
-from tavexec import Console, Home, WINDOWS, success
+from tavexec import Console, Home, success
 
 
 class PrivateDisplay:
     def __init__(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1024x24",
              "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -44,52 +45,99 @@ class InputDialogTest(unittest.TestCase):
 
     def setUp(self):
         self.home = Home()
-        env = {"DISPLAY": self.display.name}
-        env.pop("WAYLAND_DISPLAY", None)
         self.xenv = dict(os.environ, DISPLAY=self.display.name)
-        self.console = Console(self.home, extra_env=env)
+        self.console = self.start_console()
+
+    def start_console(self):
+        # No accessibility bus: there is no session bus on this display.
+        return Console(self.home, extra_env={"DISPLAY": self.display.name, "NO_AT_BRIDGE": "1"})
 
     def tearDown(self):
-        self.assertEqual(self.console.close(), 0)
+        if self.console:
+            self.assertEqual(self.console.close(), 0)
         self.home.cleanup()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.xenv, capture_output=True,
                               text=True, timeout=30).stdout
 
-    def answer_dialog(self, cb, title, labels, keys):
-        """Shows the dialog, sends the keys to it, gives the console output."""
+    def dialog_window(self, title):
+        # Polled rather than waited for: a search fails outright when a
+        # window it looks at goes away meanwhile (the previous dialog).
+        deadline = time.monotonic() + 20
+        while True:
+            ids = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+            if ids:
+                break
+            self.assertLess(time.monotonic(), deadline, "the dialog did not appear")
+            time.sleep(0.1)
+        window = ids[0]
+        # Input sent before the dialog has the focus would be lost.
+        def focused():
+            self.xdotool("windowfocus", "--sync", window)
+            return self.xdotool("getwindowfocus").strip() == window
+        deadline = time.monotonic() + 20
+        while not focused():
+            self.assertLess(time.monotonic(), deadline, "the dialog never took the focus")
+            time.sleep(0.1)
+        return window
+
+    def click_button(self, window, count, j):
+        """Clicks button j of `count` where the layout puts it: in dialog
+        units the client area is 80n + 6(n - 1) + 20 by 80, button j spans
+        10 + 86j to 90 + 86j across and 55 to 70 down."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        size = dict(line.split("=", 1) for line in out.split())
+        width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+        units_across = 80 * count + 6 * (count - 1) + 20
+        x = round((50 + 86 * j) * width / units_across)
+        y = round(62.5 * height / 80)
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+        self.xdotool("click", "1")
+
+    def answer_dialog(self, cb, title, labels, act):
+        """Shows the dialog, ends it with act(window), gives the console's
+        output for the call."""
         result = {}
         args = '["Pick one","%s","%s"]' % (title, labels)
         worker = threading.Thread(target=lambda: result.setdefault(
-            "out", self.console.call(cb, "TeskCore", "showInputDialog", args)))
+            "out", self.console.call(cb, "TeskCore", "showInputDialog", args)), daemon=True)
         worker.start()
-        ids = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % title).split()
-        self.assertTrue(ids, "the dialog did not appear")
-        self.xdotool("windowfocus", "--sync", ids[0])
-        self.xdotool("key", "--clearmodifiers", *keys)
-        worker.join(timeout=30)
-        self.assertFalse(worker.is_alive(), "the dialog did not end")
+        try:
+            act(self.dialog_window(title))
+            worker.join(timeout=20)
+        finally:
+            if worker.is_alive():
+                # The dialog is still up: end the console rather than wait on it.
+                self.console.kill()
+                self.console = None
+        self.assertIn("out", result, "the dialog did not end")
         return result["out"]
 
     def test_numbering(self):
+        def click(count, j):
+            return lambda window: self.click_button(window, count, j)
+
+        def keys(*names):
+            return lambda window: self.xdotool("key", *names)
+
         cases = [
-            ("first button", "Yes,No", ["Tab", "space"], "0"),
-            ("second button", "Yes,No", ["Tab", "Tab", "space"], "1"),
-            ("third of three", "A,B,C", ["Tab", "Tab", "Tab", "space"], "2"),
-            ("Escape", "Yes,No", ["Escape"], "-1"),
-            ("Enter with no button focused", "Yes,No", ["Return"], "-99"),
+            ("first button", "Yes,No", click(2, 0), "0"),
+            ("second button", "Yes,No", click(2, 1), "1"),
+            ("third of three", "A,B,C", click(3, 2), "2"),
+            # Ten buttons make a dialog wider than 1700 pixels: the screen is wider.
+            ("tenth of ten", "0,1,2,3,4,5,6,7,8,9", click(10, 9), "9"),
+            ("Escape", "Yes,No", keys("Escape"), "-1"),
+            ("Enter with no button focused", "Yes,No", keys("Return"), "-99"),
         ]
-        if WINDOWS:
-            # Buttons without tab stops cannot be reached by key there.
-            cases = [c for c in cases if not c[2][0] == "Tab"]
-        for n, (what, labels, keys, expected) in enumerate(cases):
+        for n, (what, labels, act, expected) in enumerate(cases):
             with self.subTest(what):
+                if not self.console:
+                    self.console = self.start_console()
                 cb = "D%d" % n
-                out = self.answer_dialog(cb, "Dialog %d" % n, labels, keys)
+                out = self.answer_dialog(cb, "Dialog %d" % n, labels, act)
                 self.assertEqual(out, {"hr": "0x00000000", "result": None,
                                        "statements": [success(cb, expected)]})
-
 
 if __name__ == "__main__":
     unittest.main()
