@@ -7,14 +7,16 @@ import threading
 import time
 import unittest
 
-from tavexec import Console, Home, success
+from tavexec import Console, Home, WINDOWS, success
 
 
 class PrivateDisplay:
+    width = 2048
+
     def __init__(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx1024x24" % self.width,
              "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -92,6 +94,13 @@ class InputDialogTest(unittest.TestCase):
         units_across = 80 * count + 6 * (count - 1) + 20
         x = round((50 + 86 * j) * width / units_across)
         y = round(62.5 * height / 80)
+        # Wine keeps the pointer inside the screen size its server started
+        # with, which may be smaller than this display.
+        limit = min(self.display.width, 1024) if WINDOWS else self.display.width
+        if not 0 <= int(size["X"]) + x < limit:
+            self.xdotool("key", "Escape")
+            self.off_screen = "button %d is off the screen" % j
+            return
         self.xdotool("mousemove", "--window", window, str(x), str(y))
         self.xdotool("click", "1")
 
@@ -132,10 +141,13 @@ class InputDialogTest(unittest.TestCase):
         ]
         for n, (what, labels, act, expected) in enumerate(cases):
             with self.subTest(what):
+                self.off_screen = None
                 if not self.console:
                     self.console = self.start_console()
                 cb = "D%d" % n
                 out = self.answer_dialog(cb, "Dialog %d" % n, labels, act)
+                if self.off_screen:
+                    self.skipTest(self.off_screen)
                 self.assertEqual(out, {"hr": "0x00000000", "result": None,
                                        "statements": [success(cb, expected)]})
 
