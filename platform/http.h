@@ -74,9 +74,11 @@ struct HttpPostTarget {
 
 // POST to `target` with the given header lines, in this order, and a body
 // of exactly `contentLength` bytes taken from `body` through `buffer`
-// (a source that gives more or fewer bytes fails the transfer). Redirects
-// are not followed: the body is streamed once. With a 200 status, up to
-// `answerLimit` bytes of the server's answer are kept in `answer`.
+// (a source that gives more or fewer bytes fails the transfer). With a 200
+// status, up to `answerLimit` bytes of the server's answer are kept in
+// `answer`. libcurl does not follow a redirect of the POST (the body is
+// streamed once, so a redirect's status is the answer); WinINet applies
+// its own redirect handling.
 HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16string> headers,
                      std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,
                      std::size_t answerLimit, std::string& answer);

@@ -190,10 +190,11 @@ bool isHttpScheme(CURLU* u) {
 }  // namespace
 
 HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSink& sink) {
+  // Declared before the session, which uses it until it is cleaned up.
+  Url parsed = parseUrl(utf16ToUtf8(url));
   Easy session = openSession();
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
   CURL* c = session.get();
-  Url parsed = parseUrl(utf16ToUtf8(url));
   if (!parsed) return outcome(HttpStage::OPEN);
   // A URL of another scheme opens nothing that has an HTTP status.
   if (!isHttpScheme(parsed.get())) return outcome(HttpStage::STATUS);
@@ -319,11 +320,12 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
                      std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,
                      std::size_t answerLimit, std::string& answer) {
   answer.clear();
+  // The URL and the header list outlive the session that uses them.
+  Url parsed = target.host.empty() ? nullptr : parseUrl(postUrl(target));
+  HeaderList list;
   Easy session = openSession();
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
   CURL* c = session.get();
-  if (target.host.empty()) return outcome(HttpStage::REQUEST);
-  Url parsed = parseUrl(postUrl(target));
   if (!parsed) return outcome(HttpStage::REQUEST);
   curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
   std::string user = utf16ToUtf8(target.user);
@@ -331,7 +333,6 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
   if (!user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
   if (!password.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
 
-  HeaderList list;
   auto add = [&list](const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (!grown) return false;

@@ -148,6 +148,11 @@ class UploadTest(TransferCase):
                                                        self.server.url("/a")))
         self.assertEqual((response, sent), (answer, 5))
 
+    def test_answer_bytes_that_are_not_utf8_are_replaced(self):
+        self.server.post_answer = (200, b"ok \xff\xfe end")
+        response, _ = self.upload(*self.upload_args(self.u("hello.txt"), self.server.url("/a")))
+        self.assertEqual(response, "ok \ufffd\ufffd end")
+
     def test_answer_is_kept_up_to_its_limit(self):
         self.server.post_answer = (200, b"a" * (1048575 - 3) + b"xyz" + b"b" * 5000)
         response, _ = self.upload(*self.upload_args(self.u("hello.txt"), self.server.url("/l")))
