@@ -250,6 +250,53 @@ void BM_select_raw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// For reference: the raw reading plus the same row literal written with
+// plain string appends, as a caller of the C API would have to.
+void BM_select_raw_with_literal(benchmark::State& state) {
+  folder();
+  sqlite3* db = openRaw("select_raw_literal");
+  fill(db);
+  const std::u16string sql = u"SELECT a,b FROM t";
+  std::size_t chars = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
+    std::u16string out = u"{id:'q1',data:[";
+    int columns = sqlite3_column_count(stmt);
+    std::vector<std::u16string> names;
+    for (int c = 0; c < columns; ++c)
+      names.emplace_back(static_cast<const char16_t*>(sqlite3_column_name16(stmt, c)));
+    bool first = true;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      out += first ? u"{" : u",{";
+      first = false;
+      for (int c = 0; c < columns; ++c) {
+        if (c) out += u',';
+        out += u'"';
+        out += names[static_cast<std::size_t>(c)];
+        out += u"\":";
+        if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+          std::string digits = std::to_string(sqlite3_column_int(stmt, c));
+          out.append(digits.begin(), digits.end());
+        } else {
+          auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
+          out += u'"';
+          out.append(text, static_cast<std::size_t>(sqlite3_column_bytes16(stmt, c)) / 2);
+          out += u'"';
+        }
+      }
+      out += u'}';
+    }
+    out += u"]}";
+    sqlite3_finalize(stmt);
+    chars = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  sqlite3_close(db);
+  state.counters["literal_chars"] = static_cast<double>(chars);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // With --benchmark_repetitions, the fastest run is the figure least
 // disturbed by other work on the machine.
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -259,6 +306,7 @@ BENCHMARK(BM_insert_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min"
 BENCHMARK(BM_insert_raw_reused_statement)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_select_raw_with_literal)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
 

@@ -91,25 +91,36 @@ class RowWriter {
         return;
       }
     }
-    // Most pieces are a few characters: a plain loop beats memcpy's setup.
-    char16_t* to = block_ + used_;
-    for (char16_t c : text) *to++ = c;
-    used_ += text.size();
+    copy(text);
   }
+  // Texts that need no escapes, the common case, are copied while they are
+  // checked; the first character that needs one sends the whole text
+  // through the quoting rule instead.
   void putQuoted(std::u16string_view text, char16_t quote) {
-    const char16_t* end = text.data() + text.size();
-    if (scan::findQuotable(text.data(), end, quote) == end) {
-      put(text);
-    } else {
-      flush();
-      appendQuoted(out_, text, quote);
+    if (text.size() <= kBlock - used_) {
+      char16_t* to = block_ + used_;
+      for (char16_t c : text) {
+        if (scan::needsQuoting(c, quote)) goto quoted;
+        *to++ = c;
+      }
+      used_ += text.size();
+      return;
     }
+  quoted:
+    flush();
+    appendQuoted(out_, text, quote);
   }
   void putInt(int value) {
     char digits[12];
     char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     if (kBlock - used_ < sizeof digits) flush();
     for (const char* p = digits; p < end; ++p) block_[used_++] = static_cast<char16_t>(*p);
+  }
+  void copy(std::u16string_view text) {
+    // The pieces are a few characters: a plain loop beats memcpy's setup.
+    char16_t* to = block_ + used_;
+    for (char16_t c : text) *to++ = c;
+    used_ += text.size();
   }
   void flush() {
     out_.append(block_, used_);
