@@ -9,6 +9,7 @@ namespace tav::platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
+void utf16ToUtf8Append(std::string& out, std::u16string_view text);
 // Strict check: well-formed UTF-8 with no surrogates and no overlongs.
 bool isValidUtf8(std::string_view text);
 

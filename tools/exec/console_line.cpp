@@ -1,6 +1,11 @@
 #include "tools/exec/console_line.h"
 
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/utf.h"
 
@@ -134,24 +139,61 @@ ConsoleLine parseConsoleLine(std::string_view utf8) {
   return line;
 }
 
-std::string jsonQuote(std::u16string_view text) {
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
-  std::size_t run = 0;  // start of the characters that pass as they are
-  auto flush = [&](std::size_t upto) {
-    if (upto > run) out += platform::utf16ToUtf8(text.substr(run, upto - run));
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
+namespace {
+// Index of the first unit at or after i that JSON output must escape or
+// look at twice (controls, quote, backslash, surrogates, U+2028/9).
+std::size_t nextSpecial(std::u16string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16('"');
+  const __m128i backslash = _mm_set1_epi16('\\');
+  const __m128i lowMask = _mm_set1_epi16(static_cast<short>(0xFFE0));
+  const __m128i surrogateMask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i sepMask = _mm_set1_epi16(static_cast<short>(0xFFFE));
+  const __m128i sep = _mm_set1_epi16(0x2028);
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 8 <= text.size()) {
+    __m128i v;
+    std::memcpy(&v, text.data() + i, 16);
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, lowMask), zero));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, sepMask), sep));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask) return i + (static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1);
+    i += 8;
+  }
+#endif
+  while (i < text.size()) {
     char16_t c = text[i];
+    if (c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c < 0xE000) || c == 0x2028 ||
+        c == 0x2029)
+      return i;
+    ++i;
+  }
+  return i;
+}
+}  // namespace
+
+void jsonQuoteAppend(std::string& out, std::u16string_view text) {
+  out += '"';
+  jsonEscapeAppend(out, text);
+  out += '"';
+}
+
+void jsonEscapeAppend(std::string& out, std::u16string_view text) {
+  std::size_t run = 0;  // start of the characters that pass as they are
+  for (std::size_t i = nextSpecial(text, 0); i < text.size(); i = nextSpecial(text, i + 1)) {
+    char16_t c = text[i];
+    if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c >= 0xE000) && c != 0x2028 &&
+        c != 0x2029)
+      continue;
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000) {
       ++i;  // a surrogate pair passes
       continue;
     }
-    bool escape = c == u'"' || c == u'\\' || c < 0x20 || (c >= 0xD800 && c < 0xE000) ||
-                  c == 0x2028 || c == 0x2029;
-    if (!escape) continue;
-    flush(i);
+    platform::utf16ToUtf8Append(out, text.substr(run, i - run));
     run = i + 1;
     if (c == u'"') {
       out += "\\\"";
@@ -163,8 +205,12 @@ std::string jsonQuote(std::u16string_view text) {
       out += buf;
     }
   }
-  flush(text.size());
-  out += '"';
+  platform::utf16ToUtf8Append(out, text.substr(run));
+}
+
+std::string jsonQuote(std::u16string_view text) {
+  std::string out;
+  jsonQuoteAppend(out, text);
   return out;
 }
 

@@ -21,6 +21,10 @@ ConsoleLine parseConsoleLine(std::string_view utf8);
 // A JSON string literal (quotes included) for UTF-16 text; characters that
 // JSON cannot carry raw, and lone surrogates, become \u escapes.
 std::string jsonQuote(std::u16string_view text);
+void jsonQuoteAppend(std::string& out, std::u16string_view text);
+// The same without the surrounding quotes. A text cut into slices gives
+// the same output slice by slice, as long as no cut splits a surrogate pair.
+void jsonEscapeAppend(std::string& out, std::u16string_view text);
 std::string jsonQuote(std::string_view utf8);
 
 }  // namespace tav::console

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,21 +22,37 @@ namespace {
 
 using namespace tav;
 
-std::string statementsJson() {
-  std::string out = "[";
-  bool first = true;
-  for (const std::u16string& s : console::takeStatements()) {
-    if (!first) out += ',';
-    first = false;
-    out += console::jsonQuote(s);
-  }
-  out += ']';
-  return out;
-}
-
 void emit(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// Writes `head`, the statements as a JSON array, and "}\n". Statements
+// are converted and written a slice at a time and released once written,
+// so a result of hundreds of megabytes is never copied whole.
+void emitWithStatements(const std::string& head) {
+  constexpr std::size_t kSlice = 1 << 18;
+  std::fwrite(head.data(), 1, head.size(), stdout);
+  std::fputc('[', stdout);
+  std::vector<std::u16string> statements = console::takeStatements();
+  std::string chunk;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (i) std::fputc(',', stdout);
+    std::fputc('"', stdout);
+    std::u16string_view text = statements[i];
+    while (!text.empty()) {
+      std::size_t n = text.size() < kSlice ? text.size() : kSlice;
+      if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+      chunk.clear();
+      console::jsonEscapeAppend(chunk, text.substr(0, n));
+      std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+      text.remove_prefix(n);
+    }
+    std::fputc('"', stdout);
+    std::u16string().swap(statements[i]);
+  }
+  std::fputs("]}\n", stdout);
   std::fflush(stdout);
 }
 
@@ -65,12 +82,12 @@ int main() {
       std::snprintf(head, sizeof head, "{\"hr\":\"0x%08X\",\"result\":", static_cast<unsigned>(hr));
       std::string out = head;
       out += result ? std::to_string(*result) : "null";
-      out += ",\"statements\":" + statementsJson() + "}";
-      emit(out);
+      out += ",\"statements\":";
+      emitWithStatements(out);
     } else if (line.kind == console::ConsoleLine::WAIT) {
       platform::mainLoopRunFor(static_cast<int>(line.waitMs));
       console::deliverPosted();
-      emit("{\"statements\":" + statementsJson() + "}");
+      emitWithStatements("{\"statements\":");
     } else {
       emit("{\"error\":" + console::jsonQuote(std::string_view(line.error)) + "}");
     }
