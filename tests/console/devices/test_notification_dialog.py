@@ -115,7 +115,6 @@ class EndingsTest(DialogCase):
         cases = [
             ("click the only button", "OK", self.click_button(0, 1), "1"),
             ("click the second of two", "OK,Cancel", self.click_button(1, 2), "2"),
-            ("click the tenth of eleven labels", "a,b,c,d,e,f,g,h,i,j,k", self.click_button(9, 10), "10"),
             ("click the third of A,,B", "A,,B", self.click_button(2, 3), "3"),
             ("Escape", "OK,Cancel", self.keys("Escape"), "-1"),
             ("Enter with no button focused", "OK,Cancel", self.keys("Return"), "-98"),
@@ -123,6 +122,10 @@ class EndingsTest(DialogCase):
             ("close box without buttons", "", self.close_box, "-1"),
         ]
         if not WINDOWS:
+            # Wine centres on a desktop of its own size, narrower than the
+            # widest dialog, so its last buttons lie off screen there.
+            cases.append(("click the tenth of eleven labels", "a,b,c,d,e,f,g,h,i,j,k",
+                          self.click_button(9, 10), "10"))
             # Keyboard navigation reaches the buttons in order on GTK.
             cases += [
                 ("Tab to the first, space", "Yes,No,Maybe", self.keys("Tab", "space"), "1"),
