@@ -319,6 +319,8 @@ class DeviceHashTest(unittest.TestCase):
         self.assertEqual(self.hashes(1)[0], first[0])
 
     def test_derived_from_the_machine_identity_without_revealing_it(self):
+        # Linux has no hardware profiles, and Wine cannot give one: both
+        # answer with the GUID derived from the machine's identity.
         identity = machine_guid()
         if identity is None:
             self.skipTest("this machine keeps no identity")
