@@ -39,7 +39,9 @@ class DialogCase(unittest.TestCase):
 
     def setUp(self):
         self.home = Home()
-        self.console = Console(self.home, extra_env={"DISPLAY": self.display.name})
+        # The accessibility bridge's bus connection is a one-time allocation
+        # that leak checkers report; the dialogs do not need it.
+        self.console = Console(self.home, extra_env={"DISPLAY": self.display.name, "NO_AT_BRIDGE": "1"})
 
     def tearDown(self):
         self.assertEqual(self.console.close(), 0)
