@@ -1,7 +1,6 @@
 #include "services/appcore/appcore_service.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "bridge/host.h"
@@ -78,17 +77,7 @@ HResult removeFullScreen(std::u16string_view, std::u16string_view) {
 }
 
 HResult showInputDialog(std::u16string_view callbackId, std::u16string_view args) {
-  JsonList list;
-  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
-    return HR_FAILURE_MINUS_ONE;
-  std::u16string message = jsonUnescape(*jsonAt(list.head, 0));
-  std::u16string title = jsonUnescape(*jsonAt(list.head, 1));
-  std::u16string labels = jsonUnescape(*jsonAt(list.head, 2));
-  int result = inputDialogResult(runButtonDialog(message, title, labels));
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", result);
-  sendSuccess(callbackId, false, std::u16string(text, text + std::char_traits<char>::length(text)));
-  return HR_S_OK;
+  return answerButtonDialog(callbackId, args, inputDialogResult);
 }
 
 HResult getDeviceHash(std::u16string_view callbackId, std::u16string_view) {

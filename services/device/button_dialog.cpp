@@ -1,6 +1,10 @@
 #include "services/device/button_dialog.h"
 
+#include <cstdio>
+
 #include "bridge/host.h"
+#include "bridge/json_reader.h"
+#include "bridge/results.h"
 
 namespace tav {
 
@@ -68,6 +72,21 @@ std::optional<int> runButtonDialog(std::u16string_view message, std::u16string_v
   const HostInterface* h = host();
   void* owner = h && h->mainWindow ? h->mainWindow() : nullptr;
   return platform::runModalDialog(d, owner);
+}
+
+HResult answerButtonDialog(std::u16string_view callbackId, std::u16string_view args,
+                           int (*numbering)(std::optional<int> command)) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
+    return HR_FAILURE_MINUS_ONE;
+  std::u16string message = jsonUnescape(*jsonAt(list.head, 0));
+  std::u16string title = jsonUnescape(*jsonAt(list.head, 1));
+  std::u16string labels = jsonUnescape(*jsonAt(list.head, 2));
+  int result = numbering(runButtonDialog(message, title, labels));
+  char text[16];
+  int n = std::snprintf(text, sizeof text, "%d", result);
+  sendSuccess(callbackId, false, std::u16string(text, text + n));
+  return HR_S_OK;
 }
 
 }  // namespace tav

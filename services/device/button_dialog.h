@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+
+#include "bridge/hresult.h"
 #include <string_view>
 #include <vector>
 
@@ -57,5 +59,12 @@ platform::DialogTemplate buildButtonDialog(std::u16string_view message, std::u16
 // cannot be shown (for instance when there is no display).
 std::optional<int> runButtonDialog(std::u16string_view message, std::u16string_view title,
                                    std::u16string_view labels);
+
+// The dialog actions' common course: read [message, title, labels] from
+// `args` (HR_FAILURE_MINUS_ONE, no answer, when they are not three
+// strings), show the dialog, and answer the number `numbering` gives for
+// how it ended.
+HResult answerButtonDialog(std::u16string_view callbackId, std::u16string_view args,
+                           int (*numbering)(std::optional<int> command));
 
 }  // namespace tav

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -36,18 +35,7 @@ constexpr Action kActions[] = {
 constexpr auto kBeepPause = std::chrono::milliseconds(100);
 
 HResult showDialog(std::u16string_view callbackId, std::u16string_view, std::u16string_view args) {
-  JsonList list;
-  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
-    return HR_FAILURE_MINUS_ONE;
-  std::u16string message = jsonUnescape(*jsonAt(list.head, 0));
-  std::u16string title = jsonUnescape(*jsonAt(list.head, 1));
-  std::u16string labels = jsonUnescape(*jsonAt(list.head, 2));
-  int result = notificationResult(runButtonDialog(message, title, labels));
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", result);
-  std::u16string answer(text, text + std::char_traits<char>::length(text));
-  sendSuccess(callbackId, false, answer);
-  return HR_S_OK;
+  return answerButtonDialog(callbackId, args, notificationResult);
 }
 
 HResult beep(std::u16string_view, std::u16string_view, std::u16string_view args) {
