@@ -7,6 +7,20 @@
 set(TAVRINE_WINE_ENV
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEARCH=win64" "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml=")
+if(WIN32)
+  # Test discovery runs the test programs outside the tests' environment;
+  # a wrapper that pins the build's prefix keeps it (and everything else
+  # CTest starts under Wine) out of the user's own ~/.wine.
+  set(TAVRINE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+  file(WRITE ${TAVRINE_WINE_RUN}
+"#!/bin/sh
+export WINEPREFIX='${CMAKE_BINARY_DIR}/wine' WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+exec wine \"$@\"
+")
+  file(CHMOD ${TAVRINE_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVRINE_WINE_RUN})
+endif()
 
 function(tavrine_test_environment out)
   set(env "TAVRINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVRINE_BUILD_DIR=${CMAKE_BINARY_DIR}"
