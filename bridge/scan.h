@@ -34,27 +34,70 @@ inline bool needsQuoting(char16_t c, char16_t quote) {
   return c < 0x20 || c == u'\\' || c == quote || (c & 0xFFFE) == 0x2028;
 }
 
+#if defined(__SSE2__)
+// The lanes of `v` holding a character that needsQuoting() names, as a
+// byte mask (two bits per character).
+struct QuotableTest {
+  __m128i quote, backslash, low, sepMask, sep, zero;
+  explicit QuotableTest(char16_t q)
+      : quote(_mm_set1_epi16(static_cast<short>(q))),
+        backslash(_mm_set1_epi16(static_cast<short>(u'\\'))),
+        low(_mm_set1_epi16(static_cast<short>(0xFFE0))),
+        sepMask(_mm_set1_epi16(static_cast<short>(0xFFFE))),
+        sep(_mm_set1_epi16(0x2028)),
+        zero(_mm_setzero_si128()) {}
+  int mask(__m128i v) const {
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, low), zero));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, sepMask), sep));
+    return _mm_movemask_epi8(hit);
+  }
+};
+#endif
+
 inline const char16_t* findQuotable(const char16_t* p, const char16_t* end, char16_t quote) {
 #if defined(__SSE2__)
-  const __m128i vq = _mm_set1_epi16(static_cast<short>(quote));
-  const __m128i vs = _mm_set1_epi16(static_cast<short>(u'\\'));
-  const __m128i low = _mm_set1_epi16(static_cast<short>(0xFFE0));
-  const __m128i sepMask = _mm_set1_epi16(static_cast<short>(0xFFFE));
-  const __m128i sep = _mm_set1_epi16(0x2028);
-  const __m128i zero = _mm_setzero_si128();
+  const QuotableTest test(quote);
   while (end - p >= 8) {
     __m128i v;
     std::memcpy(&v, p, sizeof v);
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, vq), _mm_cmpeq_epi16(v, vs));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, low), zero));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, sepMask), sep));
-    int mask = _mm_movemask_epi8(hit);
+    int mask = test.mask(v);
     if (mask) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
     p += 8;
   }
 #endif
   while (p < end && !needsQuoting(*p, quote)) ++p;
   return p;
+}
+
+// Copies [p, end) to `to` up to the first character that needs quoting and
+// gives that character's position (end when there is none): the check and
+// the copy in one pass. Characters after the stop position may be written
+// too, but never beyond to + (end - p).
+inline const char16_t* copyUntilQuotable(const char16_t* p, const char16_t* end, char16_t* to,
+                                         char16_t quote) {
+#if defined(__SSE2__)
+  if (end - p >= 8) {
+    const QuotableTest test(quote);
+    const char16_t* const start = p;
+    for (;;) {
+      __m128i v;
+      std::memcpy(&v, p, sizeof v);
+      std::memcpy(to + (p - start), &v, sizeof v);
+      if (int mask = test.mask(v)) return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+      p += 8;
+      if (p == end) return end;
+      // The last block overlaps the one before rather than reading past
+      // the end; the overlap is checked and written twice.
+      if (end - p < 8) p = end - 8;
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    if (needsQuoting(*p, quote)) return p;
+    *to++ = *p;
+  }
+  return end;
 }
 
 }  // namespace tav::scan

@@ -1,6 +1,7 @@
 #include "services/storage/sql_statement.h"
 
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bridge/results.h"
@@ -69,115 +70,134 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
   return true;
 }
 
-// Collects the small pieces of the row list in a local block and hands
-// them to the message in large appends: a row is a dozen pieces of a few
-// characters, and appending each to the string costs more than writing it.
-class RowWriter {
- public:
-  explicit RowWriter(std::u16string& out) : out_(out) {}
-  ~RowWriter() { flush(); }
-  RowWriter(const RowWriter&) = delete;
-  RowWriter& operator=(const RowWriter&) = delete;
+// Room asked for ahead of a fixed-size piece: a member head of up to
+// kHeadSlot characters is written as one fixed-size copy.
+constexpr std::size_t kHeadSlot = 16;
+constexpr std::size_t kIntChars = 11;  // "-2147483648"
 
-  void put(char16_t c) {
-    if (used_ == kBlock) flush();
-    block_[used_++] = c;
-  }
-  void put(std::u16string_view text) {
-    if (text.size() > kBlock - used_) {
-      flush();
-      if (text.size() > kBlock) {
-        out_.append(text);
-        return;
-      }
-    }
-    copy(text);
-  }
-  // Texts that need no escapes, the common case, are copied while they are
-  // checked; the first character that needs one sends the whole text
-  // through the quoting rule instead.
-  void putQuoted(std::u16string_view text, char16_t quote) {
-    if (text.size() <= kBlock - used_) {
-      char16_t* to = block_ + used_;
-      for (char16_t c : text) {
-        if (scan::needsQuoting(c, quote)) goto quoted;
-        *to++ = c;
-      }
-      used_ += text.size();
-      return;
-    }
-  quoted:
-    flush();
-    appendQuoted(out_, text, quote);
-  }
-  void putInt(int value) {
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    if (kBlock - used_ < sizeof digits) flush();
-    for (const char* p = digits; p < end; ++p) block_[used_++] = static_cast<char16_t>(*p);
-  }
-  void copy(std::u16string_view text) {
-    // The pieces are a few characters: a plain loop beats memcpy's setup.
-    char16_t* to = block_ + used_;
-    for (char16_t c : text) *to++ = c;
-    used_ += text.size();
-  }
-  void flush() {
-    out_.append(block_, used_);
-    used_ = 0;
-  }
+// The start of each member, "\"name\":" with "{" before the first column
+// and "," before the others. The names are the same for every row, so they
+// are quoted once per statement. Heads that fit are kept in fixed slots.
+struct MemberHeads {
+  std::vector<char16_t> slots;      // kHeadSlot characters per column
+  std::vector<std::u16string> longHeads;  // heads longer than a slot, else empty
+  std::vector<std::size_t> lengths;
 
- private:
-  static constexpr std::size_t kBlock = 4096;
-  std::u16string& out_;
-  std::size_t used_ = 0;
-  char16_t block_[kBlock];
+  MemberHeads(sqlite3_stmt* stmt, int columns) {
+    auto n = static_cast<std::size_t>(columns);
+    slots.assign(n * kHeadSlot, u'\0');
+    longHeads.resize(n);
+    lengths.resize(n);
+    std::u16string head;
+    for (std::size_t i = 0; i < n; ++i) {
+      head.assign(i == 0 ? u"{\"" : u",\"");
+      if (auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, static_cast<int>(i))))
+        appendQuoted(head, name, u'"');
+      head.append(u"\":");
+      lengths[i] = head.size();
+      if (head.size() <= kHeadSlot) head.copy(slots.data() + i * kHeadSlot, head.size());
+      else longHeads[i] = head;
+    }
+  }
+  std::size_t room(std::size_t i) const { return lengths[i] > kHeadSlot ? lengths[i] : kHeadSlot; }
+  char16_t* write(char16_t* to, std::size_t i) const {
+    if (lengths[i] <= kHeadSlot) {
+      // The whole slot, whatever the head's length: one fixed-size move.
+      std::memcpy(to, slots.data() + i * kHeadSlot, kHeadSlot * sizeof(char16_t));
+    } else {
+      std::memcpy(to, longHeads[i].data(), lengths[i] * sizeof(char16_t));
+    }
+    return to + lengths[i];
+  }
 };
 
-// "\"name\":" for each column, with a leading comma for all but the first;
-// the names stay the same for every row of the statement.
-std::vector<std::u16string> memberHeads(sqlite3_stmt* stmt, int columns) {
-  std::vector<std::u16string> heads(static_cast<std::size_t>(columns));
-  for (int i = 0; i < columns; ++i) {
-    std::u16string& h = heads[static_cast<std::size_t>(i)];
-    if (i > 0) h.push_back(u',');
-    h.push_back(u'"');
-    if (auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, i)))
-      appendQuoted(h, name, u'"');
-    h.append(u"\":");
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "%d" of the value, two digits per step.
+char16_t* writeInt(char16_t* to, int value) {
+  auto u = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    *to++ = u'-';
+    u = 0u - u;
   }
-  return heads;
+  // The digit count from the bit length, corrected by one comparison.
+  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  std::uint32_t guess = (static_cast<std::uint32_t>(32 - __builtin_clz(u | 1)) * 1233) >> 12;
+  std::size_t digits = guess + (u >= kPowers[guess] ? 1 : 0);
+  char16_t* at = to + digits;
+  while (u >= 100) {
+    std::uint32_t pair = (u % 100) * 2;
+    u /= 100;
+    *--at = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    *--at = static_cast<char16_t>(kDigitPairs[pair]);
+  }
+  if (u >= 10) {
+    *--at = static_cast<char16_t>(kDigitPairs[u * 2 + 1]);
+    *--at = static_cast<char16_t>(kDigitPairs[u * 2]);
+  } else {
+    *--at = static_cast<char16_t>(u'0' + u);
+  }
+  return to + digits;
 }
 
-// Writes one row; false for a real or blob value, which has no literal.
-bool writeRow(RowWriter& out, sqlite3_stmt* stmt, const std::vector<std::u16string>& heads) {
-  out.put(u'{');
-  for (std::size_t i = 0; i < heads.size(); ++i) {
+enum class RowResult { WRITTEN, NO_LITERAL, NO_MEMORY };
+
+// Writes one row at `w`, which advances past it. A real or blob value has
+// no literal.
+RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const MemberHeads& heads,
+                   std::u16string& scratch) {
+  std::size_t columns = heads.lengths.size();
+  for (std::size_t i = 0; i < columns; ++i) {
     int col = static_cast<int>(i);
-    out.put(heads[i]);
     switch (sqlite3_column_type(stmt, col)) {
-      case SQLITE_INTEGER:
-        out.putInt(sqlite3_column_int(stmt, col));
+      case SQLITE_INTEGER: {
+        if (!(w = out.room(w, heads.room(i) + kIntChars))) return RowResult::NO_MEMORY;
+        w = heads.write(w, i);
+        w = writeInt(w, sqlite3_column_int(stmt, col));
         break;
+      }
       case SQLITE_TEXT: {
         auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, col));
         // The byte count, not the terminator, ends the text: a stored text
         // may hold zero characters and must reach the page whole.
-        std::size_t chars = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2;
-        out.put(u'"');
-        if (text) out.putQuoted(std::u16string_view(text, chars), u'"');
-        out.put(u'"');
+        std::size_t chars =
+            text ? static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2 : 0;
+        if (!(w = out.room(w, heads.room(i) + chars + 2))) return RowResult::NO_MEMORY;
+        w = heads.write(w, i);
+        *w++ = u'"';
+        const char16_t* stop = scan::copyUntilQuotable(text, text + chars, w, u'"');
+        w += stop - text;
+        if (stop != text + chars) {
+          // Texts that need escapes are rare: the rest of this one goes
+          // through the common quoting rule.
+          scratch.clear();
+          appendQuoted(scratch, std::u16string_view(stop, static_cast<std::size_t>(text + chars - stop)),
+                       u'"');
+          if (!(w = out.room(w, scratch.size() + 1))) return RowResult::NO_MEMORY;
+          std::memcpy(w, scratch.data(), scratch.size() * sizeof(char16_t));
+          w += scratch.size();
+        }
+        *w++ = u'"';
         break;
       }
-      case SQLITE_NULL:
-        out.put(u"null");
+      case SQLITE_NULL: {
+        if (!(w = out.room(w, heads.room(i) + 4))) return RowResult::NO_MEMORY;
+        w = heads.write(w, i);
+        for (char16_t c : std::u16string_view(u"null")) *w++ = c;
         break;
+      }
       default:
-        return false;
+        return RowResult::NO_LITERAL;
     }
   }
-  out.put(u'}');
-  return true;
+  // The closing brace and the comma a following row may need.
+  if (!(w = out.room(w, 2))) return RowResult::NO_MEMORY;
+  *w++ = u'}';
+  return RowResult::WRITTEN;
 }
 
 }  // namespace
@@ -197,41 +217,42 @@ std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch) 
 }
 
 SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                        std::u16string_view statementId, std::u16string& out) {
+                        std::u16string_view statementId, AnswerText& out) {
   out.clear();
   Statement stmt;
   if (!prepare(db, sql, stmt)) return SqlOutcome::SYNTAX_ERROR;
 
-  out.append(u"{id:'");
-  appendQuoted(out, statementId, u'\'');
+  std::u16string scratch = u"{id:'";
+  appendQuoted(scratch, statementId, u'\'');
 
   if (isSchemaStatement(sql)) {
     // Schema statements take no parameters, whatever the array holds.
     if (!stmt || sqlite3_step(stmt.get()) != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
-    out.append(u"',data:''}");
-    return SqlOutcome::SUCCESS;
+    scratch.append(u"',data:''}");
+    return out.append(scratch) ? SqlOutcome::SUCCESS : SqlOutcome::DATABASE_ERROR;
   }
 
   if (!bindParameters(stmt.get(), params)) return SqlOutcome::SYNTAX_ERROR;
-  out.append(u"',data:[");
-  if (!stmt) return SqlOutcome::DATABASE_ERROR;
+  scratch.append(u"',data:[");
+  if (!stmt || !out.append(scratch)) return SqlOutcome::DATABASE_ERROR;
 
   int rc = sqlite3_step(stmt.get());
   if (rc == SQLITE_ROW) {
-    std::vector<std::u16string> heads = memberHeads(stmt.get(), sqlite3_column_count(stmt.get()));
-    RowWriter rows(out);
+    MemberHeads heads(stmt.get(), sqlite3_column_count(stmt.get()));
+    char16_t* w = out.end();
     for (;;) {
-      if (!writeRow(rows, stmt.get(), heads)) return SqlOutcome::DATABASE_ERROR;
+      if (writeRow(out, w, stmt.get(), heads, scratch) != RowResult::WRITTEN)
+        return SqlOutcome::DATABASE_ERROR;
       rc = sqlite3_step(stmt.get());
       if (rc != SQLITE_ROW) break;
-      rows.put(u',');
+      *w++ = u',';  // writeRow left room for it
     }
+    out.commit(w);
   }
   // An error part-way through the rows fails the whole statement: the page
   // must not take a cut-off result for the full one.
   if (rc != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
-  out.append(u"]}");
-  return SqlOutcome::SUCCESS;
+  return out.append(u"]}") ? SqlOutcome::SUCCESS : SqlOutcome::DATABASE_ERROR;
 }
 
 }  // namespace tav

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bridge/json_reader.h"
+#include "services/storage/answer_text.h"
 
 namespace tav {
 
@@ -31,8 +32,8 @@ std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch);
 // Prepares, binds, steps and finalises one statement. `params` is the
 // first element of the parameter array's child list (JSON_EMPTY for []).
 // On success the message is in `message`, which is cleared first so that
-// a caller can reuse one buffer's capacity.
+// a caller can reuse one buffer's storage.
 SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                        std::u16string_view statementId, std::u16string& message);
+                        std::u16string_view statementId, AnswerText& message);
 
 }  // namespace tav

@@ -34,7 +34,7 @@ constexpr Action kActions[] = {
 // The answer of the current executeSql. Its storage is kept between calls
 // (up to a bound), so that large row lists do not pay for fresh pages and
 // regrowth on every query.
-std::u16string g_message;
+AnswerText g_message;
 constexpr std::size_t kRetainedMessageChars = 8u << 20;
 
 std::optional<std::u16string> databaseFolder() {
@@ -116,7 +116,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
                                     paramsArg->child, jsonText(*idArg, idScratch), g_message);
   switch (outcome) {
     case SqlOutcome::SUCCESS:
-      sendSuccess(callbackId, false, g_message);
+      sendSuccess(callbackId, false, g_message.view());
       break;
     case SqlOutcome::SYNTAX_ERROR:
       sendError(callbackId, CALLBACK_ERROR, SQL_SYNTAX_ERROR_MESSAGE);
@@ -125,7 +125,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
       sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
-  if (g_message.capacity() > kRetainedMessageChars) std::u16string().swap(g_message);
+  if (g_message.capacity() > kRetainedMessageChars) g_message.release();
   else g_message.clear();
   return HR_S_OK;
 }
@@ -139,7 +139,7 @@ HResult storageExec(std::u16string_view callbackId, std::u16string_view action,
 
 void storageClose() {
   closeAllDatabases();
-  std::u16string().swap(g_message);
+  g_message.release();
 }
 
 }  // namespace
