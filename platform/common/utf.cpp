@@ -2,73 +2,201 @@
 
 #include <cstring>
 
+#include "bridge/results.h"
+#include "bridge/scan.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tav::platform {
 
+namespace {
+
+using Byte = unsigned char;
+
+// One decoded sequence: its code point and how many bytes it took.
+struct Decoded {
+  unsigned cp;
+  unsigned length;
+};
+
+// Decodes the sequence that starts with the non-ASCII byte at p. A
+// malformed sequence gives U+FFFD and a length of one byte only, so each
+// byte of a broken sequence becomes a replacement of its own. Encoded
+// surrogates pass as code points (WTF-8). Taking and giving values rather
+// than moving a pointer by reference keeps the callers' loop pointers in
+// registers.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Decoded decodeSequence(const Byte* p, const Byte* end) {
+  unsigned c = p[0];
+  std::ptrdiff_t left = end - p;
+  // The two widths non-Latin text is made of come first.
+  if (c >= 0xC2 && c < 0xE0) {
+    if (left >= 2 && (p[1] & 0xC0) == 0x80) return {((c & 0x1F) << 6) | (p[1] & 0x3Fu), 2};
+  } else if (c >= 0xE0 && c < 0xF0) {
+    if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      if (cp >= 0x800) return {cp, 3};
+    }
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    if (left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80) {
+      unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                    (p[3] & 0x3Fu);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
+    }
+  }
+  return {0xFFFD, 1};
+}
+
+inline char16_t* putCodePoint(char16_t* o, unsigned cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return o + 2;
+  }
+  *o = static_cast<char16_t>(cp);
+  return o + 1;
+}
+
+// The escape appendQuoted writes for a character scan::needsQuoting picks
+// out (the unit tests hold the two to the same output); returns its end.
+inline char16_t* putEscape(char16_t* o, char16_t c) {
+  constexpr char16_t hex[] = u"0123456789abcdef";
+  o[0] = u'\\';
+  if (c == u'\r' || c == u'\n') {
+    o[1] = c == u'\r' ? u'r' : u'n';
+    return o + 2;
+  }
+  if (c >= 0x20 && c < 0x80) {  // the backslash or the quote
+    o[1] = c;
+    return o + 2;
+  }
+  o[1] = u'u';
+  o[2] = hex[(c >> 12) & 0xF];
+  o[3] = hex[(c >> 8) & 0xF];
+  o[4] = hex[(c >> 4) & 0xF];
+  o[5] = hex[c & 0xF];
+  return o + 6;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes widened to sixteen units; stored whatever they hold; the
+// caller keeps only the units it accepts.
+inline void widen16(char16_t* o, __m128i v) {
+  __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+  __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+  std::memcpy(o, &lo, 16);
+  std::memcpy(o + 8, &hi, 16);
+}
+#endif
+
+}  // namespace
+
 std::u16string utf8ToUtf16(std::string_view s) {
   // At most one unit per byte: size for that, write through a pointer,
   // then trim.
   std::u16string out(s.size(), u'\0');
   char16_t* o = out.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* p = reinterpret_cast<const Byte*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
 #if defined(__SSE2__)
-    // Sixteen ASCII bytes at a time: widen them in one go.
-    while (end - p >= 16) {
+    // Sixteen bytes at a time; the ASCII ones ahead of the first other
+    // byte are kept.
+    if (end - p >= 16) {
       __m128i v;
       std::memcpy(&v, p, 16);
-      if (_mm_movemask_epi8(v)) break;
-      __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-      __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-      std::memcpy(o, &lo, 16);
-      std::memcpy(o + 8, &hi, 16);
-      p += 16;
-      o += 16;
-    }
-    if (p >= end) break;
-#endif
-    unsigned c = *p;
-    if (c < 0x80) {
-      *o++ = static_cast<char16_t>(c);
-      ++p;
-      continue;
-    }
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || c > 0xF4 || end - p <= extra) {
-      *o++ = 0xFFFD;
-      ++p;
-      continue;
-    }
-    unsigned cp = c & (0x3F >> extra);
-    bool ok = true;
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) {
-        ok = false;
-        break;
+      int mask = _mm_movemask_epi8(v);
+      // No byte gives more than one unit, so the room left in `out` is
+      // at least the bytes left: all sixteen fit.
+      widen16(o, v);
+      if (!mask) {
+        p += 16;
+        o += 16;
+        continue;
       }
-      cp = (cp << 6) | (p[i] & 0x3F);
+      unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
+      p += n;
+      o += n;
     }
-    static constexpr unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[extra] || cp > 0x10FFFF) {
-      *o++ = 0xFFFD;
-      ++p;
+#endif
+    if (*p < 0x80) {
+      *o++ = *p++;
       continue;
     }
-    p += extra + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *o++ = static_cast<char16_t>(cp);  // lone surrogates pass (WTF-8)
-    }
+    Decoded d = decodeSequence(p, end);
+    p += d.length;
+    o = putCodePoint(o, d.cp);
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
+}
+
+void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_t quote) {
+  if (quote >= 0x80) {
+    appendQuoted(out, utf8ToUtf16(text), quote);
+    return;
+  }
+  // Sixteen units is the most one step writes (a vector step; a character
+  // writes at most six). The text is written in blocks: each block grows
+  // `out` by its bytes plus that slack, which is enough unless escapes
+  // outgrow what multi-byte characters save; then the step loop stops
+  // early and the next round grows `out` again. Growing block by block
+  // keeps the zero-fill of std::string's resize in cache, just ahead of
+  // the writes.
+  constexpr std::ptrdiff_t kStep = 16;
+  constexpr std::size_t kBlock = 8192;
+  const auto* p = reinterpret_cast<const Byte*>(text.data());
+  const auto* end = p + text.size();
+  std::size_t used = out.size();
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x20);  // signed: bytes from 0x80 on count too
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i quoteByte = _mm_set1_epi8(static_cast<char>(quote));
+#endif
+  while (p < end) {
+    std::size_t left = static_cast<std::size_t>(end - p);
+    std::size_t block = left < kBlock ? left : kBlock;
+    out.resize(used + block + kStep);
+    char16_t* o = out.data() + used;
+    char16_t* const oend = out.data() + out.size();
+    while (p < end && oend - o >= kStep) {
+#if defined(__SSE2__)
+      if (end - p >= 16) {
+        __m128i v;
+        std::memcpy(&v, p, 16);
+        __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, backslash));
+        int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_cmpeq_epi8(v, quoteByte)));
+        widen16(o, v);
+        if (!mask) {
+          p += 16;
+          o += 16;
+          continue;
+        }
+        unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += n;
+        o += n;
+      }
+#endif
+      char16_t c = *p;
+      if (c < 0x80) {
+        ++p;
+        if (scan::needsQuoting(c, quote)) o = putEscape(o, c);
+        else *o++ = c;
+        continue;
+      }
+      Decoded d = decodeSequence(p, end);
+      p += d.length;
+      if ((d.cp & 0xFFFFFE) == 0x2028) o = putEscape(o, static_cast<char16_t>(d.cp));
+      else o = putCodePoint(o, d.cp);
+    }
+    used = static_cast<std::size_t>(o - out.data());
+  }
+  out.resize(used);
 }
 
 std::string utf16ToUtf8(std::u16string_view s) {

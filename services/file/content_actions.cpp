@@ -20,7 +20,7 @@ namespace tav::file {
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kPiece = 1 << 18;
 // A multiple of 3, so the pieces' Base64 texts join into that of the whole.
 constexpr std::size_t kBase64Piece = 3 * (1 << 18);
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
@@ -153,7 +153,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
       last = ended = true;
     }
     std::size_t keep = last ? 0 : incompleteTail(bytes);
-    appendQuoted(statement, platform::utf8ToUtf16(bytes.substr(0, bytes.size() - keep)), u'\'');
+    platform::utf8ToUtf16AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), u'\'');
     if (last) break;
     std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece.begin());
     carried = keep;

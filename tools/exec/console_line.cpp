@@ -140,40 +140,94 @@ ConsoleLine parseConsoleLine(std::string_view utf8) {
 }
 
 namespace {
-// Index of the first unit at or after i that JSON output must escape or
-// look at twice (controls, quote, backslash, surrogates, U+2028/9).
-std::size_t nextSpecial(std::u16string_view text, std::size_t i) {
+
+char* putUnicodeEscape(char* o, unsigned c) {
+  constexpr char hex[] = "0123456789abcdef";
+  o[0] = '\\';
+  o[1] = 'u';
+  o[2] = hex[(c >> 12) & 0xF];
+  o[3] = hex[(c >> 8) & 0xF];
+  o[4] = hex[(c >> 4) & 0xF];
+  o[5] = hex[c & 0xF];
+  return o + 6;
+}
+
+}  // namespace
+
+char* jsonEscapeInto(char* out, std::u16string_view text) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  char* o = out;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi16('"');
   const __m128i backslash = _mm_set1_epi16('\\');
-  const __m128i lowMask = _mm_set1_epi16(static_cast<short>(0xFFE0));
-  const __m128i surrogateMask = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-  const __m128i sepMask = _mm_set1_epi16(static_cast<short>(0xFFFE));
-  const __m128i sep = _mm_set1_epi16(0x2028);
+  const __m128i asciiMask = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i zero = _mm_setzero_si128();
-  while (i + 8 <= text.size()) {
-    __m128i v;
-    std::memcpy(&v, text.data() + i, 16);
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, lowMask), zero));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, surrogateMask), surrogate));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(v, sepMask), sep));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask) return i + (static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1);
-    i += 8;
-  }
+  const __m128i space = _mm_set1_epi16(0x20);
 #endif
-  while (i < text.size()) {
-    char16_t c = text[i];
-    if (c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c < 0xE000) || c == 0x2028 ||
-        c == 0x2029)
-      return i;
-    ++i;
+  while (p < end) {
+#if defined(__SSE2__)
+    // Eight units at a time while they are printable ASCII other than the
+    // quote and the backslash; all eight are narrowed and stored, and the
+    // ones before the first other unit kept.
+    if (end - p >= 8) {
+      __m128i v;
+      std::memcpy(&v, p, 16);
+      __m128i other = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash));
+      // Not ASCII, or (signed compare, ASCII only) below the space.
+      other = _mm_or_si128(other, _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, asciiMask), zero),
+                                                _mm_set1_epi16(-1)));
+      other = _mm_or_si128(other, _mm_cmplt_epi16(v, space));
+      int mask = _mm_movemask_epi8(other);
+      __m128i packed = _mm_packus_epi16(v, v);
+      std::memcpy(o, &packed, 8);
+      if (!mask) {
+        p += 8;
+        o += 8;
+        continue;
+      }
+      unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1;
+      p += n;
+      o += n;
+    }
+#endif
+    unsigned c = *p++;
+    if (c < 0x80) {
+      if (c == '"' || c == '\\') {
+        o[0] = '\\';
+        o[1] = static_cast<char>(c);
+        o += 2;
+      } else if (c < 0x20) {
+        o = putUnicodeEscape(o, c);
+      } else {
+        *o++ = static_cast<char>(c);
+      }
+    } else if (c < 0x800) {
+      o[0] = static_cast<char>(0xC0 | (c >> 6));
+      o[1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      if (c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
+        unsigned cp = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00u);
+        o[0] = static_cast<char>(0xF0 | (cp >> 18));
+        o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        o += 4;
+      } else {
+        o = putUnicodeEscape(o, c);  // a lone surrogate
+      }
+    } else if (c == 0x2028 || c == 0x2029) {
+      o = putUnicodeEscape(o, c);
+    } else {
+      o[0] = static_cast<char>(0xE0 | (c >> 12));
+      o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 3;
+    }
   }
-  return i;
+  return o;
 }
-}  // namespace
 
 void jsonQuoteAppend(std::string& out, std::u16string_view text) {
   out += '"';
@@ -182,30 +236,17 @@ void jsonQuoteAppend(std::string& out, std::u16string_view text) {
 }
 
 void jsonEscapeAppend(std::string& out, std::u16string_view text) {
-  std::size_t run = 0;  // start of the characters that pass as they are
-  for (std::size_t i = nextSpecial(text, 0); i < text.size(); i = nextSpecial(text, i + 1)) {
-    char16_t c = text[i];
-    if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c >= 0xE000) && c != 0x2028 &&
-        c != 0x2029)
-      continue;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      ++i;  // a surrogate pair passes
-      continue;
-    }
-    platform::utf16ToUtf8Append(out, text.substr(run, i - run));
-    run = i + 1;
-    if (c == u'"') {
-      out += "\\\"";
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    }
+  // In blocks, so the zero-fill of each resize stays small and in cache.
+  constexpr std::size_t kBlock = 4096;
+  while (!text.empty()) {
+    std::size_t n = text.size() < kBlock ? text.size() : kBlock;
+    if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;  // keep a pair whole
+    std::size_t used = out.size();
+    out.resize(used + kJsonEscapeRoom * n);
+    char* o = jsonEscapeInto(out.data() + used, text.substr(0, n));
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    text.remove_prefix(n);
   }
-  platform::utf16ToUtf8Append(out, text.substr(run));
 }
 
 std::string jsonQuote(std::u16string_view text) {

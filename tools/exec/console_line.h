@@ -26,5 +26,9 @@ void jsonQuoteAppend(std::string& out, std::u16string_view text);
 // the same output slice by slice, as long as no cut splits a surrogate pair.
 void jsonEscapeAppend(std::string& out, std::u16string_view text);
 std::string jsonQuote(std::string_view utf8);
+// The escaping of jsonEscapeAppend written through a pointer; `out` has
+// room for kJsonEscapeRoom bytes a unit. Returns the end of what it wrote.
+constexpr std::size_t kJsonEscapeRoom = 6;
+char* jsonEscapeInto(char* out, std::u16string_view text);
 
 }  // namespace tav::console

@@ -3,6 +3,7 @@
 // returned and every statement it produced.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,24 +30,26 @@ void emit(const std::string& line) {
 }
 
 // Writes `head`, the statements as a JSON array, and "}\n". Statements
-// are converted and written a slice at a time and released once written,
-// so a result of hundreds of megabytes is never copied whole.
+// are converted and written a slice at a time through one buffer and
+// released once written, so a result of hundreds of megabytes is never
+// copied whole.
 void emitWithStatements(const std::string& head) {
-  constexpr std::size_t kSlice = 1 << 18;
+  constexpr std::size_t kSlice = 1 << 16;
   std::fwrite(head.data(), 1, head.size(), stdout);
   std::fputc('[', stdout);
   std::vector<std::u16string> statements = console::takeStatements();
-  std::string chunk;
+  std::unique_ptr<char[]> chunk;
   for (std::size_t i = 0; i < statements.size(); ++i) {
     if (i) std::fputc(',', stdout);
     std::fputc('"', stdout);
     std::u16string_view text = statements[i];
+    if (!text.empty() && !chunk)
+      chunk = std::make_unique_for_overwrite<char[]>(console::kJsonEscapeRoom * kSlice);
     while (!text.empty()) {
       std::size_t n = text.size() < kSlice ? text.size() : kSlice;
       if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
-      chunk.clear();
-      console::jsonEscapeAppend(chunk, text.substr(0, n));
-      std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+      char* end = console::jsonEscapeInto(chunk.get(), text.substr(0, n));
+      std::fwrite(chunk.get(), 1, static_cast<std::size_t>(end - chunk.get()), stdout);
       text.remove_prefix(n);
     }
     std::fputc('"', stdout);
