@@ -45,25 +45,20 @@ bool readNumber(Cursor& c, JsonValue* v) {
   }
   if (c.pos >= c.length) return false;
   std::size_t n = c.pos - start;
-  // Numbers are ASCII; narrow them for the conversion.
-  char buf[64];
-  if (n >= sizeof buf) {
-    if (point) return false;  // a real this long is nothing the page sends
-  }
-  std::size_t m = n < sizeof buf ? n : sizeof buf - 1;
-  for (std::size_t i = 0; i < m; ++i) buf[i] = static_cast<char>(c.text[start + i]);
   if (point) {
-    // "5." and ".5" are valid here; from_chars wants a digit on each side.
-    char fixed[70];
+    // A real this long is nothing the page sends.
+    if (n > 60) return false;
+    // "5." and ".5" are valid here; from_chars wants a digit on each side,
+    // so the number is narrowed (it is ASCII) with the missing zeros added.
+    char fixed[64];
     std::size_t k = 0;
-    bool neg = buf[0] == '-';
-    std::size_t i = neg ? 1 : 0;
-    if (neg) fixed[k++] = '-';
-    if (i < m && buf[i] == '.') fixed[k++] = '0';
+    std::size_t i = start;
+    if (c.text[i] == u'-') fixed[k++] = static_cast<char>(c.text[i++]);
+    if (c.text[i] == u'.') fixed[k++] = '0';
     bool anyDigit = false;
-    for (; i < m; ++i) {
-      fixed[k++] = buf[i];
-      if (buf[i] != '.') anyDigit = true;
+    for (; i < c.pos; ++i) {
+      fixed[k++] = static_cast<char>(c.text[i]);
+      if (c.text[i] != u'.') anyDigit = true;
     }
     if (!anyDigit) return false;
     if (fixed[k - 1] == '.') fixed[k++] = '0';
@@ -77,7 +72,7 @@ bool readNumber(Cursor& c, JsonValue* v) {
   // Integer: optional minus, digits. Values beyond 64 bits wrap.
   std::size_t i = 0;
   bool neg = false;
-  if (buf[0] == '-') {
+  if (c.text[start] == u'-') {
     neg = true;
     i = 1;
   }
