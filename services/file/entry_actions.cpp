@@ -2,6 +2,7 @@
 // metadata, copy, move, remove and create. Failures are checked in step
 // order and only the first one met is reported.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bridge/results.h"
@@ -29,12 +30,16 @@ void answerEntry(std::u16string_view callbackId, std::u16string_view path, bool 
 }
 
 // The single-path actions all start the same way: one string argument,
-// resolved with the given mustExist.
-bool parseOnePath(std::u16string_view args, bool& parsed, std::u16string& url) {
+// resolved as a path that must exist. Gives the action's result when it
+// ends there (E_FAIL for arguments that do not parse, S_OK once an error
+// has been reported), nothing when the action goes on.
+std::optional<HResult> startOnePath(std::u16string_view callbackId, std::u16string_view args,
+                                    std::u16string& url, ResolvedPath& item) {
   JsonList list;
-  parsed = jsonParseArgs(args, list, {JSON_STRING, JSON_END});
-  if (parsed) url = stringArgument(list, 0);
-  return parsed;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_END})) return HR_E_FAIL;
+  url = stringArgument(list, 0);
+  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  return std::nullopt;
 }
 
 HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, bool move) {
@@ -99,11 +104,9 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
 }
 
 HResult removeEntry(std::u16string_view callbackId, std::u16string_view args, bool recursive) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath target;
-  if (!resolvePathArgument(callbackId, url, true, target)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, target)) return *done;
   if (isRoot(target.path)) {
     reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
     return HR_S_OK;
@@ -255,11 +258,9 @@ HResult requestFileSystem(std::u16string_view callbackId, std::u16string_view ar
 }
 
 HResult resolveLocalFileSystemURI(std::u16string_view callbackId, std::u16string_view args) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath item;
-  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   std::optional<std::u16string> entry = entryJson(item.path, item.isDirectory, false);
   if (!entry) return HR_E_FAIL;
   sendSuccess(callbackId, false, *entry);
@@ -267,11 +268,9 @@ HResult resolveLocalFileSystemURI(std::u16string_view callbackId, std::u16string
 }
 
 HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath folder;
-  if (!resolvePathArgument(callbackId, url, true, folder)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, folder)) return *done;
   if (!folder.isDirectory) {
     reportFileError(callbackId, TYPE_MISMATCH_ERR);
     return HR_S_OK;
@@ -309,11 +308,9 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
 }
 
 HResult getMetadata(std::u16string_view callbackId, std::u16string_view args) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath item;
-  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   platform::ItemInfo info;
   HResult hr;
   if (!lookUp(callbackId, item.path, info, hr)) return hr;
@@ -338,11 +335,9 @@ HResult removeRecursively(std::u16string_view callbackId, std::u16string_view ar
 }
 
 HResult getParent(std::u16string_view callbackId, std::u16string_view args) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath item;
-  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   std::u16string parent = item.path;
   if (!isRoot(parent)) {
     std::size_t sep = parent.rfind(platform::PATH_SEPARATOR);
@@ -353,11 +348,9 @@ HResult getParent(std::u16string_view callbackId, std::u16string_view args) {
 }
 
 HResult getFileMetadata(std::u16string_view callbackId, std::u16string_view args) {
-  bool parsed;
   std::u16string url;
-  if (!parseOnePath(args, parsed, url)) return HR_E_FAIL;
   ResolvedPath item;
-  if (!resolvePathArgument(callbackId, url, true, item)) return HR_S_OK;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   platform::ItemInfo info;
   HResult hr;
   if (!lookUp(callbackId, item.path, info, hr)) return hr;
