@@ -123,18 +123,17 @@ HResult removeEntry(std::u16string_view callbackId, std::u16string_view args, bo
   return HR_S_OK;
 }
 
-// Looks the item up for the metadata actions; false when the action ends,
-// with `hr` its result.
-bool lookUp(std::u16string_view callbackId, std::u16string_view path, platform::ItemInfo& info,
-            HResult& hr) {
-  hr = HR_S_OK;
-  platform::Lookup found = platform::lookupItem(path, &info);
-  if (found == platform::Lookup::FOUND) return true;
-  if (found == platform::Lookup::NOT_FOUND)
-    reportFileError(callbackId, NOT_FOUND_ERR);
-  else
-    hr = HR_E_FAIL;
-  return false;
+// The metadata actions' start: one existing path, looked up. Gives the
+// action's result when it ends there, nothing when it goes on.
+std::optional<HResult> startLookUp(std::u16string_view callbackId, std::u16string_view args,
+                                   std::u16string& url, platform::ItemInfo& info) {
+  ResolvedPath item;
+  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return done;
+  platform::Lookup found = platform::lookupItem(item.path, &info);
+  if (found == platform::Lookup::FOUND) return std::nullopt;
+  if (found != platform::Lookup::NOT_FOUND) return HR_E_FAIL;
+  reportFileError(callbackId, NOT_FOUND_ERR);
+  return HR_S_OK;
 }
 
 HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool wantFolder) {
@@ -309,11 +308,8 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
 
 HResult getMetadata(std::u16string_view callbackId, std::u16string_view args) {
   std::u16string url;
-  ResolvedPath item;
-  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   platform::ItemInfo info;
-  HResult hr;
-  if (!lookUp(callbackId, item.path, info, hr)) return hr;
+  if (std::optional<HResult> done = startLookUp(callbackId, args, url, info)) return *done;
   sendSuccess(callbackId, false, decimal(info.modifiedMs));
   return HR_S_OK;
 }
@@ -349,11 +345,8 @@ HResult getParent(std::u16string_view callbackId, std::u16string_view args) {
 
 HResult getFileMetadata(std::u16string_view callbackId, std::u16string_view args) {
   std::u16string url;
-  ResolvedPath item;
-  if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   platform::ItemInfo info;
-  HResult hr;
-  if (!lookUp(callbackId, item.path, info, hr)) return hr;
+  if (std::optional<HResult> done = startLookUp(callbackId, args, url, info)) return *done;
   std::size_t dot = info.name.rfind(u'.');
   std::u16string type = dot == std::u16string::npos
                             ? std::u16string(u"application/octetstream")
