@@ -8,29 +8,7 @@ import time
 import unittest
 
 from tavexec import Console, Home, WINDOWS, success
-
-
-class PrivateDisplay:
-    width = 2048
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx1024x24" % self.width,
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().decode().strip()
-        if not number:
-            self.close()
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(timeout=10)
+from xdisplay import PrivateDisplay
 
 
 class InputDialogTest(unittest.TestCase):
@@ -39,7 +17,7 @@ class InputDialogTest(unittest.TestCase):
         for tool in ("Xvfb", "xdotool"):
             if not shutil.which(tool):
                 raise unittest.SkipTest("%s is not installed" % tool)
-        cls.display = PrivateDisplay()
+        cls.display = PrivateDisplay(size="2048x1024x24")
 
     @classmethod
     def tearDownClass(cls):

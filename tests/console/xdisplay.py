@@ -1,5 +1,6 @@
-"""A private X display for dialog tests: Xvfb on a display number of its
-own choosing, optionally with openbox so windows get a close box."""
+"""A private X display for the console's dialog tests: Xvfb on a display
+number of its own choosing, optionally with openbox so windows get a close
+box. (The end-to-end harness has its own, tied to the host's lifetime.)"""
 import os
 import shutil
 import subprocess
@@ -12,6 +13,7 @@ def tools_missing(*tools):
 
 class PrivateDisplay:
     def __init__(self, window_manager=False, size="1280x1024x24"):
+        self.width = int(size.split("x")[0])
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
