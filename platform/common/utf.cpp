@@ -92,6 +92,18 @@ inline void widen16(char16_t* o, __m128i v) {
   std::memcpy(o, &lo, 16);
   std::memcpy(o + 8, &hi, 16);
 }
+
+// Writes the sixteen bytes `v` (read at p) widened, then moves both
+// cursors past the bytes ahead of the first one `mask` marks. Gives true
+// when none is marked, so all sixteen were plain. The caller guarantees
+// room for sixteen units.
+inline bool stepPlain(const Byte*& p, char16_t*& o, __m128i v, int mask) {
+  widen16(o, v);
+  unsigned n = mask ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) : 16u;
+  p += n;
+  o += n;
+  return !mask;
+}
 #endif
 
 }  // namespace
@@ -110,18 +122,9 @@ std::u16string utf8ToUtf16(std::string_view s) {
     if (end - p >= 16) {
       __m128i v;
       std::memcpy(&v, p, 16);
-      int mask = _mm_movemask_epi8(v);
       // No byte gives more than one unit, so the room left in `out` is
       // at least the bytes left: all sixteen fit.
-      widen16(o, v);
-      if (!mask) {
-        p += 16;
-        o += 16;
-        continue;
-      }
-      unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
-      p += n;
-      o += n;
+      if (stepPlain(p, o, v, _mm_movemask_epi8(v))) continue;
     }
 #endif
     if (*p < 0x80) {
@@ -171,15 +174,7 @@ void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_
         std::memcpy(&v, p, 16);
         __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, backslash));
         int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_cmpeq_epi8(v, quoteByte)));
-        widen16(o, v);
-        if (!mask) {
-          p += 16;
-          o += 16;
-          continue;
-        }
-        unsigned n = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
-        p += n;
-        o += n;
+        if (stepPlain(p, o, v, mask)) continue;
       }
 #endif
       char16_t c = *p;
