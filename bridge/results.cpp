@@ -1,6 +1,7 @@
 #include "bridge/results.h"
 
 #include <array>
+#include <charconv>
 
 #include "bridge/host.h"
 #include "bridge/scan.h"
@@ -107,6 +108,18 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
       out.append(esc, 6);
     }
   }
+}
+
+void appendDecimal(std::u16string& out, long long value) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+std::u16string decimalText(long long value) {
+  std::u16string out;
+  appendDecimal(out, value);
+  return out;
 }
 
 std::u16string quoteScriptText(std::u16string_view text, char16_t quote) {

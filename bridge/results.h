@@ -35,6 +35,10 @@ void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16str
 void postScript(std::u16string_view statement);
 void runScript(std::u16string_view statement);
 
+// A decimal integer as messages write numbers ("-12", "0").
+std::u16string decimalText(long long value);
+void appendDecimal(std::u16string& out, long long value);
+
 // The text as the body of a script string literal enclosed in `quote`
 // (u'\'' or u'"').
 std::u16string quoteScriptText(std::u16string_view text, char16_t quote);

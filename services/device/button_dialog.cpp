@@ -1,6 +1,5 @@
 #include "services/device/button_dialog.h"
 
-#include <cstdio>
 
 #include "bridge/host.h"
 #include "bridge/json_reader.h"
@@ -83,9 +82,7 @@ HResult answerButtonDialog(std::u16string_view callbackId, std::u16string_view a
   std::u16string title = jsonUnescape(*jsonAt(list.head, 1));
   std::u16string labels = jsonUnescape(*jsonAt(list.head, 2));
   int result = numbering(runButtonDialog(message, title, labels));
-  char text[16];
-  int n = std::snprintf(text, sizeof text, "%d", result);
-  sendSuccess(callbackId, false, std::u16string(text, text + n));
+  sendSuccess(callbackId, false, decimalText(result));
   return HR_S_OK;
 }
 

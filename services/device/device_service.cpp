@@ -2,7 +2,6 @@
 // short description of the device.
 #include "services/device/device_service.h"
 
-#include <cstdio>
 
 #include "bridge/results.h"
 #include "platform/settings.h"
@@ -21,14 +20,14 @@ constexpr std::size_t kUuidChars = 36;
 void getDeviceInfo(std::u16string_view callbackId) {
   int major = 0, minor = 0;
   platform::osVersion(major, minor);
-  char version[32];
-  std::snprintf(version, sizeof version, "%d.%d", major, minor);
   std::u16string msg = u"{uuid:'";
   msg += g_machineId;
   msg += u"',name:'";
   appendQuoted(msg, platform::computerName(), u'\'');
   msg += u"',platform:'Windows',version:'";
-  for (const char* p = version; *p; ++p) msg.push_back(static_cast<char16_t>(*p));
+  appendDecimal(msg, major);
+  msg += u'.';
+  appendDecimal(msg, minor);
   msg += u"',tavrine:'2.1.0'}";
   sendSuccess(callbackId, false, msg);
 }

@@ -5,7 +5,6 @@
 // pieces and write each piece's text straight into the statement, so a
 // large file is held once as bytes-in-flight and once as the statement,
 // not in three or four copies along the way.
-#include <cstdio>
 #include <vector>
 
 #include "bridge/base64.h"
@@ -24,12 +23,6 @@ constexpr std::size_t kPiece = 1 << 18;
 // A multiple of 3, so the pieces' Base64 texts join into that of the whole.
 constexpr std::size_t kBase64Piece = 3 * (1 << 18);
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
-
-std::u16string decimal(long long value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld", value);
-  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
-}
 
 bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -232,7 +225,7 @@ HResult write(std::u16string_view callbackId, std::u16string_view args) {
     return HR_S_OK;
   }
   file.close();
-  sendSuccess(callbackId, false, decimal(static_cast<long long>(bytes.size())));
+  sendSuccess(callbackId, false, decimalText(static_cast<long long>(bytes.size())));
   return HR_S_OK;
 }
 
@@ -257,7 +250,7 @@ HResult truncate(std::u16string_view callbackId, std::u16string_view args) {
     return HR_S_OK;
   }
   file.close();
-  sendSuccess(callbackId, false, decimal(size));
+  sendSuccess(callbackId, false, decimalText(size));
   return HR_S_OK;
 }
 

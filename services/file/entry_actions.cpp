@@ -1,7 +1,6 @@
 // The File actions that work on entries: file systems, lookups, listings,
 // metadata, copy, move, remove and create. Failures are checked in step
 // order and only the first one met is reported.
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -14,12 +13,6 @@
 namespace tav::file {
 
 namespace {
-
-std::u16string decimal(long long value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld", value);
-  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
-}
 
 // Answers the entry, or a success without a message when none can be formed.
 void answerEntry(std::u16string_view callbackId, std::u16string_view path, bool isDirectory) {
@@ -310,7 +303,7 @@ HResult getMetadata(std::u16string_view callbackId, std::u16string_view args) {
   std::u16string url;
   platform::ItemInfo info;
   if (std::optional<HResult> done = startLookUp(callbackId, args, url, info)) return *done;
-  sendSuccess(callbackId, false, decimal(info.modifiedMs));
+  sendSuccess(callbackId, false, decimalText(info.modifiedMs));
   return HR_S_OK;
 }
 
@@ -359,9 +352,9 @@ HResult getFileMetadata(std::u16string_view callbackId, std::u16string_view args
   message += u"',type:'";
   appendQuoted(message, type, u'\'');
   message += u"',lastModifiedDate:new Date(";
-  message += decimal(info.modifiedMs);
+  message += decimalText(info.modifiedMs);
   message += u"),size:";
-  message += decimal(info.size);
+  message += decimalText(info.size);
   message += u'}';
   sendSuccess(callbackId, false, message);
   return HR_S_OK;

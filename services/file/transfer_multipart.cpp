@@ -1,7 +1,7 @@
 #include "services/file/transfer_multipart.h"
 
-#include <cstdio>
 
+#include "bridge/results.h"
 #include "platform/utf.h"
 
 namespace tav::file {
@@ -33,10 +33,8 @@ std::u16string contentTypeHeader() {
 }
 
 std::u16string contentLengthHeader(std::uint64_t length) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(length));
   std::u16string line = u"Content-Length: ";
-  for (const char* p = digits; *p; ++p) line.push_back(static_cast<char16_t>(*p));
+  appendDecimal(line, static_cast<long long>(length));
   return line;
 }
 

@@ -79,6 +79,16 @@ TEST_F(ResultsTest, PostAndRunGoToTheirOwnPaths) {
   EXPECT_EQ(g_ran, (std::vector<std::u16string>{u"b();"}));
 }
 
+TEST(DecimalText, SignedIntegers) {
+  EXPECT_EQ(decimalText(0), u"0");
+  EXPECT_EQ(decimalText(-98), u"-98");
+  EXPECT_EQ(decimalText(1734567890123LL), u"1734567890123");
+  EXPECT_EQ(decimalText(-9223372036854775807LL - 1), u"-9223372036854775808");
+  std::u16string out = u"{x:";
+  appendDecimal(out, 42);
+  EXPECT_EQ(out, u"{x:42");
+}
+
 TEST(QuoteScriptText, Rules) {
   struct {
     std::u16string text;
