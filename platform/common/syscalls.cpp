@@ -1,0 +1,24 @@
+#include "platform/syscalls.h"
+
+#ifdef TAVRINE_FAULT_INJECTION
+namespace tav::platform::sys {
+
+namespace {
+
+#ifdef _WIN32
+constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
+                       ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile};
+#else
+constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
+                       ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
+#endif
+
+Calls g_calls = SYSTEM;
+
+}  // namespace
+
+Calls& calls() { return g_calls; }
+const Calls& systemCalls() { return SYSTEM; }
+
+}  // namespace tav::platform::sys
+#endif
