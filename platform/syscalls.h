@@ -29,6 +29,7 @@ struct Calls {
   BOOL(WINAPI* moveFileExW)(LPCWSTR, LPCWSTR, DWORD);
   int(WINAPI* shFileOperationW)(LPSHFILEOPSTRUCTW);
   BOOL(WINAPI* internetReadFile)(HINTERNET, LPVOID, DWORD, LPDWORD);
+  BOOL(WINAPI* internetWriteFile)(HINTERNET, LPCVOID, DWORD, LPDWORD);
 };
 #else
 struct Calls {
@@ -73,6 +74,9 @@ inline int shFileOperationW(LPSHFILEOPSTRUCTW op) {
 }
 inline BOOL internetReadFile(HINTERNET h, LPVOID buffer, DWORD count, LPDWORD read) {
   return TAVRINE_SYS(internetReadFile, ::InternetReadFile)(h, buffer, count, read);
+}
+inline BOOL internetWriteFile(HINTERNET h, LPCVOID bytes, DWORD count, LPDWORD written) {
+  return TAVRINE_SYS(internetWriteFile, ::InternetWriteFile)(h, bytes, count, written);
 }
 #else
 inline int open(const char* path, int flags, mode_t mode = 0) {

@@ -7,7 +7,8 @@ namespace {
 
 #ifdef _WIN32
 constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
-                       ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile};
+                       ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
+                       ::InternetWriteFile};
 #else
 constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
                        ::rename, ::fsync, ::statvfs, ::curl_easy_perform};

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/syscalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -70,9 +71,9 @@ bool removeTree(const std::string& path) {
 }
 
 bool copyFileContent(const std::string& source, const std::string& destination, mode_t mode) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = sys::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
+  int out = sys::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
   if (out < 0) {
     ::close(in);
     return false;
@@ -80,7 +81,7 @@ bool copyFileContent(const std::string& source, const std::string& destination, 
   std::vector<char> buf(std::size_t{1} << 20);
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
+    ssize_t n = sys::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ok = false;
@@ -88,7 +89,7 @@ bool copyFileContent(const std::string& source, const std::string& destination, 
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = sys::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         ok = false;
@@ -316,7 +317,7 @@ bool copyItem(std::u16string_view source, std::u16string_view destination) {
 bool moveItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
   makeParentFolders(dst);
-  if (rename(src.c_str(), dst.c_str()) == 0) return true;
+  if (sys::rename(src.c_str(), dst.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
   // Another volume: copy, then remove the original.
   if (!copyTree(src, dst, false)) return false;
@@ -327,7 +328,7 @@ bool removeItem(std::u16string_view path) { return removeTree(toNative(path)); }
 
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
   struct statvfs vs;
-  if (statvfs(toNative(path).c_str(), &vs) != 0) return std::nullopt;
+  if (sys::statvfs(toNative(path).c_str(), &vs) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
 }
 
@@ -353,7 +354,7 @@ bool File::open(std::u16string_view path, Mode mode) {
     case WRITE_EXISTING: flags |= O_WRONLY; break;
     case WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
-  int fd = ::open(toNative(path).c_str(), flags, 0600);
+  int fd = sys::open(toNative(path).c_str(), flags, 0600);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -380,7 +381,7 @@ std::optional<std::uint64_t> File::size() {
 std::optional<std::size_t> File::read(void* buffer, std::size_t count) {
   if (fd_ < 0) return std::nullopt;
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, count);
+    ssize_t n = sys::read(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return std::nullopt;
   }
@@ -390,7 +391,7 @@ bool File::write(const void* bytes, std::size_t count) {
   if (fd_ < 0) return false;
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
-    ssize_t n = ::write(fd_, p, count);
+    ssize_t n = sys::write(fd_, p, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -407,7 +408,7 @@ bool File::seek(std::int64_t position) {
 bool File::setEnd() {
   if (fd_ < 0) return false;
   off_t at = lseek(fd_, 0, SEEK_CUR);
-  return at >= 0 && ftruncate(fd_, at) == 0;
+  return at >= 0 && sys::ftruncate(fd_, at) == 0;
 }
 
 }  // namespace tav::platform

@@ -4,6 +4,7 @@
 // the bundle that SSL_CERT_FILE / SSL_CERT_DIR name, as OpenSSL programs
 // do. Only http and https are spoken, also after a redirect.
 #include "platform/http.h"
+#include "platform/syscalls.h"
 
 #include <curl/curl.h>
 
@@ -209,7 +210,7 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onDownloadBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = sys::curlPerform(c);
   long status = responseCode(c);
   if (d.sinkFailed) return outcome(HttpStage::SINK);
   if (d.refused) return outcome(HttpStage::REFUSED, status);
@@ -362,7 +363,7 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = sys::curlPerform(c);
   long status = responseCode(c);
   if (u.sourceFailed) return outcome(HttpStage::SOURCE);
   if (u.refused) return outcome(HttpStage::REFUSED, status);

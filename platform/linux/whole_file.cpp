@@ -1,4 +1,5 @@
 #include "platform/whole_file.h"
+#include "platform/syscalls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,14 +47,14 @@ std::optional<std::u16string> absolutePathFromCurrent(std::u16string_view relati
 
 std::optional<std::string> readWholeFile(std::u16string_view path) {
   std::string p = utf16ToUtf8(path);
-  FdCloser f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  FdCloser f{sys::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string content(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t done = 0;
   while (done < content.size()) {
-    ssize_t n = ::read(f.fd, content.data() + done, content.size() - done);
+    ssize_t n = sys::read(f.fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;  // the file shrank meanwhile: keep what was read
@@ -65,11 +66,11 @@ std::optional<std::string> readWholeFile(std::u16string_view path) {
 
 bool writeWholeFile(std::u16string_view path, std::string_view bytes) {
   std::string p = utf16ToUtf8(path);
-  FdCloser f{::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  FdCloser f{sys::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (f.fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = sys::write(f.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/syscalls.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -28,7 +29,7 @@ int shellOperation(UINT op, std::u16string_view source, const std::u16string* de
   fo.pFrom = wide(from);
   fo.pTo = destination ? wide(to) : nullptr;
   fo.fFlags = kQuietFlags;
-  return SHFileOperationW(&fo);
+  return sys::shFileOperationW(&fo);
 }
 
 std::int64_t millisecondsOf(const FILETIME& ft) {
@@ -45,7 +46,7 @@ struct FindCloser {
 
 // The final path of an existing item, "\\?\" prefix removed.
 std::optional<std::u16string> finalPath(const std::u16string& path) {
-  HANDLE h = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = sys::createFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   wchar_t buf[1024];
@@ -242,7 +243,7 @@ bool File::open(std::u16string_view path, Mode mode) {
   if (mode == WRITE_ALWAYS) disposition = OPEN_ALWAYS;
   if (mode == WRITE_NEW) disposition = CREATE_NEW;
   std::u16string p(path);
-  HANDLE h = CreateFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   return true;
@@ -265,7 +266,7 @@ std::optional<std::size_t> File::read(void* buffer, std::size_t count) {
   if (!handle_) return std::nullopt;
   DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
   DWORD got = 0;
-  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) return std::nullopt;
+  if (!sys::readFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) return std::nullopt;
   return got;
 }
 
@@ -275,7 +276,7 @@ bool File::write(const void* bytes, std::size_t count) {
   while (count > 0) {
     DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
     DWORD done = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr) || done == 0)
+    if (!sys::writeFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr) || done == 0)
       return false;
     p += done;
     count -= done;

@@ -2,6 +2,7 @@
 // with the agent name "Tavrine" and the system's proxy settings; WinINet's
 // own cache, redirect, cookie and certificate handling apply.
 #include "platform/http.h"
+#include "platform/syscalls.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -53,7 +54,7 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   if (!sink.open()) return outcome(HttpStage::SINK, status);
   for (;;) {
     DWORD read = 0;
-    if (!InternetReadFile(r, buffer.data(), pieceSize(buffer.size()), &read))
+    if (!sys::internetReadFile(r, buffer.data(), pieceSize(buffer.size()), &read))
       return outcome(HttpStage::TRANSFER, status);
     if (read == 0) break;
     if (!sink.write(buffer.data(), read)) return outcome(HttpStage::SINK, status);
@@ -97,7 +98,7 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
     std::size_t left = piece->size();
     while (left > 0) {
       DWORD written = 0;
-      if (!InternetWriteFile(r, p, pieceSize(left), &written) || written == 0)
+      if (!sys::internetWriteFile(r, p, pieceSize(left), &written) || written == 0)
         return outcome(HttpStage::TRANSFER);
       p += written;
       left -= written;
@@ -113,7 +114,7 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
   // The answer is read once, as far as it fits.
   std::size_t room = answerLimit < buffer.size() ? answerLimit : buffer.size();
   DWORD read = 0;
-  if (!InternetReadFile(r, buffer.data(), pieceSize(room), &read))
+  if (!sys::internetReadFile(r, buffer.data(), pieceSize(room), &read))
     return outcome(HttpStage::TRANSFER, status);
   answer.assign(buffer.data(), read);
   return outcome(HttpStage::DONE, status);

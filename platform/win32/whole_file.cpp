@@ -1,4 +1,5 @@
 #include "platform/whole_file.h"
+#include "platform/syscalls.h"
 
 #include <windows.h>
 
@@ -18,7 +19,7 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 Handle openFile(const std::u16string& path, DWORD access, DWORD disposition) {
-  HANDLE h = CreateFileW(wide(path), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = sys::createFileW(wide(path), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
@@ -44,7 +45,7 @@ std::optional<std::string> readWholeFile(std::u16string_view path) {
   std::string content(static_cast<std::size_t>(size.QuadPart), '\0');
   DWORD read = 0;
   if (!content.empty() &&
-      !ReadFile(f.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr))
+      !sys::readFile(f.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr))
     return std::nullopt;
   content.resize(read);
   return content;
@@ -56,7 +57,7 @@ bool writeWholeFile(std::u16string_view path, std::string_view bytes) {
   if (bytes.size() > 0xFFFFFFFFu) return false;
   DWORD written = 0;
   if (bytes.empty()) return true;
-  return WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  return sys::writeFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
 }
 
