@@ -110,9 +110,11 @@ class UploadFramingTest(TransferCase):
         data = self.capture.captured[0]
         self.assertTrue(data.startswith(b"POST /up HTTP/1.1\r\n"), data[:100])
         lines = header_lines(data)
+        # WinINet puts a blank after the colon; libcurl sends the line as is.
+        fields = [(n, v.strip()) for n, _, v in (line.partition(":") for line in lines)]
         for name, value in params.items():
-            self.assertIn('%s:"%s"' % (name, value), lines)
-        names = [line.split(":", 1)[0].lower() for line in lines]
+            self.assertIn((name, '"%s"' % value), fields)
+        names = [n.lower() for n, _ in fields]
         body = expected_body(b"hello")
         self.assertEqual(names.count("content-length"), 1, lines)
         self.assertIn("Content-Length: %d" % len(body), lines)
