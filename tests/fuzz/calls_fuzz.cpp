@@ -176,7 +176,9 @@ void privateWorld() {
   g_server = platform::utf8ToUtf16(proxy + "/x");
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     setenv(name, proxy.c_str(), 1);
-  // A page may ask for a file of any size; the run keeps to 64 MiB.
+  // A page may ask for a file of any size; the run keeps to 64 MiB (the
+  // harness runs with -handle_xfsz=0 so that a refused write is an error
+  // the service answers, not the end of the run).
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{64u << 20, 64u << 20};
   setrlimit(RLIMIT_FSIZE, &limit);
