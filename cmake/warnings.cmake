@@ -24,3 +24,7 @@ endif()
 if(TAVRINE_FAULT_INJECTION)
   target_compile_definitions(tavrine_flags INTERFACE TAVRINE_FAULT_INJECTION)
 endif()
+if(TAVRINE_FUZZ)
+  # Coverage for libFuzzer in all of the project's own code.
+  target_compile_options(tavrine_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
