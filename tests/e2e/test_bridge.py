@@ -1,7 +1,4 @@
 """The page's bridge to the native services, through the real host."""
-import http.server
-import threading
-import time
 import unittest
 
 import hosttest
@@ -139,77 +136,36 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.host.console().count("kit fired onNativeReady"), 1)
 
 
-class _Pages(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = ("<!doctype html><p id='foreign'>foreign</p><script>"
-                "parent.postMessage('external:' + typeof window.external, '*');"
-                "</script>").encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-class ForeignPageTest(unittest.TestCase):
-    """Only documents from the application's own www folder get the bridge."""
+class FramesTest(unittest.TestCase):
+    """Only documents from the application's own www folder get the bridge
+    (documents from elsewhere never load: tests/e2e/test_isolation.py)."""
 
     def setUp(self):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Pages)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.addCleanup(self.server.server_close)
-        self.addCleanup(self.server.shutdown)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.display = hosttest.Display()
         self.addCleanup(self.display.close)
-        self.app = hosttest.TempApp(INDEX, files={
-            "outside.html": "<!doctype html><p>outside www</p>",
-            "www/inner.html": "<!doctype html><p>inside www</p>",
-        })
+        self.app = hosttest.TempApp(INDEX, files={"www/inner.html": "<!doctype html><p>inside www</p>"})
         self.addCleanup(self.app.cleanup)
         self.host = hosttest.Host(self.app.root, self.display)
         self.addCleanup(self.host.stop)
         self.host.wait_for("kit.ready")
 
-    def test_foreign_frame_gets_no_external(self):
+    def test_data_frame_gets_no_external(self):
         self.host.execute("""
             window.addEventListener('message', function (e) { kit.frameSaw = e.data; });
             var f = document.createElement('iframe');
-            f.src = arguments[0];
-            document.body.appendChild(f);""", self.url)
+            f.src = 'data:text/html,<script>parent.postMessage(' +
+                    '"external:" + typeof window.external, "*")</' + 'script>';
+            document.body.appendChild(f);""")
         self.assertEqual(self.host.wait_for("kit.frameSaw"), "external:undefined")
         self.assertEqual(self.host.execute("return typeof window.external.TavrineExec"),
                          "function")
 
-    def test_navigation_elsewhere_loses_the_bridge(self):
-        for where, expected in (("www/inner.html", "function"), ("outside.html", "undefined"),
-                                (None, "undefined")):
-            with self.subTest(where=where):
-                url = self.url if where is None else "file://" + self.app.path(where)
-                self.host.execute("location.href = arguments[0];", url)
-                self.host.wait_for("location.href === %r && document.readyState === 'complete'"
-                                   % url)
-                self.assertEqual(self.host.execute(
-                    "return typeof (window.external && window.external.TavrineExec)"), expected)
-
-    def test_unreachable_link_shows_no_error_page(self):
-        port = hosttest.free_port()  # nothing listens there
-        start = self.host.execute("return location.href")
-        self.host.execute("""
-            var a = document.createElement('a');
-            a.href = arguments[0]; a.id = 'link'; a.textContent = 'link';
-            document.body.appendChild(a); a.click();""", "http://127.0.0.1:%d/" % port)
-        # A refused connection fails at once; give it ample time, then the
-        # page is still ours and still answers.
-        time.sleep(1.5)
-        later = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
-        self.host.wait_for("kit.results[%r]" % later)
-        self.assertEqual(self.host.execute("return location.href"), start)
-        self.assertEqual(self.host.execute("return document.getElementById('marker').textContent"),
-                         "bridge test page")
+    def test_navigation_inside_www_keeps_the_bridge(self):
+        url = "file://" + self.app.path("www/inner.html")
+        self.host.execute("location.href = arguments[0];", url)
+        self.host.wait_for("location.href === %r && document.readyState === 'complete'" % url)
+        self.assertEqual(self.host.execute(
+            "return typeof (window.external && window.external.TavrineExec)"), "function")
 
 
 if __name__ == "__main__":
