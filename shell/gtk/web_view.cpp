@@ -54,7 +54,7 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
   webkit_web_context_set_web_extensions_directory(context, options->extensionFolder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(sss)", options->bridge.socketPath.c_str(),
-                             options->bridge.token.c_str(), options->wwwFolder.c_str()));
+                             bridgeIssueToken().c_str(), options->wwwFolder.c_str()));
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_view.devtools = options.devtools;
   g_view.productTitle = options.productTitle;
   WebKitWebContext* context = webkit_web_context_get_default();
-  // Read once per web process that starts; the options outlive them all.
+  // Called once per web process that starts, each with a token of its
+  // own; the options outlive them all.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),
                    const_cast<ViewOptions*>(&options));
   if (options.automation) {

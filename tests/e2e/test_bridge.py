@@ -1,4 +1,10 @@
 """The page's bridge to the native services, through the real host."""
+import json
+import os
+import socket
+import struct
+import sys
+import time
 import unittest
 
 import hosttest
@@ -166,6 +172,95 @@ class FramesTest(unittest.TestCase):
         self.host.wait_for("location.href === %r && document.readyState === 'complete'" % url)
         self.assertEqual(self.host.execute(
             "return typeof (window.external && window.external.TavrineExec)"), "function")
+
+
+# Speaks the bridge's frames (shell/webext/protocol.h). As a script, run by
+# the test host as a process of its own: argv log, socket, token; it tries
+# the spent token again and an idle connection, and writes what happened.
+REPLAY = r"""
+import json, socket, struct, sys, time
+
+HELLO, CALL = 1, 2
+
+
+def frame(kind, payload):
+    return struct.pack("=II", kind, len(payload)) + payload
+
+
+def call(*texts):
+    out = struct.pack("=I", len(texts))
+    for t in texts:
+        b = t.encode()
+        out += struct.pack("=II", 1, len(b)) + b
+    return out
+
+
+def attempt(path, hello, limit=15):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    s.settimeout(limit)
+    if hello is not None:
+        s.sendall(frame(HELLO, hello) + frame(CALL, call(
+            "replay", "HostProbe", "postMany", '["window.replayed = true;", 1]')))
+    start = time.monotonic()
+    try:
+        got = s.recv(64)
+    except ConnectionResetError:
+        got = b""
+    except socket.timeout:
+        got = None
+    s.close()
+    return {"closed": got == b"", "answered": bool(got), "after": time.monotonic() - start}
+
+
+if __name__ == "__main__":
+    log, path, token = sys.argv[1:4]
+    out = {"path": path, "token": token, "replay": attempt(path, token.encode()),
+           "idle": attempt(path, None)}
+    with open(log + ".part", "w") as f:
+        json.dump(out, f)
+    import os
+    os.rename(log + ".part", log)
+"""
+
+
+class BridgeSocketTest(unittest.TestCase):
+    """The socket serves the host's own web processes, each token once."""
+
+    def test_replayed_hello_and_idle_connections_are_refused(self):
+        display = hosttest.Display()
+        self.addCleanup(display.close)
+        app = hosttest.TempApp(INDEX)
+        self.addCleanup(app.cleanup)
+        host = hosttest.Host(app.root, display, binary=hosttest.test_host_path())
+        self.addCleanup(host.stop)
+        host.wait_for("kit.ready")
+        script = os.path.join(app.root, "replay.py")
+        with open(script, "w") as f:
+            f.write(REPLAY)
+        log = os.path.join(app.root, "replay.json")
+        got = host.execute("return kit.call('HostProbe', 'replayHello', Array.prototype.slice.call(arguments))",
+                           sys.executable, script, log)
+        self.assertNotIn("error", got)
+        hosttest.wait_until(lambda: os.path.exists(log), timeout=30, what="the replaying process")
+        with open(log) as f:
+            seen = json.load(f)
+        self.assertEqual(len(seen["token"]), 64)
+        # From a process the host started: the token is spent.
+        self.assertEqual((seen["replay"]["closed"], seen["replay"]["answered"]), (True, False))
+        # Without a hello the connection is closed within its limit.
+        self.assertEqual((seen["idle"]["closed"], seen["idle"]["answered"]), (True, False))
+        self.assertGreater(seen["idle"]["after"], 1)
+        # From the test process, which the host did not start.
+        sys.path.insert(0, app.root)
+        import replay
+        mine = replay.attempt(seen["path"], seen["token"].encode())
+        self.assertEqual((mine["closed"], mine["answered"]), (True, False))
+        # None of the calls ran, and the page's own connection still serves.
+        later = host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
+        host.wait_for("kit.results[%r]" % later)
+        time.sleep(0.3)
+        self.assertIsNone(host.execute("return window.replayed"))
 
 
 if __name__ == "__main__":
