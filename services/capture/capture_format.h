@@ -6,19 +6,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tav::capture {
 
 // A 16-byte video subtype identifier, laid out like the Windows GUID so a
-// Media Foundation subtype copies into it unchanged.
+// Media Foundation subtype copies into it unchanged (std::bit_cast).
 struct VideoSubtype {
-  std::uint32_t data1 = 0;
-  std::uint16_t data2 = 0;
-  std::uint16_t data3 = 0;
-  std::array<std::uint8_t, 8> data4{};
+  std::uint32_t data1;
+  std::uint16_t data2;
+  std::uint16_t data3;
+  std::array<std::uint8_t, 8> data4;
   friend bool operator==(const VideoSubtype&, const VideoSubtype&) = default;
 };
-static_assert(sizeof(VideoSubtype) == 16);
+static_assert(sizeof(VideoSubtype) == 16 && std::is_trivially_copyable_v<VideoSubtype>);
 
 // The identifier built on a four-character code ("YUY2", "dvc "), as
 // the media-type identifiers of the subtype table are.
@@ -36,7 +37,7 @@ struct CaptureFormat {
   std::uint32_t height = 0;
   std::uint32_t rateNumerator = 0;
   std::uint32_t rateDenominator = 1;
-  VideoSubtype subtype;
+  VideoSubtype subtype{};
   bool progressive = true;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <string>
 
@@ -9,7 +10,6 @@
 #include <windows.h>
 #include <initguid.h>
 #include <mfapi.h>
-#include <cstring>
 #endif
 
 namespace tav::capture {
@@ -87,9 +87,7 @@ TEST(SubtypeTable, MatchesThePlatformIdentifiers) {
       &MFVideoFormat_DVC, &MFVideoFormat_H264, &MFVideoFormat_MJPG};
   static_assert(std::size(platform) == std::size(kNames));
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    VideoSubtype id;
-    std::memcpy(&id, platform[i], sizeof id);
-    EXPECT_EQ(subtypeName(id), kNames[i]) << i;
+    EXPECT_EQ(subtypeName(std::bit_cast<VideoSubtype>(*platform[i])), kNames[i]) << i;
   }
 }
 #endif
