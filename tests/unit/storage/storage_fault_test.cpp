@@ -110,16 +110,25 @@ class FullDisk {
   int replaced_ = 0;
 };
 
+const char* const kJournals[] = {"DELETE", "WAL"};
 const std::u16string kDatabaseError = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
 
 class StorageFaultTest : public ::testing::Test {
  protected:
+  // A new, empty database; one a run before left (the Windows flavour
+  // keeps its data in the test prefix) is removed first.
   void open(const std::string& name) {
-    CallOutcome out =
-        call(u"Storage", u"openDatabase", "[\"" + name + "\",\"1\",\"" + name + "\",0]");
+    std::string args = "[\"" + name + "\",\"1\",\"" + name + "\",0]";
+    ASSERT_EQ(call(u"Storage", u"openDatabase", args).hr, HR_S_OK);
+    ASSERT_EQ(call(u"Storage", u"removeDatabase", "[\"" + name + "\"]").hr, HR_S_OK);
+    CallOutcome out = call(u"Storage", u"openDatabase", args);
     ASSERT_EQ(out.hr, HR_S_OK);
     ASSERT_TRUE(out.result);
     handle_ = std::to_string(*out.result);
+  }
+  void TearDown() override {
+    for (const char* journal : kJournals)
+      call(u"Storage", u"removeDatabase", std::string("[\"faults-") + journal + "\"]");
   }
   // The answer of one statement: the success message, or the error's.
   std::u16string sql(const std::string& statement) {
@@ -188,10 +197,11 @@ TEST_F(StorageFaultTest, FullDiskFailsTheWriteAndKeepsTheCommittedRows) {
   // 48 KiB spans a dozen pages.
   constexpr std::size_t kRow = 48 * 1024;
   const std::size_t rooms[] = {0, 100, 512, 4096, 4096 + 600, 3 * 4096 + 7, 40000};
-  for (const char* journal : {"DELETE", "WAL"}) {
+  for (const char* journal : kJournals) {
     SCOPED_TRACE(journal);
     committed_.clear();
     open(std::string("faults-") + journal);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(sql(std::string("PRAGMA journal_mode=") + journal),
               rows(std::string("[{\"journal_mode\":\"") + (journal[0] == 'W' ? "wal" : "delete") +
                    "\"}]"));
