@@ -23,6 +23,7 @@ namespace {
 #ifdef _WIN32
 void closeSocket(std::uintptr_t s) { closesocket(static_cast<SOCKET>(s)); }
 constexpr int kShutBoth = SD_BOTH;
+constexpr int kSendFlags = 0;
 struct WinsockStart {
   WinsockStart() {
     WSADATA data;
@@ -32,13 +33,15 @@ struct WinsockStart {
 #else
 void closeSocket(int s) { ::close(s); }
 constexpr int kShutBoth = SHUT_RDWR;
+// A client that gave up mid-answer must not end the test with SIGPIPE.
+constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
 template <typename Socket>
 bool sendAll(Socket s, std::string_view bytes) {
   while (!bytes.empty()) {
     int piece = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
-    auto n = ::send(s, bytes.data(), piece, 0);
+    auto n = ::send(s, bytes.data(), piece, kSendFlags);
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -40,6 +40,17 @@ BOOL WINAPI writeUntilFull(HANDLE h, LPCVOID bytes, DWORD count, LPDWORD written
   g_room -= piece;
   return sys::systemCalls().writeFile(h, bytes, piece, written, ov);
 }
+std::size_t g_readable = 0;
+BOOL WINAPI readUntilBroken(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED ov) {
+  if (g_readable == 0) {
+    if (read) *read = 0;
+    SetLastError(ERROR_CRC);
+    return FALSE;
+  }
+  DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, g_readable));
+  g_readable -= piece;
+  return sys::systemCalls().readFile(h, buffer, piece, read, ov);
+}
 BOOL WINAPI moveOntoFullDisk(LPCWSTR, LPCWSTR, DWORD) {
   SetLastError(ERROR_DISK_FULL);
   return FALSE;
@@ -59,6 +70,16 @@ ssize_t writeUntilFull(int fd, const void* bytes, size_t count) {
   std::size_t piece = std::min(count, g_room);
   g_room -= piece;
   return sys::systemCalls().write(fd, bytes, piece);
+}
+std::size_t g_readable = 0;
+ssize_t readUntilBroken(int fd, void* buffer, size_t count) {
+  if (g_readable == 0) {
+    errno = EIO;
+    return -1;
+  }
+  std::size_t piece = std::min(count, g_readable);
+  g_readable -= piece;
+  return sys::systemCalls().read(fd, buffer, piece);
 }
 int flushOntoFullDisk(int) {
   errno = ENOSPC;
@@ -126,6 +147,14 @@ class TransferFaultTest : public ::testing::Test {
     return out;
   }
 
+  std::u16string upload(const std::string& source, const std::string& server) {
+    CallOutcome out = call(u"FileTransfer", u"upload",
+                           "[\"" + source + "\",\"" + server + "\",null,null,null,null,null,null]");
+    EXPECT_EQ(out.hr, HR_S_OK);
+    EXPECT_EQ(out.statements.size(), 1u);
+    std::u16string failure = errorMessage(out);
+    return failure.empty() ? successMessage(out) : failure;
+  }
   std::u16string download(const std::string& source, const std::string& target) {
     CallOutcome out = call(u"FileTransfer", u"download", "[\"" + source + "\",\"" + target + "\"]");
     EXPECT_EQ(out.hr, HR_S_OK);
@@ -208,22 +237,30 @@ TEST_F(TransferFaultTest, ConnectionDroppedMidUpload) {
   const std::string content = testBytes(kBody);
   make("up.bin", content);
   const std::string source = url("up.bin");
-  auto upload = [&](const std::string& server) {
-    CallOutcome out = call(u"FileTransfer", u"upload",
-                           "[\"" + source + "\",\"" + server + "\",null,null,null,null,null,null]");
-    EXPECT_EQ(out.hr, HR_S_OK);
-    std::u16string failure = errorMessage(out);
-    return failure.empty() ? successMessage(out) : failure;
-  };
   // The server reads 64 KiB of the body and closes without an answer.
   const std::string cut = server_.url("/cut/65536");
-  EXPECT_EQ(upload(cut), transferError(3, reported(source), cut));
+  EXPECT_EQ(upload(source, cut), transferError(3, reported(source), cut));
   EXPECT_EQ(server_.bodyBytesRead(), 65536u);
   EXPECT_TRUE(holds("up.bin", content));
   // The same upload to a server that reads it all goes through.
-  EXPECT_EQ(upload(server_.url("/ok")),
+  EXPECT_EQ(upload(source, server_.url("/ok")),
             utf16("{responseCode:200,response:'ok',bytesSent:" + std::to_string(kBody) + "}"));
   EXPECT_GT(server_.bodyBytesRead(), kBody);
+}
+
+TEST_F(TransferFaultTest, UploadWhoseFileCannotBeReadToTheEnd) {
+  make("up.bin", testBytes(kBody));
+  const std::string source = url("up.bin");
+  const std::string server = server_.url("/ok");
+  g_readable = 1048576 + 512;
+#ifdef _WIN32
+  sys::calls().readFile = readUntilBroken;
+#else
+  sys::calls().read = readUntilBroken;
+#endif
+  EXPECT_EQ(upload(source, server), transferError(3, reported(source), server));
+  // The server never got a whole body to take for the file.
+  EXPECT_LT(server_.bodyBytesRead(), kBody);
 }
 
 }  // namespace
