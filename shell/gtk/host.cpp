@@ -132,8 +132,8 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
   return line;
 }
 
-// The application folder as an absolute path; ends the process when its
-// start page cannot be read.
+// The application folder as an absolute path, made the current folder;
+// ends the process when its start page cannot be read.
 std::string applicationFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
   std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
@@ -149,7 +149,15 @@ std::string applicationFolder(const shell::CommandLine& line) {
     std::exit(shell::EXIT_NO_START_PAGE);
   }
   std::fclose(f);
-  return canonical(base);
+  // The application's files are named relative to its folder (the
+  // application script, the services' relative paths), as when the host
+  // is started from inside it.
+  std::string folder = canonical(base);
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "tavrine: cannot enter %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  return folder;
 }
 
 }  // namespace

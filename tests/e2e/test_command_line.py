@@ -53,6 +53,9 @@ class CommandLineTest(unittest.TestCase):
                 host.wait_for("kit.ready")
                 self.assertEqual(host.execute("return location.href"),
                                  "file://" + os.path.join(os.path.realpath(app.www), "index.html"))
+                # Relative names are the application folder's.
+                self.assertEqual(os.path.realpath("/proc/%d/cwd" % host.proc.pid),
+                                 os.path.realpath(app.root))
                 comm = subprocess.run(["ps", "-o", "comm=", "-p", str(host.proc.pid)],
                                       capture_output=True, text=True).stdout.strip()
                 self.assertEqual(comm, "tavrine")
