@@ -9,60 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/dialog_font.h"
 #include "platform/linux/gtk_session.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
 
 namespace {
-
-template <typename T, void (*F)(T*)>
-struct Deleter {
-  void operator()(T* p) const { F(p); }
-};
-using FontDescription =
-    std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
-using FontMetrics =
-    std::unique_ptr<PangoFontMetrics, Deleter<PangoFontMetrics, pango_font_metrics_unref>>;
-struct ObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-using MainLoop = std::unique_ptr<GMainLoop, Deleter<GMainLoop, g_main_loop_unref>>;
-
-struct DialogFont {
-  int pixelHeight;  // em size in pixels, as the point size asks at this resolution
-  int baseX;
-  int baseY;
-};
-
-// The font as the dialog manager would create it: the point size turned
-// into a whole pixel height at the screen's resolution, then its base
-// units from the average letter width and the character cell height.
-DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize) {
-  double dpi = gdk_screen_get_resolution(screen);
-  if (dpi <= 0) dpi = 96.0;
-  DialogFont f{};
-  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
-
-  std::unique_ptr<PangoContext, ObjectUnref> context(gdk_pango_context_get_for_screen(screen));
-  FontDescription desc(pango_font_description_new());
-  pango_font_description_set_family(desc.get(), face.c_str());
-  pango_font_description_set_absolute_size(desc.get(), f.pixelHeight * PANGO_SCALE);
-  pango_context_set_font_description(context.get(), desc.get());
-
-  FontMetrics metrics(pango_context_get_metrics(context.get(), desc.get(), nullptr));
-  int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
-  f.baseY = PANGO_PIXELS_CEIL(cell);
-
-  std::unique_ptr<PangoLayout, ObjectUnref> layout(pango_layout_new(context.get()));
-  pango_layout_set_text(layout.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
-  int width = 0, height = 0;
-  pango_layout_get_pixel_size(layout.get(), &width, &height);
-  f.baseX = averageCharWidth(width);
-  if (f.baseX <= 0) f.baseX = 1;
-  if (f.baseY <= 0) f.baseY = 1;
-  return f;
-}
 
 struct RunState {
   GMainLoop* loop;
@@ -116,30 +69,6 @@ gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
   return FALSE;
 }
 
-GdkRectangle ownerRectangle(GtkWindow* owner, GtkWidget* dialog) {
-  GdkRectangle r{0, 0, 0, 0};
-  if (owner) {
-    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(owner));
-    if (w) {
-      gdk_window_get_frame_extents(w, &r);
-      return r;
-    }
-  }
-  GdkDisplay* display = gtk_widget_get_display(dialog);
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor) gdk_monitor_get_workarea(monitor, &r);
-  return r;
-}
-
-std::string cssFor(const DialogFont& font, const std::string& face) {
-  // Items keep the sizes the description gives; the theme's padding and
-  // minimum sizes would otherwise grow the buttons past them.
-  return "* { font-family: \"" + face + "\"; font-size: " + std::to_string(font.pixelHeight) +
-         "px; }\n"
-         "button { min-height: 0; min-width: 0; padding: 0 2px; }\n";
-}
-
 }  // namespace
 
 std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
@@ -148,14 +77,14 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   if (!screen) return std::nullopt;
 
   std::string face = utf16ToUtf8(d.fontFace.empty() ? std::u16string(u"Arial") : d.fontFace);
-  DialogFont font = measureFont(screen, face, d.pointSize ? d.pointSize : 8);
+  DialogFont font = measureDialogFont(screen, face, d.pointSize ? d.pointSize : 8);
   auto px = [&](int u) { return dialogUnitsToPixelsX(u, font.baseX); };
   auto py = [&](int u) { return dialogUnitsToPixelsY(u, font.baseY); };
 
   auto* owner = static_cast<GtkWindow*>(ownerHandle);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window);
-  std::unique_ptr<GtkWidget, ObjectUnref> windowRef(window);
+  std::unique_ptr<GtkWidget, GObjectUnref> windowRef(window);
   gtk_window_set_title(GTK_WINDOW(window), utf16ToUtf8(d.title).c_str());
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
@@ -163,8 +92,8 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), owner != nullptr);
   if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
 
-  std::unique_ptr<GtkCssProvider, ObjectUnref> css(gtk_css_provider_new());
-  std::string rules = cssFor(font, face);
+  std::unique_ptr<GtkCssProvider, GObjectUnref> css(gtk_css_provider_new());
+  std::string rules = dialogFontCss(font, face);
   gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
 
   GtkWidget* fixed = gtk_fixed_new();
@@ -172,7 +101,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   gtk_widget_set_size_request(fixed, clientWidth, clientHeight);
   gtk_container_add(GTK_CONTAINER(window), fixed);
 
-  MainLoop loop(g_main_loop_new(nullptr, FALSE));
+  MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   RunState state{loop.get(), DLG_ID_CANCEL, false};
 
   auto styled = [&](GtkWidget* w) {
@@ -217,7 +146,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
 
   gtk_widget_show_all(fixed);
-  GdkRectangle area = ownerRectangle(owner, window);
+  GdkRectangle area = dialogOwnerRectangle(owner, window);
   gtk_window_move(GTK_WINDOW(window), centredStart(area.x, area.width, clientWidth),
                   centredStart(area.y, area.height, clientHeight));
   gtk_widget_show(window);
