@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/linux/resources.h"
 #include "services/device/platform_service.h"
 #include "shell/common/full_screen.h"
 #include "shell/common/keys.h"
@@ -126,6 +127,7 @@ void onDestroy(GtkWidget*, gpointer) {
 }
 
 void setIcon(GtkWindow* window) {
+  platform::ensureResources();
   GList* icons = nullptr;
   for (const char* path : {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
     if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
