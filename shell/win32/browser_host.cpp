@@ -438,7 +438,9 @@ void execClipboardCommand(OLECMDID command) {
 }
 
 IWebBrowser2* browserControl() { return g_browser.control.Get(); }
-IOleClientSite* clientSite() { return &g_clientSite; }
-IDispatch* eventSink() { return &g_eventSink; }
+HostObjects hostObjects() {
+  return {&g_clientSite, &g_inPlaceSite, &g_frame,       &g_uiHandler,
+          &g_commandTarget, externalObject(), &g_eventSink};
+}
 
 }  // namespace tav::win32shell

@@ -32,8 +32,16 @@ void execClipboardCommand(OLECMDID command);
 IWebBrowser2* browserControl();
 
 // The host objects, as the control receives them.
-IOleClientSite* clientSite();
-IDispatch* eventSink();
+struct HostObjects {
+  IOleClientSite* clientSite;
+  IOleInPlaceSite* inPlaceSite;
+  IOleInPlaceFrame* frame;
+  IDocHostUIHandler* uiHandler;
+  IOleCommandTarget* commandTarget;
+  IDispatch* external;
+  IDispatch* eventSink;
+};
+HostObjects hostObjects();
 IDispatch* externalObject();
 
 // Whether a document address is one of the application's own pages: a

@@ -106,6 +106,8 @@ void checkPrerequisites() {
   InitCommonControlsEx(&controls);
 }
 
+void installHost() { setHost(&kWin32Host); }
+
 int runHost(int showCommand) {
   HWND taskBar = FindWindowW(L"Shell_TrayWnd", nullptr);
   setThreadName("Primary Thread");
@@ -113,7 +115,7 @@ int runHost(int showCommand) {
   checkPrerequisites();
 
   platform::mainLoopInit();
-  setHost(&kWin32Host);
+  installHost();
   registerServices();
   registerMainWindowClass();
 

@@ -14,6 +14,9 @@ void setBrowserFeature(const wchar_t* feature, DWORD value);
 // and the common controls.
 void checkPrerequisites();
 
+// The services' host table: statements, the main window, full screen.
+void installHost();
+
 // Everything from the task bar lookup to OleUninitialize; gives the exit
 // code. `showCommand` goes to ShowWindow.
 int runHost(int showCommand);
