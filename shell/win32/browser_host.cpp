@@ -361,8 +361,6 @@ void setStartPage(std::wstring page, std::wstring wwwFolder) {
   g_browser.wwwFolder = std::move(wwwFolder);
 }
 
-const std::wstring& startPage() { return g_browser.startPage; }
-
 bool createBrowser() {
   HWND window = mainWindow();
   ComPtr<IWebBrowser2> control;

@@ -17,7 +17,6 @@ namespace tav::win32shell {
 // The start page and the folder whose documents are the application's
 // own (both full paths, without a trailing backslash for the folder).
 void setStartPage(std::wstring startPage, std::wstring wwwFolder);
-const std::wstring& startPage();
 
 // Creates, activates, connects and navigates the control in the main
 // window. False when no control could be made (the window stays empty).

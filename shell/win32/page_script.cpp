@@ -38,8 +38,6 @@ void makeScriptLanguage() { g_page.language = makeBstr(L"javascript"); }
 
 void setPageWindow(ComPtr<IHTMLWindow2> window) { g_page.window = std::move(window); }
 
-bool hasPageWindow() { return g_page.window != nullptr; }
-
 void postStatement(std::u16string statement) {
   HWND window = mainWindow();
   BSTR s = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(statement.data()),

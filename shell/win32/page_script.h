@@ -14,7 +14,6 @@ namespace tav::win32shell {
 // The script language string, made once at start-up.
 void makeScriptLanguage();
 void setPageWindow(Microsoft::WRL::ComPtr<IHTMLWindow2> window);
-bool hasPageWindow();
 
 // The host table's two entries. Posting copies the text into a system
 // string sent to the main window as WM_USER; it may come from any thread.
