@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mime.h"
+#include "platform/shared_use.h"
 #include "services/device/device_service.h"
 #include "services/file/file_service.h"
 
@@ -20,6 +21,10 @@ struct Root {
 
 Root g_persistent;
 Root g_temporary;
+// Every running instance shares the temporary root (it is named after the
+// machine); the last one to close removes it.
+platform::SharedUse g_temporaryUse;
+bool g_temporaryClaimed = false;
 
 constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
     u"FileError.NOT_FOUND_ERR",
@@ -99,12 +104,21 @@ int initRoots() {
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
     if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
-  createRoot(g_temporary);
+  // Made first so that the lock file's folder exists, and again once
+  // claimed, in case the last other instance removed it meanwhile.
+  if (createRoot(g_temporary)) {
+    g_temporaryClaimed = g_temporaryUse.claim(g_temporary.path);
+    createRoot(g_temporary);
+  }
   return createRoot(g_persistent) ? 0 : -1;
 }
 
 void removeTemporaryRoot() {
-  if (!g_temporary.path.empty()) platform::removeItem(g_temporary.path);
+  // Without a claim (no lock file could be made) the root goes as before.
+  if (!g_temporary.path.empty() && (!g_temporaryClaimed || g_temporaryUse.lastUser()))
+    platform::removeItem(g_temporary.path);
+  g_temporaryUse.release();
+  g_temporaryClaimed = false;
 }
 
 std::optional<std::u16string> urlToPath(std::u16string& url) {
