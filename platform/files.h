@@ -43,7 +43,7 @@ std::u16string_view pathNames(std::u16string_view path);
 // The path with its symbolic links (and junctions) resolved: the longest
 // existing leading part is resolved, the missing rest appended. Nothing
 // when a link cannot be followed (dangling, a loop, no permission).
-std::optional<std::u16string> resolvedPath(std::u16string_view path);
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path);
 
 enum class ItemKind { MISSING, FILE, FOLDER };
 // What is at the path, links followed.

@@ -209,7 +209,7 @@ std::u16string canonicalPath(std::u16string_view path) {
 
 std::u16string_view pathNames(std::u16string_view path) { return path; }
 
-std::optional<std::u16string> resolvedPath(std::u16string_view path) {
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::string native = toNative(path);
   // Walk up to the longest leading part that exists (a dangling link
   // counts as existing, so realpath refuses it below).
@@ -308,7 +308,7 @@ bool copyItem(std::u16string_view source, std::u16string_view destination) {
   makeParentFolders(dst);
   // A folder copied into itself would never end.
   std::unique_ptr<char, FreeDeleter> realSrc(realpath(src.c_str(), nullptr));
-  if (auto realDst = resolvedPath(destination);
+  if (auto realDst = pathWithLinksResolved(destination);
       realSrc && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.get()))
     return false;
   return copyTree(src, dst, true);

@@ -130,7 +130,7 @@ std::u16string_view pathNames(std::u16string_view path) {
   return path.size() >= 2 ? path.substr(2) : std::u16string_view();
 }
 
-std::optional<std::u16string> resolvedPath(std::u16string_view path) {
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::u16string head(path), tail;
   while (GetFileAttributesW(wide(head)) == INVALID_FILE_ATTRIBUTES) {
     std::size_t slash = head.rfind(u'\\');

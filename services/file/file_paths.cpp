@@ -49,7 +49,7 @@ bool insideARoot(std::u16string_view path) {
 // The second half of the inside test: where the path really leads once
 // links are followed must be inside a root as well.
 bool resolvesInsideARoot(std::u16string_view path) {
-  std::optional<std::u16string> real = platform::resolvedPath(path);
+  std::optional<std::u16string> real = platform::pathWithLinksResolved(path);
   if (!real) return false;
   return (!g_persistent.path.empty() && isInside(*real, g_persistent.resolved)) ||
          (!g_temporary.path.empty() && isInside(*real, g_temporary.resolved));
@@ -74,7 +74,7 @@ bool createRoot(Root& root) {
     root.path.clear();
     return false;
   }
-  root.resolved = platform::resolvedPath(root.path).value_or(root.path);
+  root.resolved = platform::pathWithLinksResolved(root.path).value_or(root.path);
   return true;
 }
 
