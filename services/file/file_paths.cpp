@@ -5,7 +5,9 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/log.h"
 #include "platform/mime.h"
+#include "platform/utf.h"
 #include "services/device/device_service.h"
 #include "services/file/file_service.h"
 
@@ -69,8 +71,13 @@ bool namesAreValid(std::u16string_view names) {
 bool createRoot(Root& root) {
   if (root.path.empty()) return false;
   // Something else under the root's name (a file) leaves it unusable.
-  if (!platform::createFolderWithParents(root.path) ||
-      platform::itemKind(root.path) != platform::ItemKind::FOLDER) {
+  platform::Status made = platform::createFolderWithParents(root.path);
+  bool folder = made && platform::itemKind(root.path) == platform::ItemKind::FOLDER;
+  if (!folder) {
+    if (!made)
+      platform::logFailure("File root", root.path, made);
+    else
+      platform::logFailure("File root", platform::utf16ToUtf8(root.path), "not a folder");
     root.path.clear();
     return false;
   }

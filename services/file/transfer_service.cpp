@@ -67,7 +67,9 @@ class TargetFile final : public platform::HttpSink {
   bool open() override {
     return file_.open(path_, platform::File::WRITE_ALWAYS) && file_.setEnd();
   }
-  bool write(const char* bytes, std::size_t count) override { return file_.write(bytes, count); }
+  bool write(const char* bytes, std::size_t count) override {
+    return static_cast<bool>(file_.write(bytes, count));
+  }
   void close() { file_.close(); }
 
  private:
