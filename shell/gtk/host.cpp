@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
@@ -99,7 +101,11 @@ int runHost(int argc, char** argv) {
   ViewOptions options;
   options.productTitle = TAVRINE_PRODUCT_TITLE;
   char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string base = ".";
+  if (getcwd(cwd, sizeof cwd))
+    base = cwd;
+  else
+    platform::logFailure("current folder", "", g_strerror(errno));
   options.wwwFolder = canonical(base + "/www");
   char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
   options.startUri = uri ? uri : "about:blank";
