@@ -20,6 +20,12 @@ NOBODY = 65534
 class LogCase(FileCase):
     log = None
 
+    def setUp(self):
+        if WINDOWS and os.geteuid() == 0:
+            self.skipTest("Wine run by the superuser writes read-only files, and its prefix "
+                          "cannot be handed to another user")
+        super().setUp()
+
     def start_console(self):
         user = None
         if not WINDOWS and os.geteuid() == 0:
