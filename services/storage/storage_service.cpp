@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "services/storage/database_list.h"
+#include "services/storage/sql_confinement.h"
 #include "services/storage/sql_statement.h"
 
 namespace tav {
@@ -74,6 +75,11 @@ HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* 
     if (rc != SQLITE_OK) {
       platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
                            raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+      return HR_E_FAIL;
+    }
+    if (!confineToOwnFile(raw)) {
+      platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
+                           "SQLite refused a confining setting");
       return HR_E_FAIL;
     }
     handle = addDatabase(std::move(connection), std::move(name)).handle;

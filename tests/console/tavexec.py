@@ -57,11 +57,11 @@ class Home:
 
 
 class Console:
-    """`stderr=subprocess.PIPE` keeps standard error for `close()` to read
-    (as `self.errors`); `user` runs the console as that user id."""
-
-    def __init__(self, home, cwd=None, extra_env=None, stderr=None, user=None):
-        cmd = ([EMULATOR] if EMULATOR else []) + [exec_path()]
+    def __init__(self, home, cwd=None, extra_env=None, wrapper=None, stderr=None, user=None):
+        """`wrapper`: a command prefix the console is started through.
+        `stderr=subprocess.PIPE` keeps standard error for `close()` to read
+        (as `self.errors`); `user` runs the console as that user id."""
+        cmd = (wrapper or []) + ([EMULATOR] if EMULATOR else []) + [exec_path()]
         extra = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.proc = subprocess.Popen(
             cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr,
