@@ -5,8 +5,10 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/log.h"
 #include "platform/mime.h"
 #include "platform/shared_use.h"
+#include "platform/utf.h"
 #include "services/device/device_service.h"
 #include "services/file/file_service.h"
 
@@ -54,7 +56,7 @@ bool insideARoot(std::u16string_view path) {
 // The second half of the inside test: where the path really leads once
 // links are followed must be inside a root as well.
 bool resolvesInsideARoot(std::u16string_view path) {
-  std::optional<std::u16string> real = platform::resolvedPath(path);
+  std::optional<std::u16string> real = platform::pathWithLinksResolved(path);
   if (!real) return false;
   return (!g_persistent.path.empty() && isInside(*real, g_persistent.resolved)) ||
          (!g_temporary.path.empty() && isInside(*real, g_temporary.resolved));
@@ -74,12 +76,17 @@ bool namesAreValid(std::u16string_view names) {
 bool createRoot(Root& root) {
   if (root.path.empty()) return false;
   // Something else under the root's name (a file) leaves it unusable.
-  if (!platform::createFolderWithParents(root.path) ||
-      platform::itemKind(root.path) != platform::ItemKind::FOLDER) {
+  platform::Status made = platform::createFolderWithParents(root.path);
+  bool folder = made && platform::itemKind(root.path) == platform::ItemKind::FOLDER;
+  if (!folder) {
+    if (!made)
+      platform::logFailure("File root", root.path, made);
+    else
+      platform::logFailure("File root", platform::utf16ToUtf8(root.path), "not a folder");
     root.path.clear();
     return false;
   }
-  root.resolved = platform::resolvedPath(root.path).value_or(root.path);
+  root.resolved = platform::pathWithLinksResolved(root.path).value_or(root.path);
   return true;
 }
 
