@@ -2,13 +2,17 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/utf.h"
+#include "shell/common/command_line.h"
 #include "shell/common/placement.h"
 #include "shell/common/prerequisites.h"
 #include "shell/win32/browser_host.h"
@@ -39,6 +43,41 @@ const HostInterface kWin32Host = {postStatement, runStatement,    hostMainWindow
 }
 
 shell::Rect rectOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::wstring wideOf(const std::string& utf8) {
+  std::u16string u = platform::utf8ToUtf16(utf8);
+  return std::wstring(u.begin(), u.end());
+}
+
+// tavrine.exe [APP_FOLDER]: the folder becomes the current folder, where
+// the start page is looked for. Without arguments nothing changes. A
+// wrong command line ends the process; --help and --version answer in a
+// box, since the program has no console.
+void readCommandLine() {
+  int count = 0;
+  wchar_t** raw = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!raw) return;
+  std::vector<std::string> texts;
+  for (int i = 1; i < count; ++i)
+    texts.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(raw[i])));
+  LocalFree(raw);
+  std::vector<std::string_view> args(texts.begin(), texts.end());
+  shell::CommandLine line = shell::parseCommandLine(args);
+  switch (line.action) {
+    case shell::CommandLine::HELP:
+      MessageBoxW(nullptr, wideOf(shell::usageText("tavrine.exe")).c_str(), PRODUCT_TITLE, MB_OK);
+      ExitProcess(0);
+    case shell::CommandLine::VERSION:
+      MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE, MB_OK);
+      ExitProcess(0);
+    case shell::CommandLine::USAGE_ERROR:
+      ExitProcess(shell::EXIT_USAGE);
+    case shell::CommandLine::RUN:
+      break;
+  }
+  if (!line.appFolder.empty() && !SetCurrentDirectoryW(wideOf(line.appFolder).c_str()))
+    ExitProcess(shell::EXIT_USAGE);
+}
 
 }  // namespace
 
@@ -109,6 +148,7 @@ void checkPrerequisites() {
 void installHost() { setHost(&kWin32Host); }
 
 int runHost(int showCommand) {
+  readCommandLine();
   HWND taskBar = FindWindowW(L"Shell_TrayWnd", nullptr);
   setThreadName("Primary Thread");
   traceToFileFromEnvironment();

@@ -41,8 +41,8 @@ class SessionCase(unittest.TestCase):
         self.app = App()
         self.addCleanup(self.app.cleanup)
 
-    def start(self, cwd=None):
-        host = Host(self.session, cwd or self.app.root, self.app.trace_file)
+    def start(self, cwd=None, args=()):
+        host = Host(self.session, cwd or self.app.root, self.app.trace_file, args)
         self.addCleanup(lambda: host.proc.poll() is None and host.proc.kill())
         window = self.session.find_main()
         self.assertTrue(window["found"], "no window of class %r titled %r" % (
@@ -117,6 +117,20 @@ class StartupTest(SessionCase):
             "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]))
         self.assertEqual(r["product"], winhost.TITLE)
         self.assertEqual(r["version"], os.environ["TAVRINE_VERSION"])
+
+
+    def test_application_folder_on_the_command_line(self):
+        other = os.path.join(self.app.root, "named")
+        os.makedirs(os.path.join(other, "www"))
+        host, _ = self.start(args=[winhost.windows_path(other)])
+        self.close(host)
+        page = winhost.windows_path(os.path.join(other, "www", "index.html"))
+        self.assertIn(("navigate", page), host.trace())
+        # A wrong command line ends it before anything starts.
+        for args in (["--no-such-option"], ["one", "two"]):
+            wrong = Host(self.session, self.app.root, self.app.trace_file + ".wrong", args)
+            self.assertEqual(wrong.wait(), 2)
+            self.assertEqual(wrong.trace(), [])
 
 
 class SmallDesktopTest(SessionCase):

@@ -108,10 +108,10 @@ class App:
 
 
 class Host:
-    def __init__(self, session, cwd, trace_file):
+    def __init__(self, session, cwd, trace_file, args=()):
         env = dict(session.env, TAVRINE_HOST_TRACE=windows_path(trace_file))
         self.trace_file = trace_file
-        self.proc = subprocess.Popen(["wine", HOST], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(["wine", HOST] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait(self, timeout=30):
