@@ -524,8 +524,10 @@ class Host:
         return grab_window(self.display.name, self.window_id())
 
     def click(self, x, y, button=1):
-        self._xdotool("mousemove", "--sync", "--window", str(self.window_id()), str(x), str(y))
-        self._xdotool("click", str(button))
+        # No --sync: it waits for a motion, and there is none when the
+        # pointer already stands there.
+        self._xdotool("mousemove", "--window", str(self.window_id()), str(x), str(y),
+                      "click", str(button))
 
     def activate(self):
         self._xdotool("windowactivate", "--sync", str(self.window_id()))
