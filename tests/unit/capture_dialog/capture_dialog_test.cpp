@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +48,7 @@ class DialogEnvironment : public ::testing::Environment {
     xvfb = fork();
     ASSERT_GE(xvfb, 0);
     if (xvfb == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
@@ -63,14 +64,9 @@ class DialogEnvironment : public ::testing::Environment {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   }
-  void TearDown() override {
-    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_close(display);
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
-    fs::remove_all(home);
-  }
+  // The display stays open to the end, as GTK expects; the server ends
+  // with this process.
+  void TearDown() override { fs::remove_all(home); }
   static inline std::string home;
   pid_t xvfb = -1;
 };
