@@ -14,6 +14,7 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/handle.h"
 #include "platform/main_loop.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
@@ -101,9 +102,9 @@ int runHost(int argc, char** argv) {
   char cwd[PATH_MAX];
   std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
   options.wwwFolder = canonical(base + "/www");
-  char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
-  options.startUri = uri ? uri : "about:blank";
-  g_free(uri);
+  platform::Handle<char, g_free> uri(
+      g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
+  options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
   options.console = envFlag("TAVRINE_CONSOLE");
   options.devtools = envFlag("TAVRINE_DEVTOOLS");
