@@ -83,5 +83,10 @@ struct InvalidValueTraits {
 template <auto Close>
 using Win32Handle = UniqueHandle<InvalidValueTraits<Close>>;
 
+// CloseHandle for headers, which cannot name it.
+void closeWin32Handle(void* handle);
+// An open file, for headers.
+using FileHandle = Win32Handle<closeWin32Handle>;
+
 }  // namespace tav::platform
 #endif
