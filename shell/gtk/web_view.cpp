@@ -44,7 +44,10 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_vi
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   platform::Handle<WebKitApplicationInfo, webkit_application_info_unref> info(
       webkit_application_info_new());
+  // WebDriver reports these as the session's browserName and browserVersion.
   webkit_application_info_set_name(info.get(), g_view.productTitle.c_str());
+  webkit_application_info_set_version(info.get(), TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
+                                      TAVRINE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
 }
