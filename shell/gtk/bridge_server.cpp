@@ -24,11 +24,15 @@ namespace tav::gtkshell {
 
 namespace {
 
+// How long a connection may take to authenticate.
+constexpr guint kHelloLimitSeconds = 5;
+
 using platform::Fd;
 
 struct Connection {
   Fd fd;
   guint watch = 0;
+  guint helloTimer = 0;
   bool authenticated = false;
   bool broken = false;
 };
@@ -36,7 +40,10 @@ struct Connection {
 struct Server {
   Fd listenFd;
   guint listenWatch = 0;
-  std::string folder, socketPath, token;
+  std::string folder, socketPath;
+  // One token per web process started, each good for one hello.
+  std::vector<std::string> tokens;
+  BridgeEndpoint lastHello;
   std::vector<std::shared_ptr<Connection>> connections;
   // The connections whose calls are being served, innermost last.
   std::vector<std::shared_ptr<Connection>> calls;
@@ -46,6 +53,8 @@ Server g_server;
 void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->watch) g_source_remove(c->watch);
   c->watch = 0;
+  if (c->helloTimer) g_source_remove(c->helloTimer);
+  c->helloTimer = 0;
   c->fd.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
@@ -105,12 +114,26 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   if (!wire::sendFrame(c->fd.get(), wire::FRAME_RESULT, wire::encodeResult(result))) markBroken(c);
 }
 
+// Spends the token when it is one handed out and not used yet.
+bool spendToken(std::string_view token) {
+  auto match = g_server.tokens.end();
+  for (auto it = g_server.tokens.begin(); it != g_server.tokens.end(); ++it)
+    if (tokensEqual(token, *it)) match = it;
+  if (match == g_server.tokens.end()) return false;
+  g_server.lastHello = {g_server.socketPath, *match};
+  g_server.tokens.erase(match);
+  return true;
+}
+
 void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   if (!c->authenticated) {
-    if (frame.type == wire::FRAME_HELLO && tokensEqual(frame.payload, g_server.token))
+    if (frame.type == wire::FRAME_HELLO && spendToken(frame.payload)) {
       c->authenticated = true;
-    else
+      g_source_remove(c->helloTimer);
+      c->helloTimer = 0;
+    } else {
       markBroken(c);
+    }
     return;
   }
   if (frame.type == wire::FRAME_CALL) serveCall(c, frame);
@@ -157,20 +180,54 @@ gboolean onReadable(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-bool samePeerUser(int fd) {
+pid_t parentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  char* contents = nullptr;
+  if (!g_file_get_contents(path, &contents, nullptr, nullptr)) return 0;
+  platform::Handle<char, g_free> text(contents);
+  // "pid (name) state ppid ...": the name may hold anything, so the
+  // fields after it are found from its last parenthesis.
+  int parent = 0;
+  const char* end = std::strrchr(text.get(), ')');
+  if (!end || std::sscanf(end + 1, " %*c %d", &parent) != 1) parent = 0;
+  return parent;
+}
+
+// The web processes are the host's children (or further descendants when
+// WebKit puts them in a sandbox), running as the same user.
+bool peerStartedByHost(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == getuid();
+  if (cred.uid != getuid()) return false;
+  pid_t host = getpid();
+  pid_t pid = cred.pid;
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    pid = parentOf(pid);
+    if (pid == host) return true;
+  }
+  return false;
+}
+
+gboolean onHelloLimit(gpointer data) {
+  std::shared_ptr<Connection> c = findConnection(GPOINTER_TO_INT(data));
+  if (c) {
+    c->helloTimer = 0;
+    markBroken(c);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean onAccept(gint fd, GIOCondition, gpointer) {
   Fd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
-  if (!peer || !samePeerUser(peer.get())) return G_SOURCE_CONTINUE;
+  if (!peer || !peerStartedByHost(peer.get())) return G_SOURCE_CONTINUE;
   auto c = std::make_shared<Connection>();
   c->fd = std::move(peer);
   c->watch = g_unix_fd_add(c->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                            onReadable, nullptr);
+  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit,
+                                        GINT_TO_POINTER(c->fd.get()));
   g_server.connections.push_back(c);
   return G_SOURCE_CONTINUE;
 }
@@ -195,8 +252,6 @@ std::string randomToken() {
 }  // namespace
 
 bool bridgeStart(BridgeEndpoint& endpoint) {
-  g_server.token = randomToken();
-  if (g_server.token.empty()) return false;
   // g_dir_make_tmp makes the folder accessible to its owner only; the
   // runtime folder is preferred, as it is per user and in memory.
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
@@ -227,9 +282,16 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
   g_server.listenFd = std::move(fd);
   g_server.listenWatch = g_unix_fd_add(g_server.listenFd.get(), G_IO_IN, onAccept, nullptr);
   endpoint.socketPath = g_server.socketPath;
-  endpoint.token = g_server.token;
   return true;
 }
+
+std::string bridgeIssueToken() {
+  std::string token = randomToken();
+  if (!token.empty()) g_server.tokens.push_back(token);
+  return token;
+}
+
+BridgeEndpoint bridgeLastHello() { return g_server.lastHello; }
 
 void bridgeStop() {
   while (!g_server.connections.empty()) closeConnection(g_server.connections.back());
@@ -240,6 +302,7 @@ void bridgeStop() {
   if (!g_server.folder.empty()) g_rmdir(g_server.folder.c_str());
   g_server.socketPath.clear();
   g_server.folder.clear();
+  g_server.tokens.clear();
 }
 
 bool bridgeInCall() { return !g_server.calls.empty(); }

@@ -5,6 +5,7 @@
 
 #include "platform/handle.h"
 #include "shell/gtk/main_window.h"
+#include "shell/gtk/navigation_policy.h"
 
 namespace tav::gtkshell {
 
@@ -57,7 +58,7 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
   webkit_web_context_set_web_extensions_directory(context, options->extensionFolder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(sss)", options->bridge.socketPath.c_str(),
-                             options->bridge.token.c_str(), options->wwwFolder.c_str()));
+                             bridgeIssueToken().c_str(), options->wwwFolder.c_str()));
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_view.devtools = options.devtools;
   g_view.productTitle = options.productTitle;
   WebKitWebContext* context = webkit_web_context_get_default();
-  // Read once per web process that starts; the options outlive them all.
+  // Called once per web process that starts, each with a token of its
+  // own; the options outlive them all.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),
                    const_cast<ViewOptions*>(&options));
   if (options.automation) {
@@ -80,6 +82,9 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   // The application's own pages read their sibling files, as pages of
   // the local machine always could.
   webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
+  // Windows the page opens are asked of the navigation policy, which sends
+  // web addresses to the browser; none opens here.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
   platform::Handle<WebKitUserContentManager, g_object_unref> content(
       webkit_user_content_manager_new());
@@ -99,6 +104,7 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(onClose), nullptr);
+  navigationPolicyAttach(view, options.wwwFolder);
   // Nothing dropped on the page is opened.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   return view;
