@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 
 #include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -28,7 +29,10 @@ std::string settingsFolder() {
 
 SettingsHandle settingsOpen(bool* existed) {
   std::string folder = settingsFolder();
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return nullptr;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    logFailure("settings folder", utf8ToUtf16(folder), Status::lastError(Operation::MAKE_FOLDER));
+    return nullptr;
+  }
   SettingsHandle h(new SettingsStore);
   h->path = folder + "/settings.ini";
   bool there = g_file_test(h->path.c_str(), G_FILE_TEST_EXISTS);
@@ -43,8 +47,12 @@ SettingsHandle settingsOpen(bool* existed) {
     // Create the store itself, as opening a registry key would.
     gsize len = 0;
     Handle<gchar, g_free> data(g_key_file_to_data(h->file.get(), &len, nullptr));
-    if (!g_file_set_contents(h->path.c_str(), data.get(), static_cast<gssize>(len), nullptr))
+    GError* err = nullptr;
+    if (!g_file_set_contents(h->path.c_str(), data.get(), static_cast<gssize>(len), &err)) {
+      logFailure("settings store", h->path, err ? err->message : "cannot be written");
+      g_clear_error(&err);
       return nullptr;
+    }
   }
   if (existed) *existed = there;
   return h;

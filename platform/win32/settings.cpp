@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -20,10 +21,14 @@ void settingsClose(SettingsStore* s) { delete s; }
 SettingsHandle settingsOpen(bool* existed) {
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                      &disposition) != ERROR_SUCCESS)
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                            &disposition);
+  if (rc != ERROR_SUCCESS) {
+    logFailure("settings store", u"HKEY_CURRENT_USER\\Software\\Halvo\\Tavrine",
+               Status(Operation::OPEN, static_cast<int>(rc)));
     return nullptr;
+  }
   SettingsHandle h(new SettingsStore);
   h->key.reset(key);
   if (existed) *existed = disposition == REG_OPENED_EXISTING_KEY;

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
 
@@ -263,6 +265,7 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
   if (g_server.folder.empty()) {
     GError* error = nullptr;
     platform::Handle<char, g_free> made(g_dir_make_tmp(pattern.c_str(), &error));
+    if (!made) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
     g_clear_error(&error);
     if (!made) return false;
     g_server.folder = made.get();
@@ -271,13 +274,17 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (g_server.socketPath.size() >= sizeof addr.sun_path) return false;
+  if (g_server.socketPath.size() >= sizeof addr.sun_path) {
+    platform::logFailure("bridge socket", g_server.socketPath, "path too long for a socket");
+    return false;
+  }
   std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd.get(), 8) != 0)
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd.get(), 8) != 0) {
+    platform::logFailure("bridge socket", g_server.socketPath, g_strerror(errno));
     return false;
+  }
   ::chmod(g_server.socketPath.c_str(), 0600);
   g_server.listenFd = std::move(fd);
   g_server.listenWatch = g_unix_fd_add(g_server.listenFd.get(), G_IO_IN, onAccept, nullptr);
