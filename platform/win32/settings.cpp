@@ -1,10 +1,12 @@
-// Settings in the registry key HKEY_CURRENT_USER\Software\Halvo\Tavrine.
+// Settings in the registry key HKEY_CURRENT_USER\Software\<settings path>:
+// Software\Halvo\Tavrine for the host's own application identifier.
 #include "platform/settings.h"
 
 #include <windows.h>
 
 #include <vector>
 
+#include "platform/app_identity.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -21,7 +23,9 @@ void SettingsStoreCloser::operator()(SettingsStore* s) const { std::unique_ptr<S
 SettingsHandle settingsOpen(bool* existed) {
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
+  std::u16string path = u"Software\\";
+  for (char16_t c : appSettingsPath()) path.push_back(c == u'/' ? u'\\' : c);
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr,
                       REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
                       &disposition) != ERROR_SUCCESS)
     return nullptr;

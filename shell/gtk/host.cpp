@@ -19,6 +19,7 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/app_identity.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
@@ -201,7 +202,8 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 int runHost(int argc, char** argv) {
   platform::mainLoopInit();
   setThreadName("Primary Thread");
-  g_set_prgname("tavrine");
+  // The window's class, which desktop entries match (StartupWMClass).
+  g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);
   shell::CommandLine line = readCommandLine(argc, argv);
   checkPrerequisites(&argc, &argv);
