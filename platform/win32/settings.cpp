@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/app_identity.h"
+#include "platform/log.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -25,10 +26,14 @@ SettingsHandle settingsOpen(bool* existed) {
   DWORD disposition = 0;
   std::u16string path = u"Software\\";
   for (char16_t c : appSettingsPath()) path.push_back(c == u'/' ? u'\\' : c);
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                      &disposition) != ERROR_SUCCESS)
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                            &disposition);
+  if (rc != ERROR_SUCCESS) {
+    logFailure("settings store", u"HKEY_CURRENT_USER\\" + path,
+               Status(Operation::OPEN, static_cast<int>(rc)));
     return nullptr;
+  }
   SettingsHandle h(std::make_unique<SettingsStore>().release());
   h->key = key;
   if (existed) *existed = disposition == REG_OPENED_EXISTING_KEY;

@@ -10,12 +10,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bridge/service_registry.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
 
@@ -266,6 +268,7 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
     if (g_mkdtemp_full(buf.data(), 0700)) folder = g_strdup(buf.data());
   }
   if (!folder) folder = g_dir_make_tmp(pattern.c_str(), &error);
+  if (!folder) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
   if (error) g_error_free(error);
   if (!folder) return false;
   g_server.folder = folder;
@@ -274,12 +277,16 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (g_server.socketPath.size() >= sizeof addr.sun_path) return false;
+  if (g_server.socketPath.size() >= sizeof addr.sun_path) {
+    platform::logFailure("bridge socket", g_server.socketPath, "path too long for a socket");
+    return false;
+  }
   std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, 8) != 0) {
+    platform::logFailure("bridge socket", g_server.socketPath, g_strerror(errno));
+    if (fd >= 0) ::close(fd);
     return false;
   }
   ::chmod(g_server.socketPath.c_str(), 0600);

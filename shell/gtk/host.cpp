@@ -20,6 +20,7 @@
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
 #include "platform/app_identity.h"
+#include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
@@ -139,7 +140,11 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
 // ends the process when its start page cannot be read.
 std::string applicationFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string base = ".";
+  if (getcwd(cwd, sizeof cwd))
+    base = cwd;
+  else
+    platform::logFailure("current folder", "", std::strerror(errno));
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
   std::string page = base + "/www/index.html";
