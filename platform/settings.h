@@ -1,19 +1,20 @@
 // The per-user settings store: the registry key Software\Halvo\Tavrine on
-// Windows, a key file under $XDG_CONFIG_HOME/Halvo/Tavrine on Linux.
+// Windows, a key file under $XDG_CONFIG_HOME/Halvo/Tavrine on Linux (for
+// another application identifier, Software\<id> and $XDG_CONFIG_HOME/<id>;
+// see platform/app_identity.h).
 #pragma once
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 namespace tav::platform {
 
 struct SettingsStore;
-struct SettingsStoreCloser {
-  void operator()(SettingsStore* store) const;
-};
-using SettingsHandle = std::unique_ptr<SettingsStore, SettingsStoreCloser>;
+void settingsClose(SettingsStore* store);
+using SettingsHandle = Handle<SettingsStore, settingsClose>;
 
 // Opens the store, creating it when missing; `existed` tells whether it
 // was there before. Null when it can be neither opened nor created.

@@ -1,19 +1,19 @@
 // A claim on a folder that several running instances of the application
-// share (the temporary file-system root): each instance holds a shared
-// lock on a lock file beside the folder while it runs, and only the last
-// one to leave may remove the folder.
+// share (the temporary file-system root): each instance holds a lock file
+// beside the folder open while it runs (Linux: with a shared lock;
+// Windows: opened for sharing), and only the last one to leave may remove
+// the folder.
 #pragma once
+#include <string>
 #include <string_view>
+
+#include "platform/handle.h"
 
 namespace tav::platform {
 
+// The claim is dropped when the object goes.
 class SharedUse {
  public:
-  SharedUse() = default;
-  SharedUse(const SharedUse&) = delete;
-  SharedUse& operator=(const SharedUse&) = delete;
-  ~SharedUse();
-
   // Claims the folder at `path` (lock file: path + ".lock"); false when
   // the lock file cannot be opened or locked.
   bool claim(std::u16string_view path);
@@ -24,9 +24,10 @@ class SharedUse {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;
+  FileHandle file_;
+  std::u16string lock_;
 #else
-  int fd_ = -1;
+  Fd file_;  // closing drops the lock
 #endif
 };
 

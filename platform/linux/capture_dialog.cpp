@@ -89,7 +89,7 @@ void fill(GtkComboBoxText* box, const CaptureDialogList& list) {
 
 // The selected entry's text, cut to the characters the settings hold.
 std::u16string listText(GtkComboBoxText* box) {
-  std::unique_ptr<gchar, decltype(&g_free)> text(gtk_combo_box_text_get_active_text(box), g_free);
+  Handle<gchar, g_free> text(gtk_combo_box_text_get_active_text(box));
   if (!text) return {};
   std::u16string s = utf8ToUtf16(text.get());
   if (s.size() > kTextChars) s.resize(kTextChars);
@@ -191,7 +191,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
   auto px = [&](int u) { return dialogUnitsToPixelsX(u, font.baseX); };
   auto py = [&](int u) { return dialogUnitsToPixelsY(u, font.baseY); };
 
-  MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+  MainLoop loop(g_main_loop_new(nullptr, FALSE));
   Dialog d;
   d.loop = loop.get();
   d.rules = &rules;
@@ -199,7 +199,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window);
-  std::unique_ptr<GtkWidget, GObjectUnref> windowRef(window);
+  Object<GtkWidget> windowRef(window);
   d.window = window;
   gtk_window_set_title(GTK_WINDOW(window), kTitle);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -208,7 +208,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), d.owner != nullptr);
   if (d.owner) gtk_window_set_transient_for(GTK_WINDOW(window), d.owner);
 
-  std::unique_ptr<GtkCssProvider, GObjectUnref> css(gtk_css_provider_new());
+  Object<GtkCssProvider> css(gtk_css_provider_new());
   std::string rulesCss = dialogFontCss(font, kFace) + kListCss;
   gtk_css_provider_load_from_data(css.get(), rulesCss.c_str(), -1, nullptr);
   auto styled = [&](GtkWidget* w) { styleTree(w, css.get()); };

@@ -84,7 +84,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   auto* owner = static_cast<GtkWindow*>(ownerHandle);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window);
-  std::unique_ptr<GtkWidget, GObjectUnref> windowRef(window);
+  Object<GtkWidget> windowRef(window);
   gtk_window_set_title(GTK_WINDOW(window), utf16ToUtf8(d.title).c_str());
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
@@ -92,7 +92,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), owner != nullptr);
   if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
 
-  std::unique_ptr<GtkCssProvider, GObjectUnref> css(gtk_css_provider_new());
+  Object<GtkCssProvider> css(gtk_css_provider_new());
   std::string rules = dialogFontCss(font, face);
   gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
 
@@ -101,7 +101,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   gtk_widget_set_size_request(fixed, clientWidth, clientHeight);
   gtk_container_add(GTK_CONTAINER(window), fixed);
 
-  MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+  MainLoop loop(g_main_loop_new(nullptr, FALSE));
   RunState state{loop.get(), DLG_ID_CANCEL, false};
 
   auto styled = [&](GtkWidget* w) {

@@ -6,14 +6,8 @@ namespace tav::platform {
 
 namespace {
 
-template <typename T, void (*F)(T*)>
-struct Deleter {
-  void operator()(T* p) const { F(p); }
-};
-using FontDescription =
-    std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
-using FontMetrics =
-    std::unique_ptr<PangoFontMetrics, Deleter<PangoFontMetrics, pango_font_metrics_unref>>;
+using FontDescription = Handle<PangoFontDescription, pango_font_description_free>;
+using FontMetrics = Handle<PangoFontMetrics, pango_font_metrics_unref>;
 
 }  // namespace
 
@@ -23,7 +17,7 @@ DialogFont measureDialogFont(GdkScreen* screen, const std::string& face, int poi
   DialogFont f{};
   f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
 
-  std::unique_ptr<PangoContext, GObjectUnref> context(gdk_pango_context_get_for_screen(screen));
+  Object<PangoContext> context(gdk_pango_context_get_for_screen(screen));
   FontDescription desc(pango_font_description_new());
   pango_font_description_set_family(desc.get(), face.c_str());
   pango_font_description_set_absolute_size(desc.get(), f.pixelHeight * PANGO_SCALE);
@@ -33,7 +27,7 @@ DialogFont measureDialogFont(GdkScreen* screen, const std::string& face, int poi
   int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
   f.baseY = PANGO_PIXELS_CEIL(cell);
 
-  std::unique_ptr<PangoLayout, GObjectUnref> layout(pango_layout_new(context.get()));
+  Object<PangoLayout> layout(pango_layout_new(context.get()));
   pango_layout_set_text(layout.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout.get(), &width, &height);

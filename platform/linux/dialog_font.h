@@ -5,8 +5,9 @@
 #pragma once
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <string>
+
+#include "platform/handle.h"
 
 namespace tav::platform {
 
@@ -29,12 +30,8 @@ std::string dialogFontCss(const DialogFont& font, const std::string& face);
 // dialog's monitor when there is no owner.
 GdkRectangle dialogOwnerRectangle(GtkWindow* owner, GtkWidget* dialog);
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct MainLoopUnref {
-  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
-using MainLoopPtr = std::unique_ptr<GMainLoop, MainLoopUnref>;
+template <typename T>
+using Object = Handle<T, g_object_unref>;
+using MainLoop = Handle<GMainLoop, g_main_loop_unref>;
 
 }  // namespace tav::platform

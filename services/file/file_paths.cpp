@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bridge/results.h"
+#include "platform/app_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -105,7 +106,8 @@ int initRoots() {
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
-  std::u16string fs = platform::canonicalPath(platform::pathJoin(*data, u"Tavrine/fs"));
+  std::u16string fs =
+      platform::canonicalPath(platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
   if (const std::u16string& id = machineIdentifier(); !id.empty())
     g_temporary.path = platform::pathJoin(fs, id);
   g_persistent.path = platform::pathJoin(fs, u"persistent");

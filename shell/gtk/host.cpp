@@ -19,6 +19,8 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/app_identity.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
@@ -206,7 +208,8 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 int runHost(int argc, char** argv) {
   platform::mainLoopInit();
   setThreadName("Primary Thread");
-  g_set_prgname("tavrine");
+  // The window's class, which desktop entries match (StartupWMClass).
+  g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);
   shell::CommandLine line = readCommandLine(argc, argv);
   checkPrerequisites(&argc, &argv);
@@ -215,9 +218,9 @@ int runHost(int argc, char** argv) {
   ViewOptions options;
   options.productTitle = TAVRINE_PRODUCT_TITLE;
   options.wwwFolder = canonical(base + "/www");
-  char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
-  options.startUri = uri ? uri : "about:blank";
-  g_free(uri);
+  platform::Handle<char, g_free> uri(
+      g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
+  options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
   options.console = envFlag("TAVRINE_CONSOLE");
   options.devtools = envFlag("TAVRINE_DEVTOOLS");
