@@ -55,11 +55,12 @@ bool connectToHost(const char* path, const char* token) {
   if (fd < 0) return false;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
+  std::size_t length = std::strlen(path);
+  if (length >= sizeof addr.sun_path) {
     ::close(fd);
     return false;
   }
-  std::strcpy(addr.sun_path, path);
+  std::memcpy(addr.sun_path, path, length + 1);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
     return false;
