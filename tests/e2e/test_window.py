@@ -148,6 +148,9 @@ class WindowTest(unittest.TestCase):
         self.host.maximize()
         hosttest.wait_until(lambda: FULL in self.host.wm_state(), what="full screen")
         self.wait_geometry((0, 0) + SCREEN)
+        # The window manager's state can be set before the host has seen
+        # the change; F11 is meant for a host that knows it is full screen.
+        self.host.wait_for("innerWidth === %d && innerHeight === %d" % SCREEN)
         self.host.key("F11")
         hosttest.wait_until(lambda: not (self.host.wm_state() & {
             FULL, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}),
