@@ -48,6 +48,19 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 
 using DirHandle = Handle<DIR, closedir>;
 
+// A "%" followed by two hex digits would read as an escape, so the file
+// URL writes it as "%25".
+bool readsAsEscape(std::u16string_view path, std::size_t i) {
+  return path[i] == u'%' && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2]);
+}
+
+std::size_t fileUrlLength(std::u16string_view path) {
+  std::size_t length = FILE_URL_PREFIX.size() + path.size();
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (readsAsEscape(path, i)) length += 2;
+  return length;
+}
+
 std::int64_t millisecondsOf(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
@@ -154,7 +167,7 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   }
   if (decoded.find('\0') != std::string::npos || !isValidUtf8(decoded)) return std::nullopt;
   std::u16string path = canonicalPath(utf8ToUtf16(decoded));
-  if (path.size() > MAX_LOCAL_PATH) return std::nullopt;
+  if (!pathFits(path)) return std::nullopt;
   return path;
 }
 
@@ -162,16 +175,42 @@ void restoreFileUrl(std::u16string&) {}
 
 std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   if (path.empty() || path[0] != u'/') return std::nullopt;
-  std::u16string url = u"file://";
+  if (fileUrlLength(path) > MAX_FILE_URL) return std::nullopt;
+  std::u16string url(FILE_URL_PREFIX);
   for (std::size_t i = 0; i < path.size(); ++i) {
-    char16_t c = path[i];
-    if (c == u'%' && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2]))
+    if (readsAsEscape(path, i))
       url.append(u"%25");
     else
-      url.push_back(c);
+      url.push_back(path[i]);
   }
-  if (url.size() > MAX_FILE_URL) return std::nullopt;
   return url;
+}
+
+bool pathFits(std::u16string_view path) {
+  if (path.size() > MAX_LOCAL_PATH || fileUrlLength(path) > MAX_FILE_URL) return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(u'/', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    if (utf16ToUtf8(path.substr(start, end - start)).size() > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool treeFitsAt(std::u16string_view source, std::u16string_view destination) {
+  if (!pathFits(destination)) return false;
+  std::string top = toNative(source);
+  if (itemKind(source) != ItemKind::FOLDER) return true;
+  std::u16string place(destination);
+  std::error_code error;
+  fs::recursive_directory_iterator walk(top, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    place.resize(destination.size());
+    place += utf8ToUtf16(std::string_view(walk->path().native()).substr(top.size()));
+    if (!pathFits(place)) return false;
+  }
+  // A tree that cannot be listed fails in the copy itself, which says why.
+  return true;
 }
 
 std::u16string canonicalPath(std::u16string_view path) {

@@ -101,7 +101,7 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   DWORD len = MAX_PATH;
   if (PathCreateFromUrlW(wide(url), buf, &len, 0) != S_OK) return std::nullopt;
   std::u16string path = canonicalPath(fromWide(buf));
-  if (path.empty() || path.size() > MAX_LOCAL_PATH) return std::nullopt;
+  if (!pathFits(path)) return std::nullopt;
   return path;
 }
 
@@ -117,6 +117,12 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   if (len >= 10) buf[9] = L'_';
   if (FAILED(UrlUnescapeW(buf, nullptr, nullptr, URL_UNESCAPE_INPLACE))) return std::nullopt;
   return fromWide(buf);
+}
+
+bool pathFits(std::u16string_view path) { return !path.empty() && path.size() <= MAX_LOCAL_PATH; }
+
+bool treeFitsAt(std::u16string_view, std::u16string_view destination) {
+  return pathFits(destination);
 }
 
 std::u16string canonicalPath(std::u16string_view path) {
