@@ -10,7 +10,7 @@ constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
                        ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
                        ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
+constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,           ::ftruncate,
                        ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
 #endif
 
