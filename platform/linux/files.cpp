@@ -183,10 +183,15 @@ std::uint64_t allocatedBytes(const std::string& source, bool followTop) {
 // Refuses a copy that cannot fit the room left on the destination's
 // volume, before a byte is written. A file it replaces gives its room back.
 Status roomForCopy(const std::string& source, bool followTop, const std::string& destination) {
-  std::size_t slash = destination.rfind('/');
-  std::string parent = slash == std::string::npos || slash == 0 ? "/" : destination.substr(0, slash);
+  // The nearest folder that exists already tells the volume.
+  std::string parent = destination;
   struct statvfs vs;
-  if (sys::statvfs(parent.c_str(), &vs) != 0) return Status();  // no check then
+  do {
+    std::size_t slash = parent.rfind('/');
+    parent.resize(slash == std::string::npos || slash == 0 ? 1 : slash);
+    if (sys::statvfs(parent.c_str(), &vs) == 0) break;
+    if (errno != ENOENT || parent == "/") return Status();  // no check then
+  } while (true);
   std::uint64_t room = static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
   struct stat st;
   if (lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -429,7 +434,6 @@ void makeParentFolders(std::u16string_view path) {
 
 Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
-  makeParentFolders(destination);
   // A folder copied into itself would never end.
   std::error_code error;
   fs::path realSrc = fs::canonical(src, error);
@@ -437,6 +441,7 @@ Status copyItem(std::u16string_view source, std::u16string_view destination) {
       !error && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.native()))
     return Status(Operation::COPY, EINVAL);
   if (Status room = roomForCopy(src, true, dst); !room) return room;
+  makeParentFolders(destination);
   return copyTree(src, dst, true);
 }
 

@@ -119,8 +119,16 @@ std::u16string parentOf(std::u16string_view path) {
 // The shell copies every byte (a sparse file comes out dense), so a copy
 // larger than the room left on the destination's volume is refused before
 // it starts. A file it replaces gives its room back.
+std::optional<std::u16string> volumeOf(const std::u16string& path) {
+  wchar_t buf[MAX_PATH + 1];
+  if (!GetVolumePathNameW(wide(path), buf, MAX_PATH + 1)) return std::nullopt;
+  return fromWide(buf);
+}
+
 Status roomForCopy(std::u16string_view source, std::u16string_view destination) {
-  std::optional<std::uint64_t> room = freeBytesAvailable(parentOf(destination));
+  // The volume's root, since the destination's folders may not exist yet.
+  std::u16string parent = parentOf(destination);
+  std::optional<std::uint64_t> room = freeBytesAvailable(volumeOf(parent).value_or(parent));
   if (!room) return Status();
   std::u16string to(destination);
   WIN32_FILE_ATTRIBUTE_DATA a;
@@ -129,12 +137,6 @@ Status roomForCopy(std::u16string_view source, std::u16string_view destination) 
     *room += (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   if (treeBytes(std::u16string(source)) > *room) return Status(Operation::COPY, ERROR_DISK_FULL);
   return Status();
-}
-
-std::optional<std::u16string> volumeOf(const std::u16string& path) {
-  wchar_t buf[MAX_PATH + 1];
-  if (!GetVolumePathNameW(wide(path), buf, MAX_PATH + 1)) return std::nullopt;
-  return fromWide(buf);
 }
 
 }  // namespace

@@ -76,11 +76,12 @@ TEST_F(FullDisk, CopiesThatCannotFitAreRefusedAndSparseOnesFit) {
     return "[\"" + url(source) + "\",\"" + url(parent) + "\",\"" + name + "\"]";
   };
   // On the volume itself, and from another volume (a move that must copy).
-  EXPECT_EQ(outcome(u"copyTo", args("small/dense.bin", "small", "copy.bin")),
+  // A new name with a folder in it: not even that folder is made.
+  EXPECT_EQ(outcome(u"copyTo", args("small/dense.bin", "small", "deep/copy.bin")),
             "error:INVALID_MODIFICATION_ERR");
   EXPECT_EQ(outcome(u"moveTo", args("dense.bin", "small", "moved.bin")),
             "error:INVALID_MODIFICATION_ERR");
-  EXPECT_FALSE(fs::exists(at("small/copy.bin")));
+  EXPECT_FALSE(fs::exists(at("small/deep")));
   EXPECT_FALSE(fs::exists(at("small/moved.bin")));
   EXPECT_EQ(onDisk("dense.bin").size(), std::size_t{2} << 20);
   EXPECT_EQ(onDisk("small/dense.bin"), dense);
