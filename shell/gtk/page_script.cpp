@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle.h"
 #include "platform/main_loop.h"
 #include "platform/utf.h"
 #include "shell/common/statement_batch.h"
@@ -16,9 +17,11 @@ namespace tav::gtkshell {
 
 namespace {
 
+using Value = platform::Handle<JSCValue, g_object_unref>;
+
 struct PageScript {
   WebKitWebView* view = nullptr;
-  GCancellable* cancellable = nullptr;
+  platform::Handle<GCancellable, g_object_unref> cancellable;
   bool ready = false;
   bool reportErrors = false;
   // One batch evaluates at a time; what is posted meanwhile waits and
@@ -35,7 +38,7 @@ void flush();
 void evaluate(const std::string& script, GAsyncReadyCallback done, gpointer data) {
   webkit_web_view_evaluate_javascript(g_page.view, script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable, done, data);
+                                      g_page.cancellable.get(), done, data);
 }
 
 struct Batch {
@@ -44,8 +47,7 @@ struct Batch {
 
 void oneByOneDone(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error) g_error_free(error);
   if (cancelled) return;
@@ -56,8 +58,7 @@ void oneByOneDone(GObject* source, GAsyncResult* result, gpointer) {
 void batchDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   // Every statement is wrapped in its own try, so the only exception that
   // can come out is the batch's own syntax error: nothing in it ran.
@@ -104,8 +105,7 @@ struct Wait {
 void waitDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
   (*wait)->done = true;
 }
@@ -120,7 +120,7 @@ gboolean waitTimedOut(gpointer data) {
 void pageScriptAttach(WebKitWebView* view, bool reportErrors) {
   g_page.view = view;
   g_page.reportErrors = reportErrors;
-  g_page.cancellable = g_cancellable_new();
+  g_page.cancellable.reset(g_cancellable_new());
 }
 
 void pageScriptDocumentReady() {
@@ -131,11 +131,8 @@ void pageScriptDocumentReady() {
 bool pageScriptReady() { return g_page.ready; }
 
 void pageScriptDetach() {
-  if (g_page.cancellable) {
-    g_cancellable_cancel(g_page.cancellable);
-    g_object_unref(g_page.cancellable);
-  }
-  g_page.cancellable = nullptr;
+  if (g_page.cancellable) g_cancellable_cancel(g_page.cancellable.get());
+  g_page.cancellable.reset();
   g_page.view = nullptr;
   g_page.ready = false;
 }

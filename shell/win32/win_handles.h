@@ -3,23 +3,14 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <type_traits>
+
 #include "platform/handle.h"
 
 namespace tav::win32shell {
 
-struct RegKeyTraits {
-  using Value = HKEY;
-  static HKEY invalid() { return nullptr; }
-  static void close(HKEY key) { RegCloseKey(key); }
-};
-using RegKey = platform::UniqueHandle<RegKeyTraits>;
-
-struct FileTraits {
-  using Value = HANDLE;
-  static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(HANDLE file) { CloseHandle(file); }
-};
-using File = platform::UniqueHandle<FileTraits>;
+using RegKey = platform::Handle<std::remove_pointer_t<HKEY>, RegCloseKey>;
+using File = platform::FileHandle;
 
 // A system string (BSTR).
 using Bstr = platform::Handle<OLECHAR, SysFreeString>;
