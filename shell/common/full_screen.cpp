@@ -40,6 +40,11 @@ void windowSized(FullScreen& fs, const FullScreenWindow& window, SizeKind kind,
   if (fs.fullScreen) return;
   switch (kind) {
     case SizeKind::Maximized:
+      // On the way back from full screen a window that was maximized
+      // before reports that state until the window manager has undone it:
+      // that is no new maximize.
+      if (fs.settling && ++fs.settlingReports < kSettlingLimit) return;
+      fs.settling = false;
       // The maximize button turns the window into full screen; the
       // placement from before it stays the one to return to.
       enterFullScreen(fs, window, true);

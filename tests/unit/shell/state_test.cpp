@@ -118,6 +118,23 @@ TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
   EXPECT_EQ(w.lastRestore, (Placement{100, 60, 700, 500}));
 }
 
+TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
+  RecordingWindow w;
+  FullScreenWindow ops = w.ops();
+  FullScreen fs;
+  windowSized(fs, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
+  toggleFullScreen(fs, ops);                                      // F11: back
+  // The window manager drops full screen first and the maximize after.
+  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_FALSE(fs.fullScreen);
+  windowSized(fs, ops, SizeKind::Normal, {100, 60, 700, 500});
+  EXPECT_FALSE(fs.settling);
+  // Once back, the maximize button works again.
+  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_TRUE(fs.fullScreen);
+}
+
 TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
