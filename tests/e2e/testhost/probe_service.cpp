@@ -3,6 +3,7 @@
 // during a call, many statements posted from one call, the call's result
 // value and failure codes.
 #include <string>
+#include <thread>
 
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
@@ -30,6 +31,29 @@ HResult postMany(std::u16string_view args) {
   return HR_S_OK;
 }
 
+// ["statement", count]: posts it count times from another thread, after
+// the call has returned.
+HResult postFromThread(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_INTEGER, JSON_END})) return HR_E_FAIL;
+  std::thread([statement = jsonUnescape(*list.head), count = list.head->next->integer] {
+    for (std::int64_t i = 0; i < count; ++i) postScript(statement);
+  }).detach();
+  return HR_S_OK;
+}
+
+// [["statement", ...]]: posts each, in order, from the one call.
+HResult postEach(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_ARRAY, JSON_END})) return HR_E_FAIL;
+  for (const JsonValue* s = list.head->child; s; s = s->next) {
+    if (s->type == JSON_EMPTY) break;
+    if (s->type != JSON_STRING) return HR_E_FAIL;
+    postScript(jsonUnescape(*s));
+  }
+  return HR_S_OK;
+}
+
 // [number]: the call's return value.
 HResult answer(std::u16string_view args, ResultSlot* result) {
   JsonList list;
@@ -42,6 +66,8 @@ HResult probeExec(std::u16string_view, std::u16string_view action, std::u16strin
                   ResultSlot* result) {
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
+  if (action == u"postEach") return postEach(args);
+  if (action == u"postFromThread") return postFromThread(args);
   if (action == u"answer") return answer(args, result);
   if (action == u"nothing") return HR_S_OK;
   if (action == u"fail") return HR_E_FAIL;
