@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
+
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -26,9 +28,11 @@ std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) 
   return out;
 }
 
-bool createFolderWithParents(std::u16string_view path) {
+Status createFolderWithParents(std::u16string_view path) {
   std::string p = utf16ToUtf8(path);
-  return g_mkdir_with_parents(p.c_str(), 0700) == 0 && g_file_test(p.c_str(), G_FILE_TEST_IS_DIR);
+  if (g_mkdir_with_parents(p.c_str(), 0700) != 0) return Status::lastError(Operation::MAKE_FOLDER);
+  if (!g_file_test(p.c_str(), G_FILE_TEST_IS_DIR)) return Status(Operation::MAKE_FOLDER, ENOTDIR);
+  return Status();
 }
 
 }  // namespace tav::platform

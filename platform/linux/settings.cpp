@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "platform/log.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -32,7 +33,10 @@ std::string settingsFolder() {
 
 SettingsHandle settingsOpen(bool* existed) {
   std::string folder = settingsFolder();
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return nullptr;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    logFailure("settings folder", utf8ToUtf16(folder), Status::lastError(Operation::MAKE_FOLDER));
+    return nullptr;
+  }
   SettingsHandle h(std::make_unique<SettingsStore>().release());
   h->path = folder + "/settings.ini";
   bool there = g_file_test(h->path.c_str(), G_FILE_TEST_EXISTS);
@@ -46,9 +50,14 @@ SettingsHandle settingsOpen(bool* existed) {
     // Create the store itself, as opening a registry key would.
     gsize len = 0;
     gchar* data = g_key_file_to_data(h->file, &len, nullptr);
-    bool ok = g_file_set_contents(h->path.c_str(), data, static_cast<gssize>(len), nullptr);
+    GError* err = nullptr;
+    bool ok = g_file_set_contents(h->path.c_str(), data, static_cast<gssize>(len), &err);
     g_free(data);
-    if (!ok) return nullptr;
+    if (!ok) {
+      logFailure("settings store", h->path, err ? err->message : "cannot be written");
+      g_clear_error(&err);
+      return nullptr;
+    }
   }
   if (existed) *existed = there;
   return h;

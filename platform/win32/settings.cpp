@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -21,10 +22,14 @@ void SettingsStoreCloser::operator()(SettingsStore* s) const { std::unique_ptr<S
 SettingsHandle settingsOpen(bool* existed) {
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                      &disposition) != ERROR_SUCCESS)
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                            &disposition);
+  if (rc != ERROR_SUCCESS) {
+    logFailure("settings store", u"HKEY_CURRENT_USER\\Software\\Halvo\\Tavrine",
+               Status(Operation::OPEN, static_cast<int>(rc)));
     return nullptr;
+  }
   SettingsHandle h(std::make_unique<SettingsStore>().release());
   h->key = key;
   if (existed) *existed = disposition == REG_OPENED_EXISTING_KEY;

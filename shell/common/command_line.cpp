@@ -49,8 +49,9 @@ std::string usageText(std::string_view program) {
          "TAVRINE_DEVTOOLS=1 enables the web inspector, TAVRINE_LOG=1 logs failures.\n"
          "\n"
          "Exit codes: 0 after a normal close; 2 for a wrong command line; 30 when no\n"
-         "display can be opened; 66 when the start page cannot be read; 90 when the\n"
-         "web engine is too old.\n";
+         "display can be opened; 66 when the start page cannot be read; 70 when the\n"
+         "web process died twice within a minute; 90 when the web engine is too old.\n"
+         "SIGTERM, SIGINT and SIGHUP close the application as its close box does.\n";
 }
 
 }  // namespace tav::shell

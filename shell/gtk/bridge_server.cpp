@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bridge/service_registry.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
 
@@ -31,11 +32,14 @@ struct Outgoing {
   std::string payload;
   std::size_t sent = 0;
 };
+// How long a connection may take to authenticate.
+constexpr guint kHelloLimitSeconds = 5;
 
 struct Connection {
   int fd = -1;
   guint watch = 0;
   guint outWatch = 0;
+  guint helloTimer = 0;
   bool authenticated = false;
   bool broken = false;
   // Frames not yet taken by the socket, in order. Posted statements wait
@@ -47,7 +51,10 @@ struct Connection {
 struct Server {
   int listenFd = -1;
   guint listenWatch = 0;
-  std::string folder, socketPath, token;
+  std::string folder, socketPath;
+  // One token per web process started, each good for one hello.
+  std::vector<std::string> tokens;
+  BridgeEndpoint lastHello;
   std::vector<std::shared_ptr<Connection>> connections;
   // The connections whose calls are being served, innermost last.
   std::vector<std::shared_ptr<Connection>> calls;
@@ -66,6 +73,8 @@ void closeConnection(const std::shared_ptr<Connection>& c) {
   c->outWatch = 0;
   c->out.clear();
   if (g_server.page == c) g_server.page.reset();
+  if (c->helloTimer) g_source_remove(c->helloTimer);
+  c->helloTimer = 0;
   if (c->fd >= 0) ::close(c->fd);
   c->fd = -1;
   c->broken = true;
@@ -200,12 +209,26 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   if (!sendQueued(c, true)) markBroken(c);
 }
 
+// Spends the token when it is one handed out and not used yet.
+bool spendToken(std::string_view token) {
+  auto match = g_server.tokens.end();
+  for (auto it = g_server.tokens.begin(); it != g_server.tokens.end(); ++it)
+    if (tokensEqual(token, *it)) match = it;
+  if (match == g_server.tokens.end()) return false;
+  g_server.lastHello = {g_server.socketPath, *match};
+  g_server.tokens.erase(match);
+  return true;
+}
+
 void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   if (!c->authenticated) {
-    if (frame.type == wire::FRAME_HELLO && tokensEqual(frame.payload, g_server.token))
+    if (frame.type == wire::FRAME_HELLO && spendToken(frame.payload)) {
       c->authenticated = true;
-    else
+      g_source_remove(c->helloTimer);
+      c->helloTimer = 0;
+    } else {
       markBroken(c);
+    }
     return;
   }
   switch (frame.type) {
@@ -263,17 +286,49 @@ gboolean onReadable(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-bool samePeerUser(int fd) {
+pid_t parentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  char* text = nullptr;
+  if (!g_file_get_contents(path, &text, nullptr, nullptr)) return 0;
+  // "pid (name) state ppid ...": the name may hold anything, so the
+  // fields after it are found from its last parenthesis.
+  int parent = 0;
+  const char* end = std::strrchr(text, ')');
+  if (!end || std::sscanf(end + 1, " %*c %d", &parent) != 1) parent = 0;
+  g_free(text);
+  return parent;
+}
+
+// The web processes are the host's children (or further descendants when
+// WebKit puts them in a sandbox), running as the same user.
+bool peerStartedByHost(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == getuid();
+  if (cred.uid != getuid()) return false;
+  pid_t host = getpid();
+  pid_t pid = cred.pid;
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    pid = parentOf(pid);
+    if (pid == host) return true;
+  }
+  return false;
+}
+
+gboolean onHelloLimit(gpointer data) {
+  std::shared_ptr<Connection> c = findConnection(GPOINTER_TO_INT(data));
+  if (c) {
+    c->helloTimer = 0;
+    markBroken(c);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean onAccept(gint fd, GIOCondition, gpointer) {
   int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
   if (peer < 0) return G_SOURCE_CONTINUE;
-  if (!samePeerUser(peer)) {
+  if (!peerStartedByHost(peer)) {
     ::close(peer);
     return G_SOURCE_CONTINUE;
   }
@@ -281,6 +336,7 @@ gboolean onAccept(gint fd, GIOCondition, gpointer) {
   c->fd = peer;
   c->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                            onReadable, nullptr);
+  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit, GINT_TO_POINTER(peer));
   g_server.connections.push_back(c);
   return G_SOURCE_CONTINUE;
 }
@@ -305,8 +361,6 @@ std::string randomToken() {
 }  // namespace
 
 bool bridgeStart(BridgeEndpoint& endpoint) {
-  g_server.token = randomToken();
-  if (g_server.token.empty()) return false;
   // g_dir_make_tmp makes the folder accessible to its owner only; the
   // runtime folder is preferred, as it is per user and in memory.
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
@@ -320,6 +374,7 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
     if (g_mkdtemp_full(buf.data(), 0700)) folder = g_strdup(buf.data());
   }
   if (!folder) folder = g_dir_make_tmp(pattern.c_str(), &error);
+  if (!folder) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
   if (error) g_error_free(error);
   if (!folder) return false;
   g_server.folder = folder;
@@ -328,21 +383,32 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (g_server.socketPath.size() >= sizeof addr.sun_path) return false;
+  if (g_server.socketPath.size() >= sizeof addr.sun_path) {
+    platform::logFailure("bridge socket", g_server.socketPath, "path too long for a socket");
+    return false;
+  }
   std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, 8) != 0) {
+    platform::logFailure("bridge socket", g_server.socketPath, g_strerror(errno));
+    if (fd >= 0) ::close(fd);
     return false;
   }
   ::chmod(g_server.socketPath.c_str(), 0600);
   g_server.listenFd = fd;
   g_server.listenWatch = g_unix_fd_add(fd, G_IO_IN, onAccept, nullptr);
   endpoint.socketPath = g_server.socketPath;
-  endpoint.token = g_server.token;
   return true;
 }
+
+std::string bridgeIssueToken() {
+  std::string token = randomToken();
+  if (!token.empty()) g_server.tokens.push_back(token);
+  return token;
+}
+
+BridgeEndpoint bridgeLastHello() { return g_server.lastHello; }
 
 void bridgeStop() {
   while (!g_server.connections.empty()) closeConnection(g_server.connections.back());
@@ -354,6 +420,7 @@ void bridgeStop() {
   if (!g_server.folder.empty()) g_rmdir(g_server.folder.c_str());
   g_server.socketPath.clear();
   g_server.folder.clear();
+  g_server.tokens.clear();
 }
 
 bool bridgeInCall() { return !g_server.calls.empty(); }

@@ -1,6 +1,8 @@
 #include "shell/gtk/host.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +19,7 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
@@ -136,7 +139,11 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
 // ends the process when its start page cannot be read.
 std::string applicationFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string base = ".";
+  if (getcwd(cwd, sizeof cwd))
+    base = cwd;
+  else
+    platform::logFailure("current folder", "", std::strerror(errno));
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
   std::string page = base + "/www/index.html";
@@ -158,6 +165,40 @@ std::string applicationFolder(const shell::CommandLine& line) {
     std::exit(shell::EXIT_NO_START_PAGE);
   }
   return folder;
+}
+
+// The termination signals close the application as its close box does.
+gboolean onQuitSignal(gpointer) {
+  mainWindowClose();
+  return G_SOURCE_CONTINUE;
+}
+
+// A web process that dies takes the page with it: the start page is
+// loaded again once; a second death soon after ends the host.
+constexpr gint64 kCrashWindowUs = 60 * G_USEC_PER_SEC;
+gint64 g_lastCrash = 0;
+int g_exitCode = 0;
+const ViewOptions* g_options = nullptr;
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                            gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                       : "crashed";
+  gint64 now = g_get_monotonic_time();
+  if (g_lastCrash && now - g_lastCrash < kCrashWindowUs) {
+    std::fprintf(stderr, "tavrine: the web process %s again; giving up\n", why);
+    g_exitCode = shell::EXIT_WEB_PROCESS_LOST;
+    // Not inside the view's own signal: closing destroys the view.
+    g_idle_add([](gpointer) -> gboolean {
+      mainWindowClose();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+    return;
+  }
+  g_lastCrash = now;
+  std::fprintf(stderr, "tavrine: the web process %s; loading the start page again\n", why);
+  webViewLoadStartPage(view, *g_options);
 }
 
 }  // namespace
@@ -191,8 +232,11 @@ int runHost(int argc, char** argv) {
   WebKitWebView* view = webViewCreate(options);
   pageScriptAttach(view, options.console);
   mainWindowAttachView(view);
+  g_options = &options;
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   webViewLoadStartPage(view, options);
   gtk_widget_show_all(GTK_WIDGET(window));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onQuitSignal, nullptr);
 
   gtk_main();
 
@@ -200,7 +244,7 @@ int runHost(int argc, char** argv) {
   closeServices();
   bridgeStop();
   setHost(nullptr);
-  return 0;
+  return g_exitCode;
 }
 
 }  // namespace tav::gtkshell

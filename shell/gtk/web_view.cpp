@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/main_window.h"
+#include "shell/gtk/navigation_policy.h"
 
 namespace tav::gtkshell {
 
@@ -42,7 +43,10 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_vi
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   WebKitApplicationInfo* info = webkit_application_info_new();
+  // WebDriver reports these as the session's browserName and browserVersion.
   webkit_application_info_set_name(info, g_view.productTitle.c_str());
+  webkit_application_info_set_version(info, TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
+                                      TAVRINE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
@@ -53,7 +57,7 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
   webkit_web_context_set_web_extensions_directory(context, options->extensionFolder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(sss)", options->bridge.socketPath.c_str(),
-                             options->bridge.token.c_str(), options->wwwFolder.c_str()));
+                             bridgeIssueToken().c_str(), options->wwwFolder.c_str()));
 }
 
 }  // namespace
@@ -62,7 +66,8 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_view.devtools = options.devtools;
   g_view.productTitle = options.productTitle;
   WebKitWebContext* context = webkit_web_context_get_default();
-  // Read once per web process that starts; the options outlive them all.
+  // Called once per web process that starts, each with a token of its
+  // own; the options outlive them all.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),
                    const_cast<ViewOptions*>(&options));
   if (options.automation) {
@@ -76,6 +81,9 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   // The application's own pages read their sibling files, as pages of
   // the local machine always could.
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // Windows the page opens are asked of the navigation policy, which sends
+  // web addresses to the browser; none opens here.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
@@ -97,6 +105,7 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(onClose), nullptr);
+  navigationPolicyAttach(view, options.wwwFolder);
   // Nothing dropped on the page is opened.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   return view;

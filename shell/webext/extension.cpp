@@ -10,8 +10,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/webext/app_folder.h"
 #include "shell/webext/protocol.h"
 
 // Generated from install_external.js.
@@ -27,11 +26,7 @@ extern "C" const char tavrine_install_external_js[];
 namespace {
 
 constexpr std::int32_t HR_E_FAIL = static_cast<std::int32_t>(0x80004005u);
-
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+constexpr std::int32_t HR_E_ACCESSDENIED = static_cast<std::int32_t>(0x80070005u);
 
 struct ObjectDeleter {
   void operator()(void* p) const { if (p) g_object_unref(p); }
@@ -39,7 +34,17 @@ struct ObjectDeleter {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, ObjectDeleter>;
 
-struct PageContext {
+// What a page's frames hold, kept up to date as documents come and go, so
+// that a call checks it with a comparison. Frames of a page share one
+// origin whenever their documents are files, so one document from outside
+// the www folder anywhere in the page could use a page's bridge through
+// its neighbours: while one is present, or while the top document is not
+// the application's own, the page's calls are refused.
+struct PageState {
+  bool topAdmitted = false;
+  int foreignFrames = 0;
+  // The script context of the top document, where statements sent
+  // during a call run.
   GObjectPtr<JSCContext> context;
   // Dispatches a private event whose listener runs the waiting posts.
   // Run from inside a listener they are a task of the page like any
@@ -54,6 +59,11 @@ constexpr char kPostDispatch[] =
     "  return EventTarget.prototype.dispatchEvent.bind(target, event);"
     "})";
 
+struct FrameState {
+  guint64 page = 0;
+  bool foreign = false;
+};
+
 struct Extension {
   WebKitWebExtension* extension = nullptr;
   int fd = -1;
@@ -63,9 +73,8 @@ struct Extension {
   // The page whose top document last got the bridge: where posted
   // statements run.
   guint64 postPage = 0;
-  // The top document of each page that has the bridge: where statements
-  // run, and how posted ones get there.
-  std::map<guint64, PageContext> pageContexts;
+  std::map<guint64, PageState> pages;
+  std::map<WebKitFrame*, FrameState> frames;
   // Posted statements that arrived while a call was in progress, in
   // order; they run once the main loop has them again.
   std::deque<std::string> posts;
@@ -153,8 +162,8 @@ void onPostsEvent(GPtrArray*, gpointer) {
 
 void dispatchPosts() {
   if (g_ext.posts.empty()) return;
-  auto found = g_ext.pageContexts.find(g_ext.postPage);
-  if (found == g_ext.pageContexts.end()) {
+  auto found = g_ext.pages.find(g_ext.postPage);
+  if (found == g_ext.pages.end() || !found->second.context) {
     runWaitingPosts(nullptr);  // the page has no bridge now: nowhere to run them
   } else if (!found->second.dispatch) {
     GObjectPtr<JSCContext> context(JSC_CONTEXT(g_object_ref(found->second.context.get())));
@@ -232,17 +241,53 @@ bool connectToHost(const char* path, const char* token) {
 // bridge; pages from elsewhere (other origins, data and blank frames) do
 // not.
 bool frameAdmitted(WebKitFrame* frame) {
+  return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder);
+}
+
+// A document that is not the application's own but could share its
+// origin. Blank, data and blob documents either are the page's own making
+// or have an origin of their own.
+bool foreignDocument(WebKitFrame* frame) {
   const char* uri = webkit_frame_get_uri(frame);
-  if (!uri || g_ext.wwwFolder.empty() || std::strncmp(uri, "file:", 5) != 0) return false;
-  std::string plain(uri);
-  plain = plain.substr(0, plain.find_first_of("?#"));
-  GCharPtr path(g_filename_from_uri(plain.c_str(), nullptr, nullptr));
-  if (!path) return false;
-  char real[PATH_MAX];
-  if (!::realpath(path.get(), real)) return false;
-  std::string_view r(real);
-  return r.size() > g_ext.wwwFolder.size() && r.starts_with(g_ext.wwwFolder) &&
-         r[g_ext.wwwFolder.size()] == '/';
+  if (!uri || !*uri) return false;
+  for (const char* inert : {"about:", "data:", "blob:"})
+    if (g_ascii_strncasecmp(uri, inert, std::strlen(inert)) == 0) return false;
+  return true;
+}
+
+void frameGone(gpointer, GObject* gone) {
+  auto found = g_ext.frames.find(reinterpret_cast<WebKitFrame*>(gone));
+  if (found == g_ext.frames.end()) return;
+  if (found->second.foreign) {
+    auto page = g_ext.pages.find(found->second.page);
+    if (page != g_ext.pages.end()) --page->second.foreignFrames;
+  }
+  g_ext.frames.erase(found);
+}
+
+// Records the document that has just replaced the frame's last one.
+void trackFrame(guint64 pageId, WebKitFrame* frame, bool admitted) {
+  PageState& page = g_ext.pages[pageId];
+  auto [it, added] = g_ext.frames.try_emplace(frame);
+  if (added) g_object_weak_ref(G_OBJECT(frame), frameGone, nullptr);
+  if (it->second.foreign) {
+    auto old = g_ext.pages.find(it->second.page);
+    if (old != g_ext.pages.end()) --old->second.foreignFrames;
+  }
+  it->second.page = pageId;
+  it->second.foreign = !admitted && foreignDocument(frame);
+  if (it->second.foreign) ++page.foreignFrames;
+  if (webkit_frame_is_main_frame(frame)) {
+    page.topAdmitted = admitted;
+    page.context.reset();
+    page.dispatch.reset();
+  }
+}
+
+bool pageMayCall(guint64 pageId) {
+  auto found = g_ext.pages.find(pageId);
+  return found != g_ext.pages.end() && found->second.topAdmitted &&
+         found->second.foreignFrames == 0;
 }
 
 std::string valueText(JSCValue* value) {
@@ -259,8 +304,8 @@ std::string valueText(JSCValue* value) {
 }
 
 void evaluateInPage(const std::string& script) {
-  auto found = g_ext.pageContexts.find(g_ext.callingPage);
-  if (found == g_ext.pageContexts.end()) return;
+  auto found = g_ext.pages.find(g_ext.callingPage);
+  if (found == g_ext.pages.end() || !found->second.context) return;
   JSCContext* context = found->second.context.get();
   GObjectPtr<JSCValue> result(
       jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
@@ -338,10 +383,17 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
       args[i].text = valueText(v);
     }
   }
-  guint64 outer = g_ext.callingPage;
-  g_ext.callingPage = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
-  tav::wire::CallResult result = callHost(args);
-  g_ext.callingPage = outer;
+  auto id = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  tav::wire::CallResult result;
+  if (pageMayCall(id)) {
+    guint64 outer = g_ext.callingPage;
+    g_ext.callingPage = id;
+    result = callHost(args);
+    g_ext.callingPage = outer;
+  } else {
+    result = failure("E_ACCESSDENIED (0x80070005)");
+    result.hr = HR_E_ACCESSDENIED;
+  }
 
   // Success answers with the call's value (a number) or undefined; a
   // failure with [hresult, message] for the page-side wrapper to throw.
@@ -371,27 +423,30 @@ void announcePage(guint64 id, bool admitted) {
     disconnect();
 }
 
+// The page's top document: where statements run, and how posted ones get
+// there.
+void keepTopContext(PageState& page, JSCContext* context) {
+  page.context.reset(JSC_CONTEXT(g_object_ref(context)));
+  GObjectPtr<JSCValue> listener(jsc_value_new_function_variadic(
+      context, nullptr, G_CALLBACK(onPostsEvent), nullptr, nullptr, G_TYPE_NONE));
+  GObjectPtr<JSCValue> make(jsc_context_evaluate(context, kPostDispatch, -1));
+  if (make && jsc_value_is_function(make.get()))
+    page.dispatch.reset(
+        jsc_value_function_call(make.get(), JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
+  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   guint64 id = webkit_web_page_get_id(page);
   bool main = webkit_frame_is_main_frame(frame);
-  if (main) g_ext.pageContexts.erase(id);
+  bool admitted = frameAdmitted(frame);
+  trackFrame(id, frame, admitted);
   GObjectPtr<JSCContext> context;
-  if (frameAdmitted(frame))
-    context.reset(webkit_frame_get_js_context_for_script_world(frame, world));
+  if (admitted) context.reset(webkit_frame_get_js_context_for_script_world(frame, world));
   if (main) announcePage(id, context != nullptr);
   if (!context) return;
-  if (main) {
-    PageContext& page = g_ext.pageContexts[id];
-    page.context.reset(JSC_CONTEXT(g_object_ref(context.get())));
-    GObjectPtr<JSCValue> listener(jsc_value_new_function_variadic(
-        context.get(), nullptr, G_CALLBACK(onPostsEvent), nullptr, nullptr, G_TYPE_NONE));
-    GObjectPtr<JSCValue> make(jsc_context_evaluate(context.get(), kPostDispatch, -1));
-    if (make && jsc_value_is_function(make.get()))
-      page.dispatch.reset(
-          jsc_value_function_call(make.get(), JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
-    if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
-  }
+  if (main) keepTopContext(g_ext.pages[id], context.get());
   auto pageId = reinterpret_cast<gpointer>(static_cast<guintptr>(id));
   GObjectPtr<JSCValue> native(jsc_value_new_function_variadic(
       context.get(), "TavrineExec", G_CALLBACK(onExec), pageId, nullptr, JSC_TYPE_VALUE));

@@ -56,6 +56,9 @@ class CommandLineTest(unittest.TestCase):
                 # Relative names are the application folder's.
                 self.assertEqual(os.path.realpath("/proc/%d/cwd" % host.proc.pid),
                                  os.path.realpath(app.root))
+                self.assertEqual(host.capabilities.get("browserName"), "Tavrine")
+                # WebKit leaves out a patch level of 0.
+                self.assertIn(host.capabilities.get("browserVersion"), ("2.1.0", "2.1"))
                 comm = subprocess.run(["ps", "-o", "comm=", "-p", str(host.proc.pid)],
                                       capture_output=True, text=True).stdout.strip()
                 self.assertEqual(comm, "tavrine")

@@ -88,8 +88,9 @@ class WindowTest(unittest.TestCase):
         cases = [
             ("a", ["keydown", "page keydown a"]),
             ("shift+x", ["keydown", "page keydown Shift", "keydown", "page keydown X"]),
-            ("c", ["keydown", "event paste", "paste document.paste();", "paste window.paste();",
-                   "page keydown c"]),
+            # The letter alone is typing, not the copy chord: no paste events.
+            ("c", ["keydown", "page keydown c"]),
+            ("shift+c", ["keydown", "page keydown Shift", "keydown", "page keydown C"]),
             ("ctrl+c", ["keydown", "page keydown Control", "keydown", "event paste",
                         "paste document.paste();", "paste window.paste();", "page keydown c"]),
             ("BackSpace", ["keydown", "event backbutton", "page keydown Backspace"]),
