@@ -5,15 +5,13 @@
 #pragma once
 #include <string_view>
 
+#include "platform/handle.h"
+
 namespace tav::platform {
 
+// The claim is dropped when the object goes.
 class SharedUse {
  public:
-  SharedUse() = default;
-  SharedUse(const SharedUse&) = delete;
-  SharedUse& operator=(const SharedUse&) = delete;
-  ~SharedUse();
-
   // Claims the folder at `path` (lock file: path + ".lock"); false when
   // the lock file cannot be opened or locked.
   bool claim(std::u16string_view path);
@@ -24,9 +22,9 @@ class SharedUse {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;
+  FileHandle file_;
 #else
-  int fd_ = -1;
+  Fd file_;  // closing drops the lock
 #endif
 };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -15,10 +16,8 @@ std::optional<std::u16string> userDataFolder() {
   if (xdg && xdg[0] == '/') return utf8ToUtf16(xdg);
   const char* home = g_get_home_dir();
   if (!home || !home[0]) return std::nullopt;
-  gchar* p = g_build_filename(home, ".local", "share", nullptr);
-  std::u16string out = utf8ToUtf16(p);
-  g_free(p);
-  return out;
+  Handle<gchar, g_free> p(g_build_filename(home, ".local", "share", nullptr));
+  return utf8ToUtf16(p.get());
 }
 
 std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) {

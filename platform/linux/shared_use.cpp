@@ -7,39 +7,32 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
 
-SharedUse::~SharedUse() { release(); }
-
 bool SharedUse::claim(std::u16string_view path) {
   release();
   std::string lock = utf16ToUtf8(path) + ".lock";
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  Fd fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return false;
   // An instance that is just removing the folder holds the lock alone;
   // wait for it, then share.
   int rc;
   do {
-    rc = flock(fd, LOCK_SH);
+    rc = flock(fd.get(), LOCK_SH);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  if (rc != 0) return false;
+  file_ = std::move(fd);
   return true;
 }
 
 bool SharedUse::lastUser() {
-  if (fd_ < 0) return false;
-  return flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  if (!file_) return false;
+  return flock(file_.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
-void SharedUse::release() {
-  if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-  fd_ = -1;
-}
+void SharedUse::release() { file_.reset(); }
 
 }  // namespace tav::platform

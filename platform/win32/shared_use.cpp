@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/handle.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -17,28 +18,23 @@ bool lockFile(HANDLE h, DWORD flags) {
 
 }  // namespace
 
-SharedUse::~SharedUse() { release(); }
-
 bool SharedUse::claim(std::u16string_view path) {
   release();
   std::u16string lock(path);
   lock += u".lock";
-  HANDLE h = CreateFileW(wide(lock), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle h(CreateFileW(wide(lock), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   // Shared, waiting for an instance that is removing the folder.
-  if (!lockFile(h, 0)) {
-    CloseHandle(h);
-    return false;
-  }
-  handle_ = h;
+  if (!lockFile(h.get(), 0)) return false;
+  file_ = std::move(h);
   return true;
 }
 
 bool SharedUse::lastUser() {
-  if (!handle_) return false;
-  HANDLE h = static_cast<HANDLE>(handle_);
+  if (!file_) return false;
+  HANDLE h = file_.get();
   OVERLAPPED at{};
   UnlockFileEx(h, 0, 1, 0, &at);
   if (lockFile(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) return true;
@@ -46,9 +42,6 @@ bool SharedUse::lastUser() {
   return false;
 }
 
-void SharedUse::release() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-}
+void SharedUse::release() { file_.reset(); }
 
 }  // namespace tav::platform

@@ -11,8 +11,6 @@
 
 namespace tav::platform {
 
-void StagedHandleTraits::close(Value handle) { CloseHandle(static_cast<HANDLE>(handle)); }
-
 namespace {
 
 std::u16string folderOf(const std::u16string& path) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bridge/service_registry.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
@@ -35,8 +36,10 @@ struct Outgoing {
 // How long a connection may take to authenticate.
 constexpr guint kHelloLimitSeconds = 5;
 
+using platform::Fd;
+
 struct Connection {
-  int fd = -1;
+  Fd fd;
   guint watch = 0;
   guint outWatch = 0;
   guint helloTimer = 0;
@@ -49,7 +52,7 @@ struct Connection {
 };
 
 struct Server {
-  int listenFd = -1;
+  Fd listenFd;
   guint listenWatch = 0;
   std::string folder, socketPath;
   // One token per web process started, each good for one hello.
@@ -75,8 +78,7 @@ void closeConnection(const std::shared_ptr<Connection>& c) {
   if (g_server.page == c) g_server.page.reset();
   if (c->helloTimer) g_source_remove(c->helloTimer);
   c->helloTimer = 0;
-  if (c->fd >= 0) ::close(c->fd);
-  c->fd = -1;
+  c->fd.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
 }
@@ -110,7 +112,7 @@ bool sendQueued(const std::shared_ptr<Connection>& c, bool block);
 
 std::shared_ptr<Connection> findConnection(int fd) {
   for (const auto& c : g_server.connections)
-    if (c->fd == fd) return c;
+    if (c->fd.get() == fd) return c;
   return nullptr;
 }
 
@@ -142,11 +144,11 @@ bool sendQueued(const std::shared_ptr<Connection>& c, bool block) {
     msghdr message{};
     message.msg_iov = iov;
     message.msg_iovlen = static_cast<std::size_t>(count);
-    ssize_t n = ::sendmsg(c->fd, &message, MSG_NOSIGNAL | (block ? 0 : MSG_DONTWAIT));
+    ssize_t n = ::sendmsg(c->fd.get(), &message, MSG_NOSIGNAL | (block ? 0 : MSG_DONTWAIT));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (!block && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!c->outWatch) c->outWatch = g_unix_fd_add(c->fd, G_IO_OUT, onWritable, nullptr);
+        if (!c->outWatch) c->outWatch = g_unix_fd_add(c->fd.get(), G_IO_OUT, onWritable, nullptr);
         return true;
       }
       return false;
@@ -289,14 +291,14 @@ gboolean onReadable(gint fd, GIOCondition, gpointer) {
 pid_t parentOf(pid_t pid) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  char* text = nullptr;
-  if (!g_file_get_contents(path, &text, nullptr, nullptr)) return 0;
+  char* contents = nullptr;
+  if (!g_file_get_contents(path, &contents, nullptr, nullptr)) return 0;
+  platform::Handle<char, g_free> text(contents);
   // "pid (name) state ppid ...": the name may hold anything, so the
   // fields after it are found from its last parenthesis.
   int parent = 0;
-  const char* end = std::strrchr(text, ')');
+  const char* end = std::strrchr(text.get(), ')');
   if (!end || std::sscanf(end + 1, " %*c %d", &parent) != 1) parent = 0;
-  g_free(text);
   return parent;
 }
 
@@ -326,17 +328,14 @@ gboolean onHelloLimit(gpointer data) {
 }
 
 gboolean onAccept(gint fd, GIOCondition, gpointer) {
-  int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (peer < 0) return G_SOURCE_CONTINUE;
-  if (!peerStartedByHost(peer)) {
-    ::close(peer);
-    return G_SOURCE_CONTINUE;
-  }
+  Fd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!peer || !peerStartedByHost(peer.get())) return G_SOURCE_CONTINUE;
   auto c = std::make_shared<Connection>();
-  c->fd = peer;
-  c->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+  c->fd = std::move(peer);
+  c->watch = g_unix_fd_add(c->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                            onReadable, nullptr);
-  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit, GINT_TO_POINTER(peer));
+  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit,
+                                        GINT_TO_POINTER(c->fd.get()));
   g_server.connections.push_back(c);
   return G_SOURCE_CONTINUE;
 }
@@ -365,20 +364,18 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
   // runtime folder is preferred, as it is per user and in memory.
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
   std::string pattern = "tavrine-XXXXXX";
-  GError* error = nullptr;
-  char* folder = nullptr;
   if (runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR)) {
     std::string templ = std::string(runtime) + "/" + pattern;
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    if (g_mkdtemp_full(buf.data(), 0700)) folder = g_strdup(buf.data());
+    if (g_mkdtemp_full(templ.data(), 0700)) g_server.folder = templ;
   }
-  if (!folder) folder = g_dir_make_tmp(pattern.c_str(), &error);
-  if (!folder) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
-  if (error) g_error_free(error);
-  if (!folder) return false;
-  g_server.folder = folder;
-  g_free(folder);
+  if (g_server.folder.empty()) {
+    GError* error = nullptr;
+    platform::Handle<char, g_free> made(g_dir_make_tmp(pattern.c_str(), &error));
+    if (!made) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
+    g_clear_error(&error);
+    if (!made) return false;
+    g_server.folder = made.get();
+  }
   g_server.socketPath = g_server.folder + "/bridge";
 
   sockaddr_un addr{};
@@ -388,16 +385,15 @@ bool bridgeStart(BridgeEndpoint& endpoint) {
     return false;
   }
   std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, 8) != 0) {
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd.get(), 8) != 0) {
     platform::logFailure("bridge socket", g_server.socketPath, g_strerror(errno));
-    if (fd >= 0) ::close(fd);
     return false;
   }
   ::chmod(g_server.socketPath.c_str(), 0600);
-  g_server.listenFd = fd;
-  g_server.listenWatch = g_unix_fd_add(fd, G_IO_IN, onAccept, nullptr);
+  g_server.listenFd = std::move(fd);
+  g_server.listenWatch = g_unix_fd_add(g_server.listenFd.get(), G_IO_IN, onAccept, nullptr);
   endpoint.socketPath = g_server.socketPath;
   return true;
 }
@@ -414,8 +410,7 @@ void bridgeStop() {
   while (!g_server.connections.empty()) closeConnection(g_server.connections.back());
   if (g_server.listenWatch) g_source_remove(g_server.listenWatch);
   g_server.listenWatch = 0;
-  if (g_server.listenFd >= 0) ::close(g_server.listenFd);
-  g_server.listenFd = -1;
+  g_server.listenFd.reset();
   if (!g_server.socketPath.empty()) g_unlink(g_server.socketPath.c_str());
   if (!g_server.folder.empty()) g_rmdir(g_server.folder.c_str());
   g_server.socketPath.clear();
@@ -436,7 +431,7 @@ void bridgeRunInCall(std::string_view statement) {
   }
   wire::Frame frame;
   for (;;) {
-    if (!wire::receiveFrame(c->fd, frame)) {
+    if (!wire::receiveFrame(c->fd.get(), frame)) {
       c->broken = true;
       return;
     }

@@ -19,6 +19,7 @@
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "bridge/thread_name.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
@@ -215,9 +216,9 @@ int runHost(int argc, char** argv) {
   ViewOptions options;
   options.productTitle = TAVRINE_PRODUCT_TITLE;
   options.wwwFolder = canonical(base + "/www");
-  char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
-  options.startUri = uri ? uri : "about:blank";
-  g_free(uri);
+  platform::Handle<char, g_free> uri(
+      g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
+  options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
   options.console = envFlag("TAVRINE_CONSOLE");
   options.devtools = envFlag("TAVRINE_DEVTOOLS");

@@ -185,7 +185,10 @@ GtkWindow* mainWindow() { return g_main.window; }
 
 void mainWindowAttachView(WebKitWebView* view) {
   g_main.view = view;
-  gtk_container_add(GTK_CONTAINER(g_main.window), GTK_WIDGET(view));
+  // The view sits in an overlay so that the capture window can cover it.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(g_main.window), overlay);
 }
 
 void mainWindowDocumentCompleted() {

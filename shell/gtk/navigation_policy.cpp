@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/handle.h"
 #include "shell/webext/app_folder.h"
 
 namespace tav::gtkshell {
@@ -38,22 +39,22 @@ Document classify(const char* uri) {
   return Document::Refused;
 }
 
+// The callback owns the address: it always comes.
 void launched(GObject*, GAsyncResult* result, gpointer data) {
+  platform::Handle<char, g_free> uri(static_cast<char*>(data));
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    std::fprintf(stderr, "tavrine: cannot open %s: %s\n", static_cast<char*>(data),
+    std::fprintf(stderr, "tavrine: cannot open %s: %s\n", uri.get(),
                  error ? error->message : "no application for it");
   }
   if (error) g_error_free(error);
-  g_free(data);
 }
 
 void openInBrowser(WebKitWebView* view, const char* uri) {
-  GdkAppLaunchContext* context =
-      gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(view)));
-  g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(context), nullptr, launched,
-                                          g_strdup(uri));
-  g_object_unref(context);
+  platform::Handle<GdkAppLaunchContext, g_object_unref> context(
+      gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(view))));
+  g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
+                                          launched, g_strdup(uri));
 }
 
 gboolean refuse(WebKitPolicyDecision* decision) {

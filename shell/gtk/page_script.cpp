@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/handle.h"
 #include "platform/main_loop.h"
 #include "platform/utf.h"
 #include "shell/common/statement_batch.h"
@@ -19,9 +20,11 @@ namespace tav::gtkshell {
 
 namespace {
 
+using Value = platform::Handle<JSCValue, g_object_unref>;
+
 struct PageScript {
   WebKitWebView* view = nullptr;
-  GCancellable* cancellable = nullptr;
+  platform::Handle<GCancellable, g_object_unref> cancellable;
   bool ready = false;
   bool reportErrors = false;
   // Posted statements travel through the bridge when the page's web
@@ -100,14 +103,13 @@ void evaluate(const std::string& script, Batch* batch) {
   ++g_page.evaluating;
   webkit_web_view_evaluate_javascript(g_page.view, script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable, evaluated, batch);
+                                      g_page.cancellable.get(), evaluated, batch);
 }
 
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   // Every statement is wrapped in its own try, so the only exception that
   // can come out is the batch's own syntax error: nothing in it ran.
@@ -156,8 +158,7 @@ struct Wait {
 void waitDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
   (*wait)->done = true;
 }
@@ -172,7 +173,7 @@ gboolean waitTimedOut(gpointer data) {
 void pageScriptAttach(WebKitWebView* view, bool reportErrors) {
   g_page.view = view;
   g_page.reportErrors = reportErrors;
-  g_page.cancellable = g_cancellable_new();
+  g_page.cancellable.reset(g_cancellable_new());
   bridgeOnCallServed(flush);
 }
 
@@ -184,11 +185,8 @@ void pageScriptDocumentReady() {
 bool pageScriptReady() { return g_page.ready; }
 
 void pageScriptDetach() {
-  if (g_page.cancellable) {
-    g_cancellable_cancel(g_page.cancellable);
-    g_object_unref(g_page.cancellable);
-  }
-  g_page.cancellable = nullptr;
+  if (g_page.cancellable) g_cancellable_cancel(g_page.cancellable.get());
+  g_page.cancellable.reset();
   g_page.view = nullptr;
   g_page.ready = false;
 }
@@ -235,7 +233,7 @@ void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
   auto wait = std::make_shared<Wait>();
   webkit_web_view_evaluate_javascript(g_page.view, script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable, waitDone,
+                                      g_page.cancellable.get(), waitDone,
                                       std::make_unique<std::shared_ptr<Wait>>(wait).release());
   guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, &wait->timedOut);
   while (!wait->done && !wait->timedOut) g_main_context_iteration(nullptr, TRUE);

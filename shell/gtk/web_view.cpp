@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/handle.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
 
@@ -42,13 +43,13 @@ void onClose(WebKitWebView*, gpointer) { mainWindowClose(); }
 WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_view.view; }
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  platform::Handle<WebKitApplicationInfo, webkit_application_info_unref> info(
+      webkit_application_info_new());
   // WebDriver reports these as the session's browserName and browserVersion.
-  webkit_application_info_set_name(info, g_view.productTitle.c_str());
-  webkit_application_info_set_version(info, TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
+  webkit_application_info_set_name(info.get(), g_view.productTitle.c_str());
+  webkit_application_info_set_version(info.get(), TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
                                       TAVRINE_VERSION_PATCH);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
 }
 
@@ -75,29 +76,27 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
   }
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console);
-  webkit_settings_set_enable_developer_extras(settings, options.devtools);
+  platform::Handle<WebKitSettings, g_object_unref> settings(webkit_settings_new());
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), options.console);
+  webkit_settings_set_enable_developer_extras(settings.get(), options.devtools);
   // The application's own pages read their sibling files, as pages of
   // the local machine always could.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
   // Windows the page opens are asked of the navigation policy, which sends
   // web addresses to the browser; none opens here.
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-      kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
-      nullptr);
-  webkit_user_content_manager_add_style_sheet(content, sheet);
-  webkit_user_style_sheet_unref(sheet);
+  platform::Handle<WebKitUserContentManager, g_object_unref> content(
+      webkit_user_content_manager_new());
+  platform::Handle<WebKitUserStyleSheet, webkit_user_style_sheet_unref> sheet(
+      webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+  webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-      "user-content-manager", content, "is-controlled-by-automation",
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
+      "user-content-manager", content.get(), "is-controlled-by-automation",
       options.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
   g_view.view = view;
 
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);

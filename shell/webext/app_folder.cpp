@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/handle.h"
+
 namespace tav::appfolder {
 
 bool fileUriInside(const char* uri, std::string_view folder) {
@@ -14,12 +16,10 @@ bool fileUriInside(const char* uri, std::string_view folder) {
   std::string plain(uri);
   plain.resize(plain.find_first_of("?#") == std::string::npos ? plain.size()
                                                                : plain.find_first_of("?#"));
-  char* path = g_filename_from_uri(plain.c_str(), nullptr, nullptr);
+  tav::platform::Handle<char, g_free> path(g_filename_from_uri(plain.c_str(), nullptr, nullptr));
   if (!path) return false;
   char real[PATH_MAX];
-  bool resolved = ::realpath(path, real) != nullptr;
-  g_free(path);
-  if (!resolved) return false;
+  if (!::realpath(path.get(), real)) return false;
   std::string_view r(real);
   return r.size() > folder.size() && r.starts_with(folder) && r[folder.size()] == '/';
 }

@@ -12,11 +12,11 @@
 
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/handle.h"
 #include "shell/webext/app_folder.h"
 #include "shell/webext/protocol.h"
 
@@ -28,11 +28,11 @@ namespace {
 constexpr std::int32_t HR_E_FAIL = static_cast<std::int32_t>(0x80004005u);
 constexpr std::int32_t HR_E_ACCESSDENIED = static_cast<std::int32_t>(0x80070005u);
 
-struct ObjectDeleter {
-  void operator()(void* p) const { if (p) g_object_unref(p); }
-};
+using tav::platform::Fd;
+using tav::platform::Handle;
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, ObjectDeleter>;
+using GObjectPtr = Handle<T, g_object_unref>;
+using Bytes = Handle<GBytes, g_bytes_unref>;
 
 // What a page's frames hold, kept up to date as documents come and go, so
 // that a call checks it with a comparison. Frames of a page share one
@@ -66,7 +66,7 @@ struct FrameState {
 
 struct Extension {
   WebKitWebExtension* extension = nullptr;
-  int fd = -1;
+  Fd fd;
   guint watch = 0;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
@@ -85,8 +85,7 @@ Extension g_ext;
 void disconnect() {
   if (g_ext.watch) g_source_remove(g_ext.watch);
   g_ext.watch = 0;
-  if (g_ext.fd >= 0) ::close(g_ext.fd);
-  g_ext.fd = -1;
+  g_ext.fd.reset();
 }
 
 void schedulePosts();
@@ -147,8 +146,8 @@ void runWaitingPosts(JSCContext* context) {
       }
     }
     for (std::size_t i = first; i < end; ++i) {
-      if ((posts[i].flags & tav::wire::POST_ANSWER) && g_ext.fd >= 0 &&
-          !tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_POST_DONE, {}))
+      if ((posts[i].flags & tav::wire::POST_ANSWER) && g_ext.fd &&
+          !tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_POST_DONE, {}))
         disconnect();
     }
     first = end;
@@ -214,25 +213,20 @@ gboolean onHostReadable(gint fd, GIOCondition, gpointer) {
 }
 
 bool connectToHost(const char* path, const char* token) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
-    ::close(fd);
-    return false;
-  }
+  if (std::strlen(path) >= sizeof addr.sun_path) return false;
   std::strcpy(addr.sun_path, path);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
-  g_ext.fd = fd;
-  if (!tav::wire::sendFrame(fd, tav::wire::FRAME_HELLO, token)) {
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  g_ext.fd = std::move(fd);
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_HELLO, token)) {
     disconnect();
     return false;
   }
-  g_ext.watch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+  g_ext.watch = g_unix_fd_add(g_ext.fd.get(),
+                              static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                               onHostReadable, nullptr);
   return true;
 }
@@ -292,13 +286,12 @@ bool pageMayCall(guint64 pageId) {
 
 std::string valueText(JSCValue* value) {
   // to_string would stop at the first NUL character.
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  Bytes bytes(jsc_value_to_string_as_bytes(value));
   std::string out;
   if (bytes) {
     gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (data) out.assign(data, size);
-    g_bytes_unref(bytes);
   }
   return out;
 }
@@ -334,15 +327,15 @@ void awaitAnswer(int fd) {
 
 // Sends the call and serves the host's statements until its result comes.
 tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
-  if (g_ext.fd < 0) return failure("E_FAIL: no connection to the host");
-  if (!tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_CALL, tav::wire::encodeCall(args))) {
+  if (!g_ext.fd) return failure("E_FAIL: no connection to the host");
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_CALL, tav::wire::encodeCall(args))) {
     disconnect();
     return failure("E_FAIL: the connection to the host was lost");
   }
   tav::wire::Frame frame;
   for (;;) {
-    awaitAnswer(g_ext.fd);
-    if (!tav::wire::receiveFrame(g_ext.fd, frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
+    awaitAnswer(g_ext.fd.get());
+    if (!tav::wire::receiveFrame(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
       disconnect();
       return failure("E_FAIL: the connection to the host was lost");
     }
@@ -353,8 +346,8 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
     }
     if (frame.type == tav::wire::FRAME_EVAL) {
       evaluateInPage(frame.payload);
-      if (g_ext.fd < 0) return failure("E_FAIL: the connection to the host was lost");
-      if (!tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_EVAL_DONE, {})) {
+      if (!g_ext.fd) return failure("E_FAIL: the connection to the host was lost");
+      if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_EVAL_DONE, {})) {
         disconnect();
         return failure("E_FAIL: the connection to the host was lost");
       }
@@ -402,24 +395,21 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
                            : jsc_value_new_undefined(context);
   }
   GObjectPtr<JSCValue> hr(jsc_value_new_number(context, result.hr));
-  GBytes* text = g_bytes_new(result.message.data(), result.message.size());
-  GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text));
-  g_bytes_unref(text);
-  GPtrArray* items = g_ptr_array_new();
-  g_ptr_array_add(items, hr.get());
-  g_ptr_array_add(items, message.get());
-  JSCValue* answer = jsc_value_new_array_from_garray(context, items);
-  g_ptr_array_unref(items);
-  return answer;
+  Bytes text(g_bytes_new(result.message.data(), result.message.size()));
+  GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text.get()));
+  Handle<GPtrArray, g_ptr_array_unref> items(g_ptr_array_new());
+  g_ptr_array_add(items.get(), hr.get());
+  g_ptr_array_add(items.get(), message.get());
+  return jsc_value_new_array_from_garray(context, items.get());
 }
 
 // Tells the host which page's top document posted statements go to, or
 // that the top document has no bridge and they take WebKit's own way.
 void announcePage(guint64 id, bool admitted) {
   if (admitted) g_ext.postPage = id;
-  if (g_ext.fd < 0) return;
+  if (!g_ext.fd) return;
   tav::wire::PageNotice notice{id, admitted};
-  if (!tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_PAGE, tav::wire::encodePage(notice)))
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_PAGE, tav::wire::encodePage(notice)))
     disconnect();
 }
 
