@@ -6,11 +6,13 @@ namespace tav::platform::sys {
 namespace {
 
 #ifdef _WIN32
-constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
+// const, not constexpr: for clang a DLL import's address is no constant
+// expression. GCC still initializes it before any code runs.
+const Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
                        ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
                        ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
+constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,           ::ftruncate,
                        ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
 #endif
 

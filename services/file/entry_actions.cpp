@@ -67,6 +67,11 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
     reportFileError(callbackId, check.error);
     return HR_S_OK;
   }
+  // Nothing may land where its entry could not be answered.
+  if (source.isDirectory && !platform::treeFitsAt(source.path, *destination)) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return HR_S_OK;
+  }
   // A folder cannot go into itself (the copy would never end).
   if (*destination == source.path ||
       (source.isDirectory && destination->size() > source.path.size() &&
@@ -184,7 +189,7 @@ HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool 
       start = end + 1;
     }
     std::u16string joined = relative.empty() ? folder.path : platform::pathJoin(folder.path, relative);
-    if (joined.size() > platform::MAX_LOCAL_PATH) {
+    if (!platform::pathFits(joined)) {
       reportFileError(callbackId, ENCODING_ERR);
       return HR_S_OK;
     }
@@ -287,7 +292,7 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
     std::u16string child = folder.path;
     child.push_back(platform::PATH_SEPARATOR);
     child += item.name;
-    if (child.size() > platform::MAX_LOCAL_PATH) continue;
+    if (!platform::pathFits(child)) continue;
     bool isDirectory = item.isDirectory;
     // A link counts as a folder only when it leads to one inside the roots;
     // where it leads outside is not the page's business.

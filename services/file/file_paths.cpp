@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bridge/results.h"
+#include "platform/app_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -105,12 +106,13 @@ int initRoots() {
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
-  std::u16string fs = platform::canonicalPath(platform::pathJoin(*data, u"Tavrine/fs"));
+  std::u16string fs =
+      platform::canonicalPath(platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
   if (const std::u16string& id = machineIdentifier(); !id.empty())
     g_temporary.path = platform::pathJoin(fs, id);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
-    if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
+    if (!platform::pathFits(r->path)) r->path.clear();
   // Made first so that the lock file's folder exists, and again once
   // claimed, in case the last other instance removed it meanwhile.
   if (createRoot(g_temporary)) {
