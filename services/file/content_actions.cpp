@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bridge/base64.h"
-#include "bridge/host.h"
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -33,19 +32,6 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-// The success statement up to its message; the caller appends the message
-// and finishes it with statementTail.
-std::u16string statementHead(std::u16string_view callbackId, std::size_t messageRoom) {
-  std::u16string s = buildSuccessStatement(callbackId, false, u"");
-  s.resize(s.size() - 3);  // "});"
-  s.reserve(s.size() + messageRoom + 3);
-  return s;
-}
-void postStatement(std::u16string statement) {
-  statement += u"});";
-  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::move(statement));
 }
 
 // Steps shared by both reads: the path must name a file that opens for
@@ -126,7 +112,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   }
   // Quoting grows the text only for line breaks, quotes and control
   // characters; the room covers the common case without a regrowth.
-  std::u16string statement = statementHead(callbackId, size + size / 16 + 2);
+  std::u16string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
   statement.push_back(u'\'');
   std::vector<char> piece(kPiece);
   std::size_t carried = 0;
@@ -152,7 +138,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
     carried = keep;
   }
   statement.push_back(u'\'');
-  postStatement(std::move(statement));
+  sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
 
@@ -164,7 +150,8 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::uint64_t size = 0;
   if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
   constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
-  std::u16string statement = statementHead(callbackId, prefix.size() + (size + 2) / 3 * 4 + 1);
+  std::u16string statement =
+      beginSuccessStatement(callbackId, false, prefix.size() + (size + 2) / 3 * 4 + 1);
   statement += prefix;
   std::vector<char> piece(kBase64Piece);
   for (;;) {
@@ -189,7 +176,7 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
     if (filled < piece.size()) break;
   }
   statement.push_back(u'\'');
-  postStatement(std::move(statement));
+  sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
 

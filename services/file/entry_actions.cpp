@@ -19,7 +19,7 @@ void answerEntry(std::u16string_view callbackId, std::u16string_view path, bool 
   if (std::optional<std::u16string> entry = entryJson(path, isDirectory, false))
     sendSuccess(callbackId, false, *entry);
   else
-    sendNoResult(callbackId);
+    sendSuccess(callbackId, false, u"null", CALLBACK_NO_RESULT);
 }
 
 // The single-path actions all start the same way: one string argument,

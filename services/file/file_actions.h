@@ -21,9 +21,6 @@ struct ResolvedPath {
 // reports ENCODING_ERR or checkPath's code and gives false on failure.
 bool resolvePathArgument(std::u16string_view callbackId, std::u16string& url, bool mustExist,
                          ResolvedPath& out);
-// The success statement for an action whose result cannot be described:
-// status NO_RESULT and no value.
-void sendNoResult(std::u16string_view callbackId);
 // Element `index` of a parsed list with its escapes resolved.
 std::u16string stringArgument(const JsonList& list, std::size_t index);
 

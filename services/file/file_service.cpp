@@ -66,13 +66,6 @@ bool resolvePathArgument(std::u16string_view callbackId, std::u16string& url, bo
   return true;
 }
 
-void sendNoResult(std::u16string_view callbackId) {
-  std::u16string s = u"window.tavrine.callbackSuccess('";
-  s.append(callbackId).append(u"',{status:").append(callbackStatusExpression(CALLBACK_NO_RESULT))
-      .append(u",keepCallback:false,message:null});");
-  postScript(s);
-}
-
 std::u16string stringArgument(const JsonList& list, std::size_t index) {
   const JsonValue* v = jsonAt(list.head, index);
   return v ? jsonUnescape(*v) : std::u16string();
