@@ -1,8 +1,7 @@
 // "File": dispatch of the sixteen actions, and the roots' lifetime.
 #include "services/file/file_service.h"
 
-#include <array>
-
+#include "bridge/action_table.h"
 #include "bridge/results.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
@@ -12,13 +11,7 @@ namespace tav {
 namespace file {
 namespace {
 
-struct Action {
-  std::u16string_view name;
-  ActionFn run;
-};
-
-// Looked up in this order, names compared exactly.
-constexpr std::array<Action, 16> kActions = {{
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"requestFileSystem", requestFileSystem},
     {u"resolveLocalFileSystemURI", resolveLocalFileSystemURI},
     {u"readEntries", readEntries},
@@ -35,12 +28,11 @@ constexpr std::array<Action, 16> kActions = {{
     {u"readAsDataURL", readAsDataURL},
     {u"write", write},
     {u"truncate", truncate},
-}};
+};
 
 HResult fileExec(std::u16string_view callbackId, std::u16string_view action,
                  std::u16string_view args, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 
