@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "bridge/ascii.h"
 #include "bridge/host.h"
 #include "bridge/scan.h"
 
@@ -97,12 +98,6 @@ void runScript(std::u16string_view statement) {
   if (const HostInterface* h = host(); h && h->runScript) h->runScript(statement);
 }
 
-namespace {
-
-constexpr char16_t kHex[] = u"0123456789abcdef";
-
-}  // namespace
-
 void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote) {
   const char16_t* p = text.data();
   const char16_t* end = p + text.size();
@@ -121,8 +116,9 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
     } else if (c == u'\n') {
       out.append(u"\\n");
     } else {
-      char16_t esc[6] = {u'\\', u'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF],
-                         kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      char16_t esc[6] = {u'\\', u'u', ascii::lowerHexDigit<char16_t>(c >> 12),
+                         ascii::lowerHexDigit<char16_t>(c >> 8),
+                         ascii::lowerHexDigit<char16_t>(c >> 4), ascii::lowerHexDigit<char16_t>(c)};
       out.append(esc, 6);
     }
   }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "bridge/ascii.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -20,25 +21,6 @@ namespace tav::platform {
 namespace {
 
 std::string toNative(std::u16string_view path) { return utf16ToUtf8(path); }
-
-bool isHex(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = text[i], b = prefix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -144,7 +126,7 @@ bool isInsideOrEqual(const std::string& path, const std::string& folder) {
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   constexpr std::u16string_view scheme = u"file://";
-  if (!startsWithNoCase(url, scheme)) return std::nullopt;
+  if (!ascii::startsWithNoCase(url, scheme)) return std::nullopt;
   std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
@@ -153,9 +135,10 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   std::string decoded;
   decoded.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '%' && i + 2 < bytes.size() && isHex(static_cast<unsigned char>(bytes[i + 1])) &&
-        isHex(static_cast<unsigned char>(bytes[i + 2]))) {
-      decoded.push_back(static_cast<char>(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2])));
+    if (bytes[i] == '%' && i + 2 < bytes.size() && ascii::isHexDigit(bytes[i + 1]) &&
+        ascii::isHexDigit(bytes[i + 2])) {
+      decoded.push_back(
+          static_cast<char>(ascii::hexValue(bytes[i + 1]) * 16 + ascii::hexValue(bytes[i + 2])));
       i += 2;
     } else {
       decoded.push_back(bytes[i]);
@@ -174,7 +157,8 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   std::u16string url = u"file://";
   for (std::size_t i = 0; i < path.size(); ++i) {
     char16_t c = path[i];
-    if (c == u'%' && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2]))
+    if (c == u'%' && i + 2 < path.size() && ascii::isHexDigit(path[i + 1]) &&
+        ascii::isHexDigit(path[i + 2]))
       url.append(u"%25");
     else
       url.push_back(c);

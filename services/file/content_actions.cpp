@@ -7,6 +7,7 @@
 // not in three or four copies along the way.
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/base64.h"
 #include "bridge/results.h"
 #include "platform/files.h"
@@ -22,17 +23,6 @@ constexpr std::size_t kPiece = 1 << 18;
 // A multiple of 3, so the pieces' Base64 texts join into that of the whole.
 constexpr std::size_t kBase64Piece = 3 * (1 << 18);
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Steps shared by both reads: the path must name a file that opens for
 // reading and is smaller than 4 GiB.
@@ -106,7 +96,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
   // Reading and the encoding both fail with ABORT_ERR, so the encoding may
   // be tested before the bytes are read.
-  if (!equalsNoCase(encoding, u"UTF-8")) {
+  if (!ascii::equalsNoCase(encoding, u"UTF-8")) {
     reportFileError(callbackId, ABORT_ERR);
     return HR_S_OK;
   }

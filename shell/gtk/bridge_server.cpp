@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/service_registry.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
@@ -185,11 +186,10 @@ std::string randomToken() {
     if (n <= 0) return {};
     got += static_cast<std::size_t>(n);
   }
-  static const char hex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {
-    token.push_back(hex[b >> 4]);
-    token.push_back(hex[b & 15]);
+    token.push_back(ascii::lowerHexDigit(b >> 4));
+    token.push_back(ascii::lowerHexDigit(b));
   }
   return token;
 }
