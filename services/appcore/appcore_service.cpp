@@ -9,7 +9,7 @@
 #include "bridge/results.h"
 #include "services/appcore/app_script.h"
 #include "services/appcore/device_hash.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 

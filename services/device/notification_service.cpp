@@ -10,7 +10,7 @@
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/beep.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 

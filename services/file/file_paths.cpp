@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mime.h"
-#include "services/device/device_service.h"
 #include "services/file/file_service.h"
 
 namespace tav::file {
@@ -20,6 +19,7 @@ struct Root {
 
 Root g_persistent;
 Root g_temporary;
+std::u16string g_temporaryRootName;
 
 constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
     u"FileError.NOT_FOUND_ERR",
@@ -88,14 +88,15 @@ bool isRoot(std::u16string_view path) {
          (!g_temporary.path.empty() && path == g_temporary.path);
 }
 
+void setTemporaryRootName(std::u16string_view name) { g_temporaryRootName = name; }
+
 int initRoots() {
   g_persistent = Root();
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
   std::u16string fs = platform::canonicalPath(platform::pathJoin(*data, u"Tavrine/fs"));
-  if (const std::u16string& id = machineIdentifier(); !id.empty())
-    g_temporary.path = platform::pathJoin(fs, id);
+  if (!g_temporaryRootName.empty()) g_temporary.path = platform::pathJoin(fs, g_temporaryRootName);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
     if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();

@@ -1,5 +1,4 @@
-#include "services/device/button_dialog.h"
-
+#include "services/common/button_dialog.h"
 
 #include "bridge/host.h"
 #include "bridge/json_reader.h"
