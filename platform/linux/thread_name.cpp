@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "bridge/thread_name.h"
+#include "platform/thread_name.h"
 
-namespace tav {
+namespace tav::platform {
 
 void setThreadName(const char* name) {
   // The kernel keeps 15 characters.
@@ -14,4 +14,4 @@ void setThreadName(const char* name) {
   pthread_setname_np(pthread_self(), shortName);
 }
 
-}  // namespace tav
+}  // namespace tav::platform

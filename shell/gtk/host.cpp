@@ -13,7 +13,7 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
+#include "platform/thread_name.h"
 #include "platform/main_loop.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
@@ -92,7 +92,7 @@ void checkPrerequisites(int* argc, char*** argv) {
 
 int runHost(int argc, char** argv) {
   platform::mainLoopInit();
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   g_set_prgname("tavrine");
   checkPrerequisites(&argc, &argv);
 
