@@ -2,11 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/handle.h"
 #include "platform/main_loop.h"
 #include "platform/utf.h"
 #include "shell/common/statement_batch.h"
@@ -27,6 +27,9 @@ struct PageScript {
   std::mutex lock;  // guards pending and scheduled
   std::vector<std::u16string> pending;
   bool scheduled = false;
+  // A script engine of this process's own, made on a batch's first
+  // failure, for checking whether the batch parses.
+  platform::Handle<JSCContext, g_object_unref> syntaxChecker;
 };
 PageScript g_page;
 
@@ -53,18 +56,30 @@ void oneByOneDone(GObject* source, GAsyncResult* result, gpointer) {
   flush();
 }
 
+// Every statement is wrapped in its own try, so a failed batch either did
+// not parse (nothing in it ran) or has a statement that threw outside its
+// wrapper (what came before it ran). The engine's own syntax check tells
+// the two apart.
+bool batchParses(const Batch& batch) {
+  if (!g_page.syntaxChecker) g_page.syntaxChecker.reset(jsc_context_new());
+  std::string script =
+      platform::utf16ToUtf8(shell::buildStatementBatch(batch.statements, g_page.reportErrors));
+  return jsc_context_check_syntax(g_page.syntaxChecker.get(), script.data(),
+                                  static_cast<gssize>(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT,
+                                  nullptr, 1, nullptr) == JSC_CHECK_SYNTAX_RESULT_SUCCESS;
+}
+
 void batchDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value) g_object_unref(value);
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  // Every statement is wrapped in its own try, so the only exception that
-  // can come out is the batch's own syntax error: nothing in it ran.
-  bool unparsed = error && error->message && std::strstr(error->message, "SyntaxError");
+  bool failed = error && g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                         WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
   if (error) g_error_free(error);
   if (cancelled) return;
-  if (unparsed && batch->statements.size() > 1 && g_page.view) {
+  if (failed && batch->statements.size() > 1 && g_page.view && !batchParses(*batch)) {
     // Run them singly, so that only the broken one is lost.
     for (std::size_t i = 0; i < batch->statements.size(); ++i) {
       std::string one = platform::utf16ToUtf8(batch->statements[i]);
@@ -136,6 +151,7 @@ void pageScriptDetach() {
     g_object_unref(g_page.cancellable);
   }
   g_page.cancellable = nullptr;
+  g_page.syntaxChecker.reset();
   g_page.view = nullptr;
   g_page.ready = false;
 }
