@@ -11,10 +11,6 @@ template <typename C>
 constexpr C toLower(C c) {
   return c >= C('A') && c <= C('Z') ? static_cast<C>(c - C('A') + C('a')) : c;
 }
-template <typename C>
-constexpr C toUpper(C c) {
-  return c >= C('a') && c <= C('z') ? static_cast<C>(c - C('a') + C('A')) : c;
-}
 
 namespace detail {
 template <typename C>

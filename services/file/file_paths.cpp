@@ -126,10 +126,6 @@ bool isValidName(std::u16string_view text) {
   return text.find_first_of(u"<>:\"/|?*") == std::u16string_view::npos;
 }
 
-std::optional<std::u16string> pathToUrl(std::u16string_view path) {
-  return platform::fileUrlFromPath(path);
-}
-
 std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirectory, bool asRoot) {
   std::optional<std::u16string> url = platform::fileUrlFromPath(path);
   if (!url) return std::nullopt;

@@ -143,8 +143,6 @@ void pageScriptDocumentReady() {
   flush();
 }
 
-bool pageScriptReady() { return g_page.ready; }
-
 void pageScriptDetach() {
   if (g_page.cancellable) {
     g_cancellable_cancel(g_page.cancellable);

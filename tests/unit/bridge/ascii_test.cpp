@@ -11,9 +11,8 @@ namespace {
 // outside ASCII stay as they are.
 static_assert(ascii::toLower('A') == 'a' && ascii::toLower('Z') == 'z');
 static_assert(ascii::toLower('@') == '@' && ascii::toLower('[') == '[');
-static_assert(ascii::toUpper(u'a') == u'A' && ascii::toUpper(u'z') == u'Z');
-static_assert(ascii::toUpper(u'`') == u'`' && ascii::toUpper(u'{') == u'{');
-static_assert(ascii::toLower(u'\u00C9') == u'\u00C9' && ascii::toUpper(u'\u00E9') == u'\u00E9');
+static_assert(ascii::toLower(u'A') == u'a' && ascii::toLower(u'`') == u'`');
+static_assert(ascii::toLower(u'\u00C9') == u'\u00C9');
 
 TEST(Ascii, CompareIgnoringCase) {
   struct {
