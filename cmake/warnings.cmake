@@ -1,7 +1,18 @@
 # Project-wide compile flags, applied to our own targets through tavrine_flags.
+# Warnings are errors only where asked (TAVRINE_WERROR, which scripts/test
+# turns on), so that a newer or older compiler's new warnings never stop a
+# user's build.
+option(TAVRINE_WERROR "Treat compiler warnings as errors in the project's own code" OFF)
 add_library(tavrine_flags INTERFACE)
-target_compile_options(tavrine_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
+target_compile_options(tavrine_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+if(TAVRINE_WERROR)
+  target_compile_options(tavrine_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports overlapping copies in inlined std::basic_string
+  # concatenation at -O3 that cannot happen (GCC bug 105329).
+  target_compile_options(tavrine_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(TAVRINE_SANITIZE)
   target_compile_options(tavrine_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tavrine_flags INTERFACE -fsanitize=address,undefined)
@@ -12,4 +23,8 @@ if(WIN32)
 endif()
 if(TAVRINE_FAULT_INJECTION)
   target_compile_definitions(tavrine_flags INTERFACE TAVRINE_FAULT_INJECTION)
+endif()
+if(TAVRINE_FUZZ)
+  # Coverage for libFuzzer in all of the project's own code.
+  target_compile_options(tavrine_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()

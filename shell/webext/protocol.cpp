@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -81,8 +82,17 @@ bool receiveFrame(int fd, Frame& frame) {
   if (!readAll(fd, &h, sizeof h)) return false;
   if (h.length > MAX_FRAME_PAYLOAD) return false;
   frame.type = h.type;
-  frame.payload.resize(h.length);
-  return h.length == 0 || readAll(fd, frame.payload.data(), h.length);
+  frame.payload.clear();
+  // The payload grows with what has arrived (doubling from 64 KiB), so a
+  // header alone cannot make the reader claim its announced length.
+  constexpr std::size_t kFirstStep = std::size_t{1} << 16;
+  while (frame.payload.size() < h.length) {
+    std::size_t have = frame.payload.size();
+    std::size_t step = std::min<std::size_t>(h.length - have, std::max(kFirstStep, have));
+    frame.payload.resize(have + step);
+    if (!readAll(fd, frame.payload.data() + have, step)) return false;
+  }
+  return true;
 }
 
 std::string encodeCall(std::span<const CallArg> args) {

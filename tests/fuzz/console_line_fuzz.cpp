@@ -1,0 +1,34 @@
+// The service console's input lines and its JSON output. A call line gives
+// four texts; every text it prints is valid JSON text that reads back as
+// the same units.
+#include "tools/exec/console_line.h"
+#include "tests/fuzz/fuzz_input.h"
+
+namespace {
+
+using namespace tav;
+
+void checkQuoteRoundTrip(std::u16string_view text) {
+  std::string quoted = console::jsonQuote(text);
+  std::string line = "[" + quoted + "," + quoted + "," + quoted + "," + quoted + "]";
+  console::ConsoleLine back = console::parseConsoleLine(line);
+  fuzz::require(back.kind == console::ConsoleLine::CALL && back.call.size() == 4);
+  fuzz::require(back.call[0] == text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+  console::ConsoleLine parsed = console::parseConsoleLine(line);
+  if (parsed.kind == console::ConsoleLine::CALL) {
+    fuzz::require(parsed.call.size() == 4);
+    for (const std::u16string& text : parsed.call) checkQuoteRoundTrip(text);
+  } else if (parsed.kind == console::ConsoleLine::WAIT) {
+    fuzz::require(parsed.waitMs >= 0);
+  } else {
+    fuzz::require(!parsed.error.empty());
+  }
+  checkQuoteRoundTrip(fuzz::asUtf16(data, size));
+  return 0;
+}
