@@ -1,6 +1,8 @@
 #include "bridge/json_reader.h"
 
 #include <charconv>
+#include <limits>
+#include <string>
 
 #include "bridge/ascii.h"
 #include "bridge/scan.h"
@@ -47,25 +49,48 @@ bool readNumber(Cursor& c, JsonValue* v) {
   if (c.pos >= c.length) return false;
   std::size_t n = c.pos - start;
   if (point) {
-    // A real this long is nothing the page sends.
-    if (n > 60) return false;
     // "5." and ".5" are valid here; from_chars wants a digit on each side,
     // so the number is narrowed (it is ASCII) with the missing zeros added.
-    char fixed[64];
+    // Reals of any length are read whole: the digit that decides the
+    // rounding may come late in a long fraction.
+    char shortText[64];
+    std::string longText;
+    char* fixed = shortText;
+    if (n + 2 > sizeof shortText) {
+      longText.resize(n + 2);
+      fixed = longText.data();
+    }
     std::size_t k = 0;
     std::size_t i = start;
-    if (c.text[i] == u'-') fixed[k++] = static_cast<char>(c.text[i++]);
+    bool negative = c.text[i] == u'-';
+    if (negative) fixed[k++] = static_cast<char>(c.text[i++]);
     if (c.text[i] == u'.') fixed[k++] = '0';
     bool anyDigit = false;
+    bool wholePartNonZero = false;  // a digit other than 0 before the point
+    bool inFraction = false;
     for (; i < c.pos; ++i) {
-      fixed[k++] = static_cast<char>(c.text[i]);
-      if (c.text[i] != u'.') anyDigit = true;
+      char16_t ch = c.text[i];
+      fixed[k++] = static_cast<char>(ch);
+      if (ch == u'.') {
+        inFraction = true;
+      } else {
+        anyDigit = true;
+        if (!inFraction && ch != u'0') wholePartNonZero = true;
+      }
     }
     if (!anyDigit) return false;
     if (fixed[k - 1] == '.') fixed[k++] = '0';
     double d = 0;
     auto r = std::from_chars(fixed, fixed + k, d);
-    if (r.ec != std::errc() || r.ptr != fixed + k) return false;
+    if (r.ptr != fixed + k) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+      // Beyond the largest double or below half the smallest one: the
+      // infinity or the zero it rounds to, as the C library answers.
+      d = wholePartNonZero ? std::numeric_limits<double>::infinity() : 0.0;
+      if (negative) d = -d;
+    } else if (r.ec != std::errc()) {
+      return false;
+    }
     v->type = JSON_REAL;
     v->real = d;
     return true;

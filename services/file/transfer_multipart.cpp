@@ -24,6 +24,37 @@ std::u16string memberName(const JsonValue& member) {
   return jsonUnescape(name);
 }
 
+// The headers that say how the message is framed or where it goes. The
+// request sets the ones it needs; a param of the same name would send a
+// second, conflicting copy (or replace the request's own).
+constexpr std::u16string_view kFramingHeaders[] = {
+    u"content-length", u"transfer-encoding", u"host", u"connection", u"expect", u"content-type",
+};
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+bool equalsNoCase(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// The header a line made from this name would start: its name ends at the
+// first colon, and blanks before the colon are not part of it. A line
+// that starts with a blank continues the header before it.
+bool changesFraming(std::u16string_view name) {
+  if (isBlank(name.front())) return true;
+  std::u16string_view header = name.substr(0, name.find(u':'));
+  while (!header.empty() && isBlank(header.back())) header.remove_suffix(1);
+  for (std::u16string_view framing : kFramingHeaders)
+    if (equalsNoCase(header, framing)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::u16string contentTypeHeader() {
@@ -45,7 +76,8 @@ std::optional<std::vector<std::u16string>> paramHeaders(const JsonValue* members
     std::u16string name = memberName(*m);
     std::u16string value;
     if (m->type == JSON_STRING || m->type == JSON_NULL) value = jsonUnescape(*m);
-    if (name.empty() || holdsAny(name, kLineBreaks) || holdsAny(value, kLineBreaks))
+    if (name.empty() || holdsAny(name, kLineBreaks) || holdsAny(value, kLineBreaks) ||
+        changesFraming(name))
       return std::nullopt;
     std::u16string line = name;
     line += u":\"";

@@ -29,7 +29,10 @@ std::u16string contentLengthHeader(std::uint64_t length);
 // name:"value". A string value has its escapes resolved, null gives null,
 // any other value the empty text. Nothing when a name is empty or a name
 // or value holds CR, LF or a zero character, which would end the line or
-// start another header.
+// start another header, and when the line would be one of the headers that
+// frame or route the request (Content-Length, Transfer-Encoding, Host,
+// Connection, Expect, Content-Type, in any letter case) or continue the
+// header before it.
 std::optional<std::vector<std::u16string>> paramHeaders(const JsonValue* members);
 
 // The part's head in UTF-8: the delimiter line, Content-Disposition with

@@ -7,6 +7,7 @@
 #include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
+#include "services/storage/sql_confinement.h"
 #include "services/storage/sqlite_handles.h"
 
 namespace tav {
@@ -23,6 +24,7 @@ int byteLength(std::u16string_view text) {
 // The statement, or null for a text without SQL (blanks or comments).
 bool prepare(sqlite3* db, std::u16string_view sql, Statement& out) {
   sqlite3_stmt* raw = nullptr;
+  PageStatementCompile compiling;
   int rc = sqlite3_prepare16_v2(db, sql.data(), byteLength(sql), &raw, nullptr);
   out.reset(raw);
   return rc == SQLITE_OK;

@@ -11,6 +11,7 @@
 #include "bridge/results.h"
 #include "platform/folders.h"
 #include "services/storage/database_list.h"
+#include "services/storage/sql_confinement.h"
 #include "services/storage/sql_statement.h"
 
 namespace tav {
@@ -60,7 +61,7 @@ HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* 
     sqlite3* raw = nullptr;
     int rc = sqlite3_open16(path.c_str(), &raw);
     Connection connection(raw);  // closed here if the open failed
-    if (rc != SQLITE_OK) return HR_E_FAIL;
+    if (rc != SQLITE_OK || !confineToOwnFile(raw)) return HR_E_FAIL;
     handle = addDatabase(std::move(connection), std::move(name)).handle;
   }
   if (result) *result = handle;

@@ -201,8 +201,8 @@ class Answer:
 class Storage:
     """The Storage service through one console."""
 
-    def __init__(self, home, extra_env=None):
-        self.console = Console(home, extra_env=extra_env)
+    def __init__(self, home, extra_env=None, cwd=None):
+        self.console = Console(home, cwd=cwd, extra_env=extra_env)
         self.count = 0
 
     def next_cb(self):

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "bridge/json_reader.h"
@@ -110,6 +114,46 @@ TEST(JsonReader, Numbers) {
       EXPECT_DOUBLE_EQ(list.head->real, c.value);
     else
       EXPECT_EQ(static_cast<double>(list.head->integer), c.value);
+  }
+}
+
+// Reals have no length limit: each must come out as the double nearest to
+// its text, which strtod (C locale) gives as well.
+TEST(JsonReader, LongRealsAreReadWholeAndCorrectlyRounded) {
+  // 1 + 2^-53, exactly halfway between 1 and the next double up.
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  auto padded = [](std::string text, std::size_t length, char last) {
+    text.resize(length - 1, '0');
+    return text + last;
+  };
+  const double up = std::nextafter(1.0, 2.0);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct {
+    std::string text;
+    double want;
+  } cases[] = {
+      {"1." + std::string(58, '0') + "1", 1.0},  // 61 characters
+      {"0." + std::string(59, '3'), 1.0 / 3},
+      {halfway, 1.0},                            // a tie goes to even
+      {padded(halfway, 400, '1'), up},           // decided by the 400th character
+      {"-" + padded(halfway, 399, '1'), -up},
+      {padded(halfway, 400, '0'), 1.0},
+      {"0." + std::string(398, '1'), 1.0 / 9},
+      {"." + std::string(323, '0') + "49406564584124654", 4.9406564584124654e-324},  // least
+      {"." + std::string(330, '0') + "1", 0.0},  // below half the least double
+      {"-." + std::string(330, '0') + "1", -0.0},
+      {std::string(400, '9') + ".", inf},
+      {"-" + std::string(309, '9') + ".5", -inf},
+  };
+  for (auto& c : cases) {
+    std::u16string text = u"[" + std::u16string(c.text.begin(), c.text.end()) + u"]";
+    JsonList list;
+    ASSERT_TRUE(jsonParseArgs(text, list, {JSON_REAL, JSON_END})) << c.text;
+    double nearest = std::strtod(c.text.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(list.head->real), std::bit_cast<std::uint64_t>(c.want))
+        << c.text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(list.head->real), std::bit_cast<std::uint64_t>(nearest))
+        << c.text;
   }
 }
 
