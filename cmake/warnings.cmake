@@ -17,6 +17,12 @@ if(TAVRINE_SANITIZE)
   target_compile_options(tavrine_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tavrine_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(NOT WIN32 AND NOT TAVRINE_SANITIZE)
+  # The distribution's hardening: checked string and memory calls in
+  # optimised builds, relocations read-only once resolved.
+  target_compile_definitions(tavrine_flags INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(tavrine_flags INTERFACE -Wl,-z,relro,-z,now)
+endif()
 if(WIN32)
   target_compile_definitions(tavrine_flags INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   target_link_options(tavrine_flags INTERFACE -static -static-libgcc -static-libstdc++)

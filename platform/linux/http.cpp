@@ -215,7 +215,6 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
     return outcome(HttpStage::DONE, status);
   }
   if (rc == CURLE_TOO_MANY_REDIRECTS) return outcome(HttpStage::REFUSED, status);
-  if (d.opened) flushDownload(d);  // what arrived stays, as if written as it came
   if (watch.finalHead) return outcome(HttpStage::TRANSFER);
   if (rc == CURLE_WEIRD_SERVER_REPLY) return outcome(HttpStage::STATUS);
   return outcome(HttpStage::OPEN);

@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -7,6 +8,9 @@
 namespace tav::platform {
 
 void setThreadName(const char* name) {
+  // The main thread's name is the process's name on Linux (ps, pgrep,
+  // the window manager's task lists): it keeps the program's.
+  if (gettid() == getpid()) return;
   // The kernel keeps 15 characters.
   char shortName[16];
   std::strncpy(shortName, name, sizeof shortName - 1);

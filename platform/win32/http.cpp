@@ -7,7 +7,10 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <memory>
+#include <optional>
 
 #include "platform/win32/wide.h"
 
@@ -34,6 +37,19 @@ bool readStatus(HINTERNET request, DWORD& status) {
                         nullptr) != FALSE;
 }
 
+// The Content-Length the answer announced, when it has one.
+std::optional<std::uint64_t> announcedLength(HINTERNET request) {
+  wchar_t text[32];
+  DWORD size = sizeof text;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
+    return std::nullopt;
+  if (text[0] < L'0' || text[0] > L'9') return std::nullopt;
+  wchar_t* end = nullptr;
+  unsigned long long value = std::wcstoull(text, &end, 10);
+  if (*end != L'\0') return std::nullopt;
+  return value;
+}
+
 DWORD pieceSize(std::size_t size) {
   return size > 0x7fffffffu ? 0x7fffffffu : static_cast<DWORD>(size);
 }
@@ -51,14 +67,20 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   DWORD status = 0;
   if (!readStatus(r, status)) return outcome(HttpStage::STATUS);
   if (status != 200) return outcome(HttpStage::REFUSED, status);
+  std::optional<std::uint64_t> announced = announcedLength(r);
   if (!sink.open()) return outcome(HttpStage::SINK, status);
+  std::uint64_t received = 0;
   for (;;) {
     DWORD read = 0;
     if (!sys::internetReadFile(r, buffer.data(), pieceSize(buffer.size()), &read))
       return outcome(HttpStage::TRANSFER, status);
     if (read == 0) break;
+    received += read;
     if (!sink.write(buffer.data(), read)) return outcome(HttpStage::SINK, status);
   }
+  // WinINet ends the answer where the connection closed, without a
+  // failure: an answer shorter than announced was cut off.
+  if (announced && received < *announced) return outcome(HttpStage::TRANSFER, status);
   return outcome(HttpStage::DONE, status);
 }
 

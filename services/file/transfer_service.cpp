@@ -10,6 +10,7 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/staged_file.h"
 #include "platform/utf.h"
 #include "services/file/file_paths.h"
 #include "services/file/transfer_multipart.h"
@@ -55,20 +56,21 @@ void reportOutcome(std::u16string_view callbackId, std::u16string_view source,
   reportTransferError(callbackId, source, target, status, errorCodeFor(outcome.stage));
 }
 
-// The download's target: created, replacing any file of that name, only
-// once the server has answered 200.
+// The download's target. The bytes go to a file beside it that takes the
+// target's place only when the whole answer is on disk, so a transfer that
+// breaks or a disk that fills leaves the target as it was. Nothing is
+// created before the server has answered 200.
 class TargetFile final : public platform::HttpSink {
  public:
   explicit TargetFile(std::u16string_view path) : path_(path) {}
-  bool open() override {
-    return file_.open(path_, platform::File::WRITE_ALWAYS) && file_.setEnd();
-  }
+  bool open() override { return file_.open(path_); }
   bool write(const char* bytes, std::size_t count) override { return file_.write(bytes, count); }
-  void close() { file_.close(); }
+  bool commit() { return file_.commit(); }
+  void discard() { file_.discard(); }
 
  private:
   std::u16string_view path_;
-  platform::File file_;
+  platform::StagedFile file_;
 };
 
 HResult download(std::u16string_view callbackId, std::u16string_view args) {
@@ -85,9 +87,13 @@ HResult download(std::u16string_view callbackId, std::u16string_view args) {
   TransferBuffer buffer;
   TargetFile sink(*path);
   platform::HttpOutcome outcome = platform::httpDownload(source, buffer.span(), sink);
-  sink.close();
   if (outcome.stage != platform::HttpStage::DONE) {
+    sink.discard();
     reportOutcome(callbackId, source, target, outcome);
+    return HR_S_OK;
+  }
+  if (!sink.commit()) {
+    reportTransferError(callbackId, source, target, 0, FILE_NOT_FOUND_ERR);
     return HR_S_OK;
   }
   std::optional<std::u16string> entry = entryJson(*path, false, false);

@@ -10,8 +10,8 @@ KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
   add(KEY_DOWN);
   switch (key) {
     case Key::C:
-      // Every C, whatever the Control key's state: the page's handlers
-      // decide what a paste event means.
+      // The copy chord (Control+C; the window code reports no other C):
+      // the page's handlers decide what a paste event means.
       add(PASTE_EVENT);
       add(PASTE_DOCUMENT);
       add(PASTE_WINDOW);

@@ -1,20 +1,26 @@
 #include "shell/gtk/host.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "platform/thread_name.h"
 #include "platform/main_loop.h"
+#include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
 #include "shell/gtk/main_window.h"
@@ -23,6 +29,9 @@
 
 #ifndef TAVRINE_PRODUCT_TITLE
 #define TAVRINE_PRODUCT_TITLE "Tavrine"
+#endif
+#ifndef TAVRINE_VERSION
+#define TAVRINE_VERSION "0"
 #endif
 
 namespace tav::gtkshell {
@@ -51,11 +60,19 @@ std::string executableFolder() {
 }
 
 // The extension sits in a folder of its own next to the executable in the
-// build tree, or under lib/ when installed.
+// build tree, or under lib/ when installed. Without it the page shows but
+// every call fails, so say so.
 std::string extensionFolder() {
   std::string exe = executableFolder();
-  std::string beside = exe + "/tavrine-webext";
-  if (g_file_test(beside.c_str(), G_FILE_TEST_IS_DIR)) return beside;
+  for (std::string folder : {exe + "/tavrine-webext", exe + "/../lib/tavrine/webext"}) {
+    if (g_file_test((folder + "/libtavrine-webext.so").c_str(), G_FILE_TEST_EXISTS))
+      return folder;
+  }
+  std::fprintf(stderr,
+               "tavrine: the web process extension (libtavrine-webext.so) is neither in %s/"
+               "tavrine-webext nor in %s/../lib/tavrine/webext; the page's native calls will "
+               "fail\n",
+               exe.c_str(), exe.c_str());
   return exe + "/../lib/tavrine/webext";
 }
 
@@ -64,16 +81,19 @@ std::string canonical(const std::string& path) {
   return realpath(path.c_str(), real) ? std::string(real) : path;
 }
 
+void showMessageBox(const char* title, const char* message) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                          GTK_BUTTONS_OK, "%s", message);
+  gtk_window_set_title(GTK_WINDOW(box), title);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
 [[noreturn]] void missingPrerequisite(const char* message, int code) {
-  if (gtk_init_check(nullptr, nullptr)) {
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                            GTK_BUTTONS_OK, "%s", message);
-    gtk_window_set_title(GTK_WINDOW(box), shell::PREREQUISITES_CAPTION);
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-  } else {
+  if (gtk_init_check(nullptr, nullptr))
+    showMessageBox(shell::PREREQUISITES_CAPTION, message);
+  else
     std::fprintf(stderr, "%s\n", message);
-  }
   std::exit(code);
 }
 
@@ -82,10 +102,98 @@ void checkPrerequisites(int* argc, char*** argv) {
   if (!shell::webKitVersionSupported(static_cast<int>(webkit_get_major_version()),
                                      static_cast<int>(webkit_get_minor_version())))
     missingPrerequisite(shell::OLD_WEBKIT_MESSAGE, shell::EXIT_OLD_BROWSER);
-  if (!gtk_init_check(argc, argv)) std::exit(shell::EXIT_NO_DISPLAY);
+  if (!gtk_init_check(argc, argv)) {
+    const char* name = gdk_get_display_arg_name();
+    if (!name) name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "tavrine: cannot open display: %s\n", name && *name ? name : "(none set)");
+    std::exit(shell::EXIT_NO_DISPLAY);
+  }
   // GTK sets the locale from the environment; the services format
   // numbers for script, which wants a decimal point.
   setlocale(LC_NUMERIC, "C");
+}
+
+// The options of the host itself; toolkit options were taken off by GTK.
+// Ends the process for --help, --version and a wrong command line.
+shell::CommandLine readCommandLine(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  shell::CommandLine line = shell::parseCommandLine(args);
+  switch (line.action) {
+    case shell::CommandLine::HELP:
+      std::fputs(shell::usageText("tavrine").c_str(), stdout);
+      std::exit(0);
+    case shell::CommandLine::VERSION:
+      std::printf("tavrine %s\n", TAVRINE_VERSION);
+      std::exit(0);
+    case shell::CommandLine::USAGE_ERROR:
+      std::fprintf(stderr, "tavrine: %s\nTry 'tavrine --help' for more information.\n",
+                   line.error.c_str());
+      std::exit(shell::EXIT_USAGE);
+    case shell::CommandLine::RUN: break;
+  }
+  return line;
+}
+
+// The application folder as an absolute path, made the current folder;
+// ends the process when its start page cannot be read.
+std::string applicationFolder(const shell::CommandLine& line) {
+  char cwd[PATH_MAX];
+  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (!line.appFolder.empty())
+    base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
+  std::string page = base + "/www/index.html";
+  FILE* f = std::fopen(page.c_str(), "rb");
+  if (!f) {
+    std::string message = "tavrine: cannot read the start page " + page + ": " +
+                          std::strerror(errno);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    showMessageBox(TAVRINE_PRODUCT_TITLE, message.c_str());
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  std::fclose(f);
+  // The application's files are named relative to its folder (the
+  // application script, the services' relative paths), as when the host
+  // is started from inside it.
+  std::string folder = canonical(base);
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "tavrine: cannot enter %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  return folder;
+}
+
+// The termination signals close the application as its close box does.
+gboolean onQuitSignal(gpointer) {
+  mainWindowClose();
+  return G_SOURCE_CONTINUE;
+}
+
+// A web process that dies takes the page with it: the start page is
+// loaded again once; a second death soon after ends the host.
+constexpr gint64 kCrashWindowUs = 60 * G_USEC_PER_SEC;
+gint64 g_lastCrash = 0;
+int g_exitCode = 0;
+const ViewOptions* g_options = nullptr;
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                            gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                       : "crashed";
+  gint64 now = g_get_monotonic_time();
+  if (g_lastCrash && now - g_lastCrash < kCrashWindowUs) {
+    std::fprintf(stderr, "tavrine: the web process %s again; giving up\n", why);
+    g_exitCode = shell::EXIT_WEB_PROCESS_LOST;
+    // Not inside the view's own signal: closing destroys the view.
+    g_idle_add([](gpointer) -> gboolean {
+      mainWindowClose();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+    return;
+  }
+  g_lastCrash = now;
+  std::fprintf(stderr, "tavrine: the web process %s; loading the start page again\n", why);
+  webViewLoadStartPage(view, *g_options);
 }
 
 }  // namespace
@@ -94,12 +202,13 @@ int runHost(int argc, char** argv) {
   platform::mainLoopInit();
   platform::setThreadName("Primary Thread");
   g_set_prgname("tavrine");
+  gtk_parse_args(&argc, &argv);
+  shell::CommandLine line = readCommandLine(argc, argv);
   checkPrerequisites(&argc, &argv);
+  std::string base = applicationFolder(line);
 
   ViewOptions options;
   options.productTitle = TAVRINE_PRODUCT_TITLE;
-  char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
   options.wwwFolder = canonical(base + "/www");
   char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
   options.startUri = uri ? uri : "about:blank";
@@ -107,8 +216,7 @@ int runHost(int argc, char** argv) {
   options.extensionFolder = extensionFolder();
   options.console = envFlag("TAVRINE_CONSOLE");
   options.devtools = envFlag("TAVRINE_DEVTOOLS");
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  options.automation = line.automation;
 
   setHost(&kGtkHost);
   registerServices();
@@ -119,8 +227,11 @@ int runHost(int argc, char** argv) {
   WebKitWebView* view = webViewCreate(options);
   pageScriptAttach(view, options.console);
   mainWindowAttachView(view);
+  g_options = &options;
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   webViewLoadStartPage(view, options);
   gtk_widget_show_all(GTK_WIDGET(window));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onQuitSignal, nullptr);
 
   gtk_main();
 
@@ -128,7 +239,7 @@ int runHost(int argc, char** argv) {
   closeServices();
   bridgeStop();
   setHost(nullptr);
-  return 0;
+  return g_exitCode;
 }
 
 }  // namespace tav::gtkshell

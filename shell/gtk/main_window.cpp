@@ -79,10 +79,12 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer) {
   if (!statement.empty()) postStatement(std::u16string(statement));
 }
 
-shell::Key keyOf(guint keyval) {
+// C counts only with the Control key held (the copy chord), so that typing
+// the letter in a text field fires no paste events.
+shell::Key keyOf(guint keyval, guint modifiers) {
   switch (keyval) {
     case GDK_KEY_c:
-    case GDK_KEY_C: return shell::Key::C;
+    case GDK_KEY_C: return modifiers & GDK_CONTROL_MASK ? shell::Key::C : shell::Key::Other;
     case GDK_KEY_BackSpace: return shell::Key::Backspace;
     case GDK_KEY_Escape: return shell::Key::Escape;
     case GDK_KEY_F11: return shell::Key::F11;
@@ -98,7 +100,8 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   if (!shell::firstArrival(g_window.keys, stamp)) return FALSE;
   if (!g_window.view) return FALSE;
   shell::KeyRouting r =
-      shell::routeKeyDown(keyOf(event->keyval), backButtonEnabled(), g_window.fullScreen.on);
+      shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
+                          g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
   if (r.fullScreen == shell::FullScreenAction::Enter)
     shell::enterFullScreen(g_window.fullScreen, kWindowOps, false);

@@ -42,7 +42,10 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_vi
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   WebKitApplicationInfo* info = webkit_application_info_new();
+  // WebDriver reports these as the session's browserName and browserVersion.
   webkit_application_info_set_name(info, g_view.productTitle.c_str());
+  webkit_application_info_set_version(info, TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
+                                      TAVRINE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);

@@ -57,8 +57,9 @@ class Home:
 
 
 class Console:
-    def __init__(self, home, cwd=None, extra_env=None):
-        cmd = ([EMULATOR] if EMULATOR else []) + [exec_path()]
+    def __init__(self, home, cwd=None, extra_env=None, wrapper=None):
+        """`wrapper`: a command prefix the console is started through."""
+        cmd = (wrapper or []) + ([EMULATOR] if EMULATOR else []) + [exec_path()]
         self.proc = subprocess.Popen(
             cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=home.env(extra_env),
             cwd=cwd or home.root)

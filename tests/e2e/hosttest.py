@@ -383,6 +383,7 @@ class Host:
                                             {"capabilities": {"alwaysMatch": {}}}, timeout=20)
             except (WebDriverError, OSError):
                 return None
+            self.capabilities = value.get("capabilities", {})
             return value.get("sessionId")
 
         self.driver.session = wait_until(try_session, timeout=30, interval=0.2,

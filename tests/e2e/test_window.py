@@ -88,8 +88,9 @@ class WindowTest(unittest.TestCase):
         cases = [
             ("a", ["keydown", "page keydown a"]),
             ("shift+x", ["keydown", "page keydown Shift", "keydown", "page keydown X"]),
-            ("c", ["keydown", "event paste", "paste document.paste();", "paste window.paste();",
-                   "page keydown c"]),
+            # The letter alone is typing, not the copy chord: no paste events.
+            ("c", ["keydown", "page keydown c"]),
+            ("shift+c", ["keydown", "page keydown Shift", "keydown", "page keydown C"]),
             ("ctrl+c", ["keydown", "page keydown Control", "keydown", "event paste",
                         "paste document.paste();", "paste window.paste();", "page keydown c"]),
             ("BackSpace", ["keydown", "event backbutton", "page keydown Backspace"]),
@@ -148,6 +149,9 @@ class WindowTest(unittest.TestCase):
         self.host.maximize()
         hosttest.wait_until(lambda: FULL in self.host.wm_state(), what="full screen")
         self.wait_geometry((0, 0) + SCREEN)
+        # The window manager's state can be set before the host has seen
+        # the change; F11 is meant for a host that knows it is full screen.
+        self.host.wait_for("innerWidth === %d && innerHeight === %d" % SCREEN)
         self.host.key("F11")
         hosttest.wait_until(lambda: not (self.host.wm_state() & {
             FULL, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}),

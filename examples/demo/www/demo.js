@@ -31,6 +31,13 @@
     // panel: {name, title, start(ui)}; ui: {body, log(text), button(label, fn),
     // show(promise)}. start runs once the native side is ready.
     addPanel: function (panel) { panels.push(panel); },
+    // A line of explanation under a panel's title.
+    note: function (ui, text) {
+      var p = document.createElement('p');
+      p.className = 'panel-note';
+      p.textContent = text;
+      ui.body.parentNode.insertBefore(p, ui.body);
+    },
     describe: describe,
     // Builds every panel; called by start.js.
     start: function (container) {
@@ -63,6 +70,26 @@
       });
     }
   };
+
+  // The host hides scroll bars, so a marker says when more lies below;
+  // clicking it scrolls a window's height down.
+  function watchOverflow() {
+    var more = document.getElementById('more');
+    if (!more) return;
+    function update() {
+      var below = document.documentElement.scrollHeight - (global.scrollY + global.innerHeight);
+      more.className = below > 4 ? 'shown' : '';
+    }
+    more.addEventListener('click', function () {
+      global.scrollBy({top: global.innerHeight * 0.8, behavior: 'smooth'});
+    });
+    global.addEventListener('scroll', update);
+    global.addEventListener('resize', update);
+    new MutationObserver(update).observe(document.body, {childList: true, subtree: true,
+                                                         characterData: true});
+    update();
+  }
+  document.addEventListener('DOMContentLoaded', watchOverflow);
 
   global.demo = demo;
 })(window);

@@ -92,18 +92,19 @@ class DownloadTest(TransferCase):
                 self.assertEqual(self.transfer_error("download", source, self.u("y"))[0], 2)
         self.assertFalse(os.path.exists(self.p("y")))
 
-    def test_broken_transfer_reports_code_3_and_keeps_what_arrived(self):
-        source = self.server.url("/cut/1000")
-        if WINDOWS:
-            # WinINet ends the answer where the connection closed and
-            # reports no failure.
-            self.download(source, self.u("cut"))
-            self.assertEqual(self.read("cut"), b"x" * 1000)
-            return
-        self.assertEqual(self.transfer_error("download", source, self.u("cut")),
-                         (3, source, self.u("cut"), 0))
-        # Whatever arrived before the failure stays.
-        self.assertEqual(self.read("cut"), b"x" * 1000)
+    def test_broken_transfer_reports_code_3_and_leaves_the_target_as_it_was(self):
+        self.make("kept.txt", b"kept")
+        for name, before in (("cut", None), ("kept.txt", b"kept")):
+            with self.subTest(name=name):
+                source = self.server.url("/cut/1000")
+                self.assertEqual(self.transfer_error("download", source, self.u(name)),
+                                 (3, source, self.as_reported(self.u(name)), 0))
+                if before is None:
+                    self.assertFalse(os.path.exists(self.p(name)))
+                else:
+                    self.assertEqual(self.read(name), before)
+        # Nothing of the cut-off answer is left beside the target either.
+        self.assertEqual(os.listdir(self.p("")), ["kept.txt"])
 
     def test_bad_targets_report_code_1(self):
         self.server.files["f"] = b"f"

@@ -265,10 +265,10 @@ class TransferCase(unittest.TestCase):
         self.server = TestServer()
         self.addCleanup(self.server.close)
 
-    def start_console(self, extra_env=None):
+    def start_console(self, extra_env=None, wrapper=None):
         if self.console:
             self.finish_console()
-        self.console = Console(self.home, extra_env=extra_env)
+        self.console = Console(self.home, extra_env=extra_env, wrapper=wrapper)
         self.persistent = self.root_url(1)
         if WINDOWS:
             # The prefix outlives the test: start from an empty root and

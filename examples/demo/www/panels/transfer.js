@@ -36,6 +36,8 @@
     name: 'transfer',
     title: 'FileTransfer',
     start: function (ui) {
+      demo.note(ui, 'Needs a web server: for downloads e.g. "python3 -m http.server 8000" ' +
+                'in a folder with download.bin; uploads need one that accepts a POST.');
       var root = null;
       var source = field(ui, 'URL', 'http://127.0.0.1:8000/');
       var name = field(ui, 'file', 'download.bin', '30%');

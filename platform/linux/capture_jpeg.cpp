@@ -1,0 +1,88 @@
+// Photos as JPEG files with libjpeg-turbo: the picture is encoded in
+// memory and then written in one piece, so a failed encoding leaves no
+// file behind.
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include "platform/capture.h"
+#include "platform/handle.h"
+#include "platform/syscalls.h"
+#include "platform/utf.h"
+
+namespace tav::platform {
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpOut(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// Encodes into a buffer that the caller frees with free(); false on any
+// error of the library. No object with a destructor lives in here, as
+// the library's errors leave by longjmp.
+bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t stride,
+            int quality, unsigned char** bytes, unsigned long* size) {
+  jpeg_compress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jumpOut;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, bytes, size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(firstRow + static_cast<ptrdiff_t>(info.next_scanline) * stride);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
+                   const uint8_t* firstRow, ptrdiff_t stride, int quality) {
+  if (width == 0 || height == 0 || !firstRow) return false;
+  unsigned char* raw = nullptr;
+  unsigned long size = 0;
+  bool encoded = encode(width, height, firstRow, stride, quality, &raw, &size);
+  Handle<void, ::free> bytes(raw);
+  if (!encoded) return false;
+  std::string p = utf16ToUtf8(path);
+  Fd fd(sys::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd) return false;
+  const auto* at = static_cast<const unsigned char*>(bytes.get());
+  unsigned long done = 0;
+  while (done < size) {
+    ssize_t n = sys::write(fd.get(), at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::unlink(p.c_str());
+      return false;
+    }
+    done += static_cast<unsigned long>(n);
+  }
+  return ::close(fd.release()) == 0;
+}
+
+}  // namespace tav::platform

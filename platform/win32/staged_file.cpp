@@ -1,0 +1,94 @@
+#include "platform/staged_file.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cwchar>
+
+#include "platform/files.h"
+#include "platform/syscalls.h"
+#include "platform/win32/wide.h"
+
+namespace tav::platform {
+
+void StagedHandleTraits::close(Value handle) { CloseHandle(static_cast<HANDLE>(handle)); }
+
+namespace {
+
+std::u16string folderOf(const std::u16string& path) {
+  std::size_t slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string(u".") : path.substr(0, slash);
+}
+
+// A hidden name that no other transfer of this or another process uses.
+std::u16string stagingPath(const std::u16string& folder) {
+  static std::atomic<unsigned> counter{0};
+  unsigned mix = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                 static_cast<unsigned>(GetTickCount64()) ^ (counter.fetch_add(1) << 20);
+  wchar_t name[32];
+  std::swprintf(name, 32, L"\\.tavrine-%08x.part", mix);
+  return folder + fromWide(name);
+}
+
+}  // namespace
+
+StagedFile::~StagedFile() { discard(); }
+
+bool StagedFile::open(std::u16string_view target) {
+  discard();
+  std::u16string path = resolvedPath(target).value_or(std::u16string(target));
+  DWORD attributes = GetFileAttributesW(wide(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  std::u16string folder = folderOf(path);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::u16string staging = stagingPath(folder);
+    HANDLE h = sys::createFileW(wide(staging), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return false;
+    }
+    file_.reset(h);
+    target_ = path;
+    staging_ = staging;
+    return true;
+  }
+  return false;
+}
+
+bool StagedFile::write(const void* bytes, std::size_t count) {
+  if (!file_) return false;
+  const char* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    DWORD piece = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+    DWORD written = 0;
+    if (!sys::writeFile(static_cast<HANDLE>(file_.get()), p, piece, &written, nullptr) ||
+        written == 0)
+      return false;
+    p += written;
+    count -= written;
+  }
+  return true;
+}
+
+bool StagedFile::commit() {
+  if (!file_) return false;
+  bool ok = FlushFileBuffers(static_cast<HANDLE>(file_.get())) != FALSE;
+  ok = CloseHandle(static_cast<HANDLE>(file_.release())) != FALSE && ok;
+  if (!ok || !sys::moveFileExW(wide(staging_), wide(target_),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    discard();
+    return false;
+  }
+  staging_.clear();
+  return true;
+}
+
+void StagedFile::discard() {
+  file_.reset();
+  if (!staging_.empty()) DeleteFileW(wide(staging_));
+  staging_.clear();
+}
+
+}  // namespace tav::platform

@@ -1,0 +1,57 @@
+#include "shell/common/command_line.h"
+
+namespace tav::shell {
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
+  CommandLine line;
+  bool optionsEnd = false;
+  bool haveFolder = false;
+  for (std::string_view a : args) {
+    if (!optionsEnd && a == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && (a == "--help" || a == "-h")) {
+      line.action = CommandLine::HELP;
+      return line;
+    } else if (!optionsEnd && a == "--version") {
+      line.action = CommandLine::VERSION;
+      return line;
+    } else if (!optionsEnd && a == "--automation") {
+      line.automation = true;
+    } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+      line.action = CommandLine::USAGE_ERROR;
+      line.error = "unknown option '" + std::string(a) + "'";
+      return line;
+    } else if (haveFolder) {
+      line.action = CommandLine::USAGE_ERROR;
+      line.error = "more than one application folder ('" + line.appFolder + "', '" +
+                   std::string(a) + "')";
+      return line;
+    } else {
+      line.appFolder = a;
+      haveFolder = true;
+    }
+  }
+  return line;
+}
+
+std::string usageText(std::string_view program) {
+  std::string p(program);
+  return "Usage: " + p + " [OPTION...] [APP_FOLDER]\n"
+         "Runs the application whose start page is APP_FOLDER/www/index.html\n"
+         "(the current folder when APP_FOLDER is omitted).\n"
+         "\n"
+         "  --automation   let a WebDriver session control the view\n"
+         "  --help         print this text and exit\n"
+         "  --version      print the version and exit\n"
+         "  --display=NAME the X display to use (and the toolkit's other options)\n"
+         "\n"
+         "Environment: TAVRINE_CONSOLE=1 copies the page's console to standard error,\n"
+         "TAVRINE_DEVTOOLS=1 enables the web inspector, TAVRINE_LOG=1 logs failures.\n"
+         "\n"
+         "Exit codes: 0 after a normal close; 2 for a wrong command line; 30 when no\n"
+         "display can be opened; 66 when the start page cannot be read; 70 when the\n"
+         "web process died twice within a minute; 90 when the web engine is too old.\n"
+         "SIGTERM, SIGINT and SIGHUP close the application as its close box does.\n";
+}
+
+}  // namespace tav::shell

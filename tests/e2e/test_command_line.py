@@ -1,0 +1,104 @@
+"""The host's command line: help, version, wrong options, the application
+folder, an unreadable start page, and the process's name."""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import hosttest
+
+INDEX = """<!doctype html>
+<html><head><meta charset="utf-8"><script src="kit.js"></script></head>
+<body><p id="which">%s</p></body></html>
+"""
+NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None}
+
+
+def run(args, cwd, env=None):
+    full = dict(os.environ)
+    full.update(env or {})
+    for k in [k for k, v in full.items() if v is None]:
+        del full[k]
+    return subprocess.run([hosttest.host_path()] + list(args), cwd=cwd, env=full,
+                          capture_output=True, text=True, timeout=30)
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_help_version_and_wrong_options_need_no_display(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            out = run(["--help"], cwd, NO_DISPLAY)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertIn("Usage: tavrine [OPTION...] [APP_FOLDER]", out.stdout)
+            self.assertIn("66", out.stdout)
+            out = run(["--version"], cwd, NO_DISPLAY)
+            self.assertEqual((out.returncode, out.stdout), (0, "tavrine 2.1.0\n"))
+            for args in (["--bogus"], ["a", "b"]):
+                with self.subTest(args=args):
+                    out = run(args, cwd, NO_DISPLAY)
+                    self.assertEqual(out.returncode, 2)
+                    self.assertIn("tavrine --help", out.stderr)
+                    self.assertEqual(out.stdout, "")
+
+    def test_no_display_names_the_display(self):
+        with hosttest.TempApp(INDEX % "x") as app:
+            out = run([], app.root, {"DISPLAY": ":97", "WAYLAND_DISPLAY": None})
+        self.assertEqual(out.returncode, 30)
+        self.assertIn("cannot open display: :97", out.stderr)
+
+    def test_application_folder_from_elsewhere_and_the_process_name(self):
+        with hosttest.Display() as display, hosttest.TempApp(INDEX % "given") as app, \
+                tempfile.TemporaryDirectory() as elsewhere:
+            with hosttest.Host(elsewhere, display, args=[app.root]) as host:
+                host.wait_for("kit.ready")
+                self.assertEqual(host.execute("return location.href"),
+                                 "file://" + os.path.join(os.path.realpath(app.www), "index.html"))
+                # Relative names are the application folder's.
+                self.assertEqual(os.path.realpath("/proc/%d/cwd" % host.proc.pid),
+                                 os.path.realpath(app.root))
+                self.assertEqual(host.capabilities.get("browserName"), "Tavrine")
+                # WebKit leaves out a patch level of 0.
+                self.assertIn(host.capabilities.get("browserVersion"), ("2.1.0", "2.1"))
+                comm = subprocess.run(["ps", "-o", "comm=", "-p", str(host.proc.pid)],
+                                      capture_output=True, text=True).stdout.strip()
+                self.assertEqual(comm, "tavrine")
+                found = subprocess.run(["pgrep", "-x", "tavrine"], capture_output=True,
+                                       text=True).stdout.split()
+                self.assertIn(str(host.proc.pid), found)
+
+    def test_unreadable_start_page_is_reported_and_ends_with_66(self):
+        with hosttest.Display() as display, tempfile.TemporaryDirectory() as empty:
+            env = display.env()
+            env.pop("WAYLAND_DISPLAY", None)
+            proc = subprocess.Popen([hosttest.host_path(), empty], env=env,
+                                    stderr=subprocess.PIPE, text=True)
+            try:
+                # The message box waits for its button.
+                box = hosttest.wait_until(
+                    lambda: subprocess.run(["xdotool", "search", "--name", "^Tavrine$"],
+                                           env=env, capture_output=True,
+                                           text=True).stdout.split(),
+                    timeout=20, what="the message box")
+                # Keys typed through XTEST reach the focused box (GTK ignores
+                # keys sent to a window directly).
+                def pressed():
+                    subprocess.run(["xdotool", "windowactivate", "--sync", box[-1]], env=env,
+                                   capture_output=True)
+                    subprocess.run(["xdotool", "key", "Return"], env=env)
+                    try:
+                        return proc.wait(timeout=1) is not None
+                    except subprocess.TimeoutExpired:
+                        return False
+                hosttest.wait_until(pressed, timeout=20, what="the host to end")
+                code = proc.returncode
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+            err = proc.stderr.read()
+        self.assertEqual(code, 66, err)
+        self.assertIn("cannot read the start page " + os.path.join(empty, "www", "index.html"),
+                      err)
+
+
+if __name__ == "__main__":
+    unittest.main()

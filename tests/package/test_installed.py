@@ -1,0 +1,79 @@
+"""The Debian package as a user gets it: unpacked into a scratch root, the
+installed host run from another folder on the installed demo application
+until the page reports the native side ready; the installed console and
+the manual page answer too.
+
+    python3 tests/package/test_installed.py <package.deb>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path[:0] = [os.path.join(os.path.dirname(__file__), "..", "e2e"),
+                os.path.join(os.path.dirname(__file__), "..", "console")]
+import hosttest  # noqa: E402
+
+PACKAGE = None
+
+
+class InstalledPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="tavrine-pkg-")
+        cls.root = cls.scratch.name
+        subprocess.run(["dpkg-deb", "-x", PACKAGE, cls.root], check=True)
+        cls.usr = os.path.join(cls.root, "usr")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_layout(self):
+        for path in ("bin/tavrine", "bin/tavrine-exec", "bin/tavrine-scramble",
+                     "lib/tavrine/webext/libtavrine-webext.so",
+                     "share/applications/tavrine.desktop",
+                     "share/icons/hicolor/48x48/apps/tavrine.png",
+                     "share/icons/hicolor/256x256/apps/tavrine.png",
+                     "share/man/man1/tavrine.1.gz", "share/doc/tavrine/copyright",
+                     "share/tavrine/demo/www/index.html",
+                     "share/tavrine/demo/www/jadro/js/native-app.js.encoded"):
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isfile(os.path.join(self.usr, path)))
+        with open(os.path.join(self.usr, "share/applications/tavrine.desktop")) as f:
+            entry = f.read()
+        self.assertIn("StartupWMClass=tavrine\n", entry)
+        self.assertIn("Exec=tavrine /usr/share/tavrine/demo\n", entry)
+
+    def test_installed_host_runs_the_demo_from_another_folder(self):
+        binary = os.path.join(self.usr, "bin", "tavrine")
+        demo = os.path.join(self.usr, "share", "tavrine", "demo")
+        with hosttest.Display() as display, tempfile.TemporaryDirectory() as elsewhere, \
+                hosttest.Host(elsewhere, display, args=[demo], binary=binary) as host:
+            host.wait_for("document.getElementById('status').textContent === "
+                          "'native side ready'", timeout=30)
+            host.wait_for("document.querySelector('#panel-device .panel-log')"
+                          ".textContent.length > 0")
+            output = host.output()
+            self.assertNotIn("web process extension", output)
+            self.assertNotIn("application script not started", output)
+
+    def test_installed_console_and_version(self):
+        exec_path = os.path.join(self.usr, "bin", "tavrine-exec")
+        home = hosttest.Home()
+        try:
+            out = subprocess.run([exec_path], input='["D1","Device","getDeviceInfo","[]"]\n',
+                                 env=home.env(), capture_output=True, text=True, timeout=30)
+        finally:
+            home.cleanup()
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn("callbackSuccess('D1'", out.stdout)
+        version = subprocess.run([os.path.join(self.usr, "bin", "tavrine"), "--version"],
+                                 capture_output=True, text=True, timeout=30)
+        self.assertRegex(version.stdout, r"^tavrine \d+\.\d+\.\d+\n$")
+
+
+if __name__ == "__main__":
+    PACKAGE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
