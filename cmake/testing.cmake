@@ -36,8 +36,10 @@ function(tavrine_add_unit_test target)
   target_link_libraries(${target} PRIVATE tavrine_services tavrine_platform tavrine_bridge
                         tavrine_flags GTest::gtest GTest::gtest_main)
   tavrine_test_environment(env)
+  # A limit on every test: a program under Wine that waits for ever must
+  # not hold the run.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS unit ENVIRONMENT "${env}")
+                       PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

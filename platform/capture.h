@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle.h"
+
 namespace tav::platform {
 
 // One native format of a camera: what the device can deliver as it is.
@@ -133,10 +135,8 @@ bool photoRequested();
 // 32 bits per pixel, 0xXXRRGGBB in native byte order (a cairo RGB24 image),
 // valid while the frame is held.
 struct PreviewFrame;
-struct PreviewFrameDeleter {
-  void operator()(PreviewFrame* frame) const;
-};
-using PreviewFramePtr = std::unique_ptr<PreviewFrame, PreviewFrameDeleter>;
+void previewFrameRelease(PreviewFrame* frame);
+using PreviewFramePtr = Handle<PreviewFrame, previewFrameRelease>;
 struct PreviewPixels {
   uint32_t width = 0;
   uint32_t height = 0;

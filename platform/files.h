@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tav::platform {
 
 // Longest local path in UTF-16 units, without a terminator.
@@ -43,7 +45,7 @@ std::u16string_view pathNames(std::u16string_view path);
 // The path with its symbolic links (and junctions) resolved: the longest
 // existing leading part is resolved, the missing rest appended. Nothing
 // when a link cannot be followed (dangling, a loop, no permission).
-std::optional<std::u16string> resolvedPath(std::u16string_view path);
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path);
 
 enum class ItemKind { MISSING, FILE, FOLDER };
 // What is at the path, links followed.
@@ -69,13 +71,16 @@ struct ListedItem {
 Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items);
 
 bool isFolderEmpty(std::u16string_view path);
-bool removeEmptyFolder(std::u16string_view path);
+Status removeEmptyFolder(std::u16string_view path);
 // Recursive copy, move and delete of a file or a folder with everything in
 // it. Links inside a copied folder are copied as links and links are
-// removed, not what they point at.
-bool copyItem(std::u16string_view source, std::u16string_view destination);
-bool moveItem(std::u16string_view source, std::u16string_view destination);
-bool removeItem(std::u16string_view path);
+// removed, not what they point at. Copy and move make the destination's
+// missing parent folders. A move between volumes copies and then removes
+// the original; when that copy fails the original stays and the partial
+// copy is removed.
+Status copyItem(std::u16string_view source, std::u16string_view destination);
+Status moveItem(std::u16string_view source, std::u16string_view destination);
+Status removeItem(std::u16string_view path);
 // Bytes available to the user on the volume holding the path.
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path);
 
@@ -89,6 +94,7 @@ class File {
     WRITE_ALWAYS,    // writing; created when missing
     WRITE_EXISTING,  // writing; the file must exist
     WRITE_NEW,       // writing; the file must not exist yet
+    WRITE_REPLACE,   // writing; created when missing, emptied when there
   };
   File() = default;
   File(const File&) = delete;
@@ -97,19 +103,22 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();
 
-  bool open(std::u16string_view path, Mode mode);
+  // A folder does not open.
+  Status open(std::u16string_view path, Mode mode);
   bool isOpen() const;
-  void close();
+  // Fails when the system reports that bytes written earlier did not make
+  // it (a full disk found late, say).
+  Status close();
   std::optional<std::uint64_t> size();
   // Reads up to `count` bytes; gives how many were read (0 at the end), or
-  // nothing on a read error.
-  std::optional<std::size_t> read(void* buffer, std::size_t count);
-  // Writes all bytes; false on any failure.
-  bool write(const void* bytes, std::size_t count);
-  // Position from the start; false for a negative or impossible position.
-  bool seek(std::int64_t position);
+  // the failure.
+  Result<std::size_t> read(void* buffer, std::size_t count);
+  // Writes all bytes; a failure part way leaves the bytes written before it.
+  Status write(const void* bytes, std::size_t count);
+  // Position from the start; fails for a negative or impossible position.
+  Status seek(std::int64_t position);
   // Ends the file at the current position (cutting or extending it).
-  bool setEnd();
+  Status setEnd();
 
  private:
 #ifdef _WIN32

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace tav::platform {
 
 #ifdef _WIN32
@@ -21,6 +23,6 @@ std::optional<std::u16string> userDataFolder();
 std::u16string pathJoin(std::u16string_view base, std::u16string_view relative);
 // Creates the folder and its missing parents; an existing folder counts
 // as success.
-bool createFolderWithParents(std::u16string_view path);
+Status createFolderWithParents(std::u16string_view path);
 
 }  // namespace tav::platform

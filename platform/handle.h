@@ -64,4 +64,29 @@ struct FdTraits {
 using Fd = UniqueHandle<FdTraits>;
 
 }  // namespace tav::platform
+#else
+#include <cstdint>
+
+namespace tav::platform {
+
+// Win32 handles are pointers, so a kind whose failed open gives null (a
+// kernel object, a registry key, an Internet handle) is a Handle of its
+// closing function. Files and searches fail with INVALID_HANDLE_VALUE
+// instead: a Win32Handle<CloseHandle> or Win32Handle<FindClose>. Written
+// without <windows.h>, so that headers can use it without the macros.
+template <auto Close>
+struct InvalidValueTraits {
+  using Value = void*;
+  static Value invalid() { return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)); }
+  static void close(Value h) { Close(h); }
+};
+template <auto Close>
+using Win32Handle = UniqueHandle<InvalidValueTraits<Close>>;
+
+// CloseHandle for headers, which cannot name it.
+void closeWin32Handle(void* handle);
+// An open file, for headers.
+using FileHandle = Win32Handle<closeWin32Handle>;
+
+}  // namespace tav::platform
 #endif

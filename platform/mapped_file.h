@@ -4,17 +4,16 @@
 // when the mapping is closed.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
+
+#include "platform/handle.h"
 
 namespace tav::platform {
 
 struct MappedFile;
-struct MappedFileCloser {
-  void operator()(MappedFile* file) const;
-};
-using MappedFileHandle = std::unique_ptr<MappedFile, MappedFileCloser>;
+void mappedFileClose(MappedFile* file);
+using MappedFileHandle = Handle<MappedFile, mappedFileClose>;
 
 // Maps the file at `path` whole. Null when it does not exist, is no
 // regular file, is empty, or cannot be opened or mapped. On Windows the

@@ -1,6 +1,6 @@
 // Motion and orientation sensors, opened and read on a sampling thread.
 #pragma once
-#include <memory>
+#include "platform/handle.h"
 
 namespace tav::platform {
 
@@ -19,10 +19,8 @@ struct SensorValues {
 // The platform's sensor interface and the first sensor of a kind, held
 // by the thread that opened them (Windows: COM on that thread).
 struct SensorSession;
-struct SensorSessionDeleter {
-  void operator()(SensorSession* session) const;
-};
-using SensorSessionPtr = std::unique_ptr<SensorSession, SensorSessionDeleter>;
+void sensorSessionClose(SensorSession* session);
+using SensorSessionPtr = Handle<SensorSession, sensorSessionClose>;
 
 enum class SensorOpenStatus {
   OPENED,              // the interface is there; a sensor may or may not be

@@ -2,18 +2,17 @@
 // Windows, a key file under $XDG_CONFIG_HOME/Halvo/Tavrine on Linux.
 #pragma once
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/handle.h"
+
 namespace tav::platform {
 
 struct SettingsStore;
-struct SettingsStoreCloser {
-  void operator()(SettingsStore* store) const;
-};
-using SettingsHandle = std::unique_ptr<SettingsStore, SettingsStoreCloser>;
+void settingsClose(SettingsStore* store);
+using SettingsHandle = Handle<SettingsStore, settingsClose>;
 
 // Opens the store, creating it when missing; `existed` tells whether it
 // was there before. Null when it can be neither opened nor created.

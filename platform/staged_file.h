@@ -14,14 +14,6 @@
 
 namespace tav::platform {
 
-#ifdef _WIN32
-struct StagedHandleTraits {
-  using Value = void*;
-  static Value invalid() { return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)); }
-  static void close(Value handle);
-};
-#endif
-
 class StagedFile {
  public:
   StagedFile() = default;
@@ -44,7 +36,7 @@ class StagedFile {
 
  private:
 #ifdef _WIN32
-  UniqueHandle<StagedHandleTraits> file_;
+  FileHandle file_;
 #else
   Fd file_;
 #endif

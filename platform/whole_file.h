@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace tav::platform {
 
 // The absolute path of `relative` (written with "/") against the current
@@ -14,10 +16,10 @@ namespace tav::platform {
 std::optional<std::u16string> absolutePathFromCurrent(std::u16string_view relative);
 // The file's whole content; nothing when it cannot be opened or read.
 // Opened without sharing on Windows.
-std::optional<std::string> readWholeFile(std::u16string_view path);
+Result<std::string> readWholeFile(std::u16string_view path);
 // Creates the file (emptying one that exists) and writes all the bytes;
-// false when it cannot be created or written. The file is created even
+// fails when it cannot be created or written. The file is created even
 // when the write then fails.
-bool writeWholeFile(std::u16string_view path, std::string_view bytes);
+Status writeWholeFile(std::u16string_view path, std::string_view bytes);
 
 }  // namespace tav::platform

@@ -6,6 +6,7 @@
 
 #include "bridge/service_registry.h"
 #include "services/appcore/appcore_service.h"
+#include "services/capture/capture_service.h"
 #include "services/device/device_service.h"
 #include "services/device/platform_service.h"
 #include "services/file/file_service.h"
@@ -22,8 +23,8 @@ namespace {
 std::array<ServiceModule*, 12> serviceTable() {
   return {
       &deviceService,   // 1 Device
-      nullptr,          // 2 Camera
-      nullptr,          // 3 Capture
+      &cameraService,   // 2 Camera
+      &captureService,  // 3 Capture
       &accelerometerService, // 4 Accelerometer
       &networkStatusService, // 5 NetworkStatus
       &notificationService,  // 6 Notification

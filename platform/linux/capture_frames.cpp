@@ -104,7 +104,7 @@ struct PreviewFrame {
   GstVideoFrame frame;
 };
 
-void PreviewFrameDeleter::operator()(PreviewFrame* f) const {
+void previewFrameRelease(PreviewFrame* f) {
   gst_video_frame_unmap(&f->frame);
   gst_sample_unref(f->sample);
   delete f;
@@ -158,11 +158,10 @@ GstElement* makePreviewSink(const PipelineRequest& request) {
           : "queue ! videoconvert ! video/x-raw,format=xRGB ! appsink name=preview max-buffers=1 drop=true");
   if (!bin) return nullptr;
   preview = {request.previewNotify, request.previewContext};
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "preview");
+  Handle<GstElement, gst_object_unref> sink(gst_bin_get_by_name(GST_BIN(bin), "preview"));
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = previewFrame;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, nullptr, nullptr);
-  gst_object_unref(sink);
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, nullptr, nullptr);
   return bin;
 }
 
@@ -173,11 +172,10 @@ GstElement* makeFrameGrabber(const PipelineRequest& request) {
       "appsink name=grabber sync=false max-buffers=1 drop=true");
   if (!bin) return nullptr;
   grabber = {request.photoStep, request.photoContext, request.format.width, request.format.height};
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "grabber");
+  Handle<GstElement, gst_object_unref> sink(gst_bin_get_by_name(GST_BIN(bin), "grabber"));
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = grabberFrame;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, nullptr, nullptr);
-  gst_object_unref(sink);
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, nullptr, nullptr);
   return bin;
 }
 

@@ -6,9 +6,9 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <string>
 
+#include "platform/handle.h"
 #include "platform/linux/gtk_session.h"
 #include "platform/utf.h"
 
@@ -16,18 +16,11 @@ namespace tav::platform {
 
 namespace {
 
-template <typename T, void (*F)(T*)>
-struct Deleter {
-  void operator()(T* p) const { F(p); }
-};
-using FontDescription =
-    std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
-using FontMetrics =
-    std::unique_ptr<PangoFontMetrics, Deleter<PangoFontMetrics, pango_font_metrics_unref>>;
-struct ObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-using MainLoop = std::unique_ptr<GMainLoop, Deleter<GMainLoop, g_main_loop_unref>>;
+using FontDescription = Handle<PangoFontDescription, pango_font_description_free>;
+using FontMetrics = Handle<PangoFontMetrics, pango_font_metrics_unref>;
+using MainLoop = Handle<GMainLoop, g_main_loop_unref>;
+template <typename T>
+using Object = Handle<T, g_object_unref>;
 
 struct DialogFont {
   int pixelHeight;  // em size in pixels, as the point size asks at this resolution
@@ -44,7 +37,7 @@ DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize
   DialogFont f{};
   f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
 
-  std::unique_ptr<PangoContext, ObjectUnref> context(gdk_pango_context_get_for_screen(screen));
+  Object<PangoContext> context(gdk_pango_context_get_for_screen(screen));
   FontDescription desc(pango_font_description_new());
   pango_font_description_set_family(desc.get(), face.c_str());
   pango_font_description_set_absolute_size(desc.get(), f.pixelHeight * PANGO_SCALE);
@@ -54,7 +47,7 @@ DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize
   int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
   f.baseY = PANGO_PIXELS_CEIL(cell);
 
-  std::unique_ptr<PangoLayout, ObjectUnref> layout(pango_layout_new(context.get()));
+  Object<PangoLayout> layout(pango_layout_new(context.get()));
   pango_layout_set_text(layout.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout.get(), &width, &height);
@@ -218,10 +211,10 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   auto* owner = static_cast<GtkWindow*>(ownerHandle);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window);
-  std::unique_ptr<GtkWidget, ObjectUnref> windowRef(window);
+  Object<GtkWidget> windowRef(window);
   setUpFrame(GTK_WINDOW(window), d, owner);
 
-  std::unique_ptr<GtkCssProvider, ObjectUnref> css(gtk_css_provider_new());
+  Object<GtkCssProvider> css(gtk_css_provider_new());
   std::string rules = cssFor(font, face);
   gtk_css_provider_load_from_data(css.get(), rules.c_str(), -1, nullptr);
 

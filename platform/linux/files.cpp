@@ -11,109 +11,100 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <memory>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "bridge/ascii.h"
+#include "platform/folders.h"
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 std::string toNative(std::u16string_view path) { return utf16ToUtf8(path); }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-struct FreeDeleter {
-  void operator()(char* p) const { free(p); }
-};
+using DirHandle = Handle<DIR, closedir>;
 
 std::int64_t millisecondsOf(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-bool removeTree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
-  bool ok = true;
-  {
-    DirHandle dir(opendir(path.c_str()));
-    if (!dir) return false;
-    while (dirent* e = readdir(dir.get())) {
-      std::string_view name(e->d_name);
-      if (name == "." || name == "..") continue;
-      if (!removeTree(path + "/" + e->d_name)) ok = false;
-    }
-  }
-  return rmdir(path.c_str()) == 0 && ok;
+Status failure(Operation operation, const std::error_code& error) {
+  return Status(operation, error.value());
 }
 
-bool copyFileContent(const std::string& source, const std::string& destination, mode_t mode) {
-  int in = sys::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  int out = sys::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
+Status removeTree(const std::string& path) {
+  std::error_code error;
+  // remove_all takes a missing item for one already removed.
+  if (!fs::exists(fs::symlink_status(path, error))) return Status(Operation::REMOVE, ENOENT);
+  fs::remove_all(path, error);
+  return error ? failure(Operation::REMOVE, error) : Status();
+}
+
+// The bytes go through the system-call seam, so tests can fail them.
+Status copyFileContent(const std::string& source, const std::string& destination, mode_t mode) {
+  Fd in(sys::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return Status::lastError(Operation::OPEN);
+  Fd out(sys::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777));
+  if (!out) return Status::lastError(Operation::OPEN);
   std::vector<char> buf(std::size_t{1} << 20);
-  bool ok = true;
   for (;;) {
-    ssize_t n = sys::read(in, buf.data(), buf.size());
+    ssize_t n = sys::read(in.get(), buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
+    if (n < 0) return Status::lastError(Operation::READ);
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = sys::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = sys::write(out.get(), buf.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
+      if (w < 0) return Status::lastError(Operation::WRITE);
+      if (w == 0) return Status(Operation::WRITE, EIO);
       done += w;
     }
-    if (!ok) break;
   }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  return ok;
+  if (::close(out.release()) != 0) return Status::lastError(Operation::CLOSE);
+  return Status();
+}
+
+// One item of a tree copy, never followed when it is a link: links are
+// copied as links so the copy never reads what they point at.
+Status copyOne(const fs::path& source, const fs::path& destination, const struct stat& st) {
+  std::error_code error;
+  if (S_ISLNK(st.st_mode)) {
+    fs::remove(destination, error);
+    fs::copy_symlink(source, destination, error);
+    return error ? failure(Operation::LINK, error) : Status();
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (mkdir(destination.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST)
+      return Status::lastError(Operation::MAKE_FOLDER);
+    return Status();
+  }
+  if (!S_ISREG(st.st_mode)) return Status(Operation::COPY, EINVAL);
+  return copyFileContent(source, destination, st.st_mode);
 }
 
 // Copies a tree; `followTop` follows a link given as the source itself (it
 // was checked to stay inside the roots), links further down are copied as
-// links so the copy never reads what they point at.
-bool copyTree(const std::string& source, const std::string& destination, bool followTop) {
+// links. Stops at the first failure.
+Status copyTree(const std::string& source, const std::string& destination, bool followTop) {
   struct stat st;
-  if ((followTop ? stat(source.c_str(), &st) : lstat(source.c_str(), &st)) != 0) return false;
-  if (S_ISLNK(st.st_mode)) {
-    std::string target(PATH_MAX, '\0');
-    ssize_t n = readlink(source.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-    target.resize(static_cast<std::size_t>(n));
-    unlink(destination.c_str());
-    return symlink(target.c_str(), destination.c_str()) == 0;
+  if ((followTop ? stat(source.c_str(), &st) : lstat(source.c_str(), &st)) != 0)
+    return Status::lastError(Operation::LOOK_UP);
+  if (Status top = copyOne(source, destination, st); !top || !S_ISDIR(st.st_mode)) return top;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(source, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const fs::path& from = walk->path();
+    if (lstat(from.c_str(), &st) != 0) return Status::lastError(Operation::LOOK_UP);
+    if (Status one = copyOne(from, destination / from.lexically_relative(source), st); !one)
+      return one;
   }
-  if (S_ISDIR(st.st_mode)) {
-    if (mkdir(destination.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST) return false;
-    DirHandle dir(opendir(source.c_str()));
-    if (!dir) return false;
-    bool ok = true;
-    while (dirent* e = readdir(dir.get())) {
-      std::string_view name(e->d_name);
-      if (name == "." || name == "..") continue;
-      if (!copyTree(source + "/" + e->d_name, destination + "/" + e->d_name, false)) ok = false;
-    }
-    return ok;
-  }
-  if (!S_ISREG(st.st_mode)) return false;
-  return copyFileContent(source, destination, st.st_mode);
+  return error ? failure(Operation::LIST, error) : Status();
 }
 
 bool isInsideOrEqual(const std::string& path, const std::string& folder) {
@@ -193,7 +184,7 @@ std::u16string canonicalPath(std::u16string_view path) {
 
 std::u16string_view pathNames(std::u16string_view path) { return path; }
 
-std::optional<std::u16string> resolvedPath(std::u16string_view path) {
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::string native = toNative(path);
   // Walk up to the longest leading part that exists (a dangling link
   // counts as existing, so realpath refuses it below).
@@ -207,7 +198,7 @@ std::optional<std::u16string> resolvedPath(std::u16string_view path) {
     tail.insert(0, head, slash, std::string::npos);
     head.resize(slash == 0 ? 1 : slash);
   }
-  std::unique_ptr<char, FreeDeleter> real(realpath(head.c_str(), nullptr));
+  Handle<char, free> real(realpath(head.c_str(), nullptr));
   if (!real) return std::nullopt;
   std::string out = real.get();
   if (out == "/" && !tail.empty()) out.clear();
@@ -270,45 +261,51 @@ bool isFolderEmpty(std::u16string_view path) {
   return true;
 }
 
-bool removeEmptyFolder(std::u16string_view path) { return rmdir(toNative(path).c_str()) == 0; }
+Status removeEmptyFolder(std::u16string_view path) {
+  if (rmdir(toNative(path).c_str()) != 0) return Status::lastError(Operation::REMOVE);
+  return Status();
+}
 
 namespace {
 
-// The shell's copy and move make the destination's missing folders.
-void makeParentFolders(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return;
-  std::string parent = path.substr(0, slash);
-  struct stat st;
-  if (stat(parent.c_str(), &st) == 0) return;
-  makeParentFolders(parent);
-  mkdir(parent.c_str(), 0700);
+// The shell's copy and move make the destination's missing folders; when
+// that fails the copy or move itself then reports why.
+void makeParentFolders(std::u16string_view path) {
+  std::size_t slash = path.rfind(u'/');
+  if (slash != std::u16string_view::npos && slash > 0)
+    createFolderWithParents(path.substr(0, slash));
 }
 
 }  // namespace
 
-bool copyItem(std::u16string_view source, std::u16string_view destination) {
+Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
-  makeParentFolders(dst);
+  makeParentFolders(destination);
   // A folder copied into itself would never end.
-  std::unique_ptr<char, FreeDeleter> realSrc(realpath(src.c_str(), nullptr));
-  if (auto realDst = resolvedPath(destination);
-      realSrc && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.get()))
-    return false;
+  std::error_code error;
+  fs::path realSrc = fs::canonical(src, error);
+  if (auto realDst = pathWithLinksResolved(destination);
+      !error && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.native()))
+    return Status(Operation::COPY, EINVAL);
   return copyTree(src, dst, true);
 }
 
-bool moveItem(std::u16string_view source, std::u16string_view destination) {
+Status moveItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
-  makeParentFolders(dst);
-  if (sys::rename(src.c_str(), dst.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
-  // Another volume: copy, then remove the original.
-  if (!copyTree(src, dst, false)) return false;
+  makeParentFolders(destination);
+  if (sys::rename(src.c_str(), dst.c_str()) == 0) return Status();
+  if (errno != EXDEV) return Status::lastError(Operation::MOVE);
+  // Another volume: copy, then remove the original. A copy that fails
+  // leaves no half of the item at the destination.
+  if (Status copied = copyTree(src, dst, false); !copied) {
+    std::error_code ignored;
+    fs::remove_all(dst, ignored);
+    return copied;
+  }
   return removeTree(src);
 }
 
-bool removeItem(std::u16string_view path) { return removeTree(toNative(path)); }
+Status removeItem(std::u16string_view path) { return removeTree(toNative(path)); }
 
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
   struct statvfs vs;
@@ -329,7 +326,7 @@ File& File::operator=(File&& other) noexcept {
 }
 File::~File() { close(); }
 
-bool File::open(std::u16string_view path, Mode mode) {
+Status File::open(std::u16string_view path, Mode mode) {
   close();
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -337,23 +334,25 @@ bool File::open(std::u16string_view path, Mode mode) {
     case WRITE_ALWAYS: flags |= O_WRONLY | O_CREAT; break;
     case WRITE_EXISTING: flags |= O_WRONLY; break;
     case WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case WRITE_REPLACE: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  int fd = sys::open(toNative(path).c_str(), flags, 0600);
-  if (fd < 0) return false;
+  // The page's files are private to the user; a replaced whole file (a
+  // script written for other programs) gets the usual permissions.
+  Fd fd(sys::open(toNative(path).c_str(), flags, mode == WRITE_REPLACE ? 0666 : 0600));
+  if (!fd) return Status::lastError(Operation::OPEN);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  if (fstat(fd.get(), &st) != 0) return Status::lastError(Operation::OPEN);
+  if (S_ISDIR(st.st_mode)) return Status(Operation::OPEN, EISDIR);
+  fd_ = fd.release();
+  return Status();
 }
 
 bool File::isOpen() const { return fd_ >= 0; }
 
-void File::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+Status File::close() {
+  if (fd_ < 0) return Status();
+  int result = ::close(std::exchange(fd_, -1));
+  return result == 0 ? Status() : Status::lastError(Operation::CLOSE);
 }
 
 std::optional<std::uint64_t> File::size() {
@@ -362,37 +361,42 @@ std::optional<std::uint64_t> File::size() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::size_t> File::read(void* buffer, std::size_t count) {
-  if (fd_ < 0) return std::nullopt;
+Result<std::size_t> File::read(void* buffer, std::size_t count) {
+  if (fd_ < 0) return Status(Operation::READ, EBADF);
   for (;;) {
     ssize_t n = sys::read(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return std::nullopt;
+    if (errno != EINTR) return Status::lastError(Operation::READ);
   }
 }
 
-bool File::write(const void* bytes, std::size_t count) {
-  if (fd_ < 0) return false;
+Status File::write(const void* bytes, std::size_t count) {
+  if (fd_ < 0) return Status(Operation::WRITE, EBADF);
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t n = sys::write(fd_, p, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return Status::lastError(Operation::WRITE);
+    if (n == 0) return Status(Operation::WRITE, EIO);
     p += n;
     count -= static_cast<std::size_t>(n);
   }
-  return true;
+  return Status();
 }
 
-bool File::seek(std::int64_t position) {
-  if (fd_ < 0 || position < 0) return false;
-  return lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+Status File::seek(std::int64_t position) {
+  if (fd_ < 0) return Status(Operation::SEEK, EBADF);
+  if (position < 0) return Status(Operation::SEEK, EINVAL);
+  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position))
+    return Status::lastError(Operation::SEEK);
+  return Status();
 }
 
-bool File::setEnd() {
-  if (fd_ < 0) return false;
+Status File::setEnd() {
+  if (fd_ < 0) return Status(Operation::SET_END, EBADF);
   off_t at = lseek(fd_, 0, SEEK_CUR);
-  return at >= 0 && sys::ftruncate(fd_, at) == 0;
+  if (at < 0 || sys::ftruncate(fd_, at) != 0) return Status::lastError(Operation::SET_END);
+  return Status();
 }
 
 }  // namespace tav::platform

@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
+
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -13,10 +16,8 @@ std::optional<std::u16string> userDataFolder() {
   if (xdg && xdg[0] == '/') return utf8ToUtf16(xdg);
   const char* home = g_get_home_dir();
   if (!home || !home[0]) return std::nullopt;
-  gchar* p = g_build_filename(home, ".local", "share", nullptr);
-  std::u16string out = utf8ToUtf16(p);
-  g_free(p);
-  return out;
+  Handle<gchar, g_free> p(g_build_filename(home, ".local", "share", nullptr));
+  return utf8ToUtf16(p.get());
 }
 
 std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) {
@@ -26,9 +27,11 @@ std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) 
   return out;
 }
 
-bool createFolderWithParents(std::u16string_view path) {
+Status createFolderWithParents(std::u16string_view path) {
   std::string p = utf16ToUtf8(path);
-  return g_mkdir_with_parents(p.c_str(), 0700) == 0 && g_file_test(p.c_str(), G_FILE_TEST_IS_DIR);
+  if (g_mkdir_with_parents(p.c_str(), 0700) != 0) return Status::lastError(Operation::MAKE_FOLDER);
+  if (!g_file_test(p.c_str(), G_FILE_TEST_IS_DIR)) return Status(Operation::MAKE_FOLDER, ENOTDIR);
+  return Status();
 }
 
 }  // namespace tav::platform

@@ -11,28 +11,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "bridge/ascii.h"
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+using Easy = Handle<CURL, curl_easy_cleanup>;
+using Url = Handle<CURLU, curl_url_cleanup>;
+using HeaderList = Handle<curl_slist, curl_slist_free_all>;
 
 #ifdef CURL_WRITEFUNC_ERROR
 constexpr std::size_t WRITE_STOP = CURL_WRITEFUNC_ERROR;
@@ -171,11 +162,10 @@ Url parseUrl(const std::string& text) {
 }
 
 bool isHttpScheme(CURLU* u) {
-  char* scheme = nullptr;
-  if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) return false;
-  bool http = std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0;
-  curl_free(scheme);
-  return http;
+  char* got = nullptr;
+  if (curl_url_get(u, CURLUPART_SCHEME, &got, 0) != CURLUE_OK || !got) return false;
+  Handle<char, curl_free> scheme(got);
+  return std::strcmp(scheme.get(), "http") == 0 || std::strcmp(scheme.get(), "https") == 0;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct MappedFile {
   }
 };
 
-void MappedFileCloser::operator()(MappedFile* file) const { std::unique_ptr<MappedFile> owned(file); }
+void mappedFileClose(MappedFile* file) { delete file; }
 
 MappedFileHandle mapFileReadWrite(std::u16string_view path) {
   std::string p = utf16ToUtf8(path);

@@ -2,17 +2,13 @@
 
 #include <gio/gio.h>
 
-#include <memory>
-
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
 
 namespace {
-struct GFreeDeleter {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using GString8 = std::unique_ptr<gchar, GFreeDeleter>;
+using GString8 = Handle<gchar, g_free>;
 }  // namespace
 
 std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extension) {

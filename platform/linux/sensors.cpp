@@ -98,14 +98,14 @@ struct SensorSession {
   double factor = 1.0;  // the subsystem's unit into the reported one
 };
 
-void SensorSessionDeleter::operator()(SensorSession* s) const { std::default_delete<SensorSession>()(s); }
+void sensorSessionClose(SensorSession* s) { delete s; }
 
 SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   fs::path bus = fs::path(sysfsRoot()) / "bus" / "iio" / "devices";
   std::error_code ec;
   if (!fs::is_directory(bus, ec)) return SensorOpenStatus::UNAVAILABLE;
 
-  SensorSessionPtr s(std::make_unique<SensorSession>().release());
+  SensorSessionPtr s(new SensorSession);
   s->kind = kind;
   const char* type = kind == SensorKind::MOTION ? "accel" : "magn";
   s->factor = kind == SensorKind::MOTION ? 1.0 / STANDARD_GRAVITY : MILLIGAUSS_PER_GAUSS;

@@ -41,7 +41,7 @@ StagedFile::~StagedFile() { discard(); }
 
 bool StagedFile::open(std::u16string_view target) {
   discard();
-  std::u16string path = resolvedPath(target).value_or(std::u16string(target));
+  std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
   std::string native = utf16ToUtf8(path);
   struct stat st;
   bool exists = stat(native.c_str(), &st) == 0;

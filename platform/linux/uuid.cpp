@@ -2,16 +2,15 @@
 
 #include <glib.h>
 
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
 
 std::optional<std::u16string> uuidCreate() {
-  gchar* s = g_uuid_string_random();
+  Handle<gchar, g_free> s(g_uuid_string_random());
   if (!s) return std::nullopt;
-  std::u16string out = utf8ToUtf16(s);
-  g_free(s);
-  return out;
+  return utf8ToUtf16(s.get());
 }
 
 bool uuidIsValid(std::u16string_view text) {

@@ -14,7 +14,7 @@ int64_t stopPipeline() { return 0; }
 bool pipelineHeld() { return false; }
 void requestPhoto() {}
 bool photoRequested() { return false; }
-void PreviewFrameDeleter::operator()(PreviewFrame* frame) const { delete frame; }
+void previewFrameRelease(PreviewFrame* frame) { delete frame; }
 PreviewFramePtr latestPreviewFrame() { return nullptr; }
 PreviewPixels previewPixels(const PreviewFrame&) { return {}; }
 bool writeJpegFile(const std::u16string&, uint32_t, uint32_t, const uint8_t*, ptrdiff_t, int) {

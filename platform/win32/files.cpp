@@ -5,6 +5,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <utility>
+
+#include "platform/handle.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -21,7 +24,7 @@ std::u16string shellList(std::u16string_view path) {
   return list;  // c_str() adds the second zero
 }
 
-int shellOperation(UINT op, std::u16string_view source, const std::u16string* destination) {
+Status shellOperation(UINT op, std::u16string_view source, const std::u16string* destination) {
   std::u16string from = shellList(source);
   std::u16string to = destination ? shellList(*destination) : std::u16string();
   SHFILEOPSTRUCTW fo = {};
@@ -29,7 +32,10 @@ int shellOperation(UINT op, std::u16string_view source, const std::u16string* de
   fo.pFrom = wide(from);
   fo.pTo = destination ? wide(to) : nullptr;
   fo.fFlags = kQuietFlags;
-  return sys::shFileOperationW(&fo);
+  int r = sys::shFileOperationW(&fo);
+  if (r == 0) return Status();
+  Operation what = op == FO_COPY ? Operation::COPY : op == FO_MOVE ? Operation::MOVE : Operation::REMOVE;
+  return Status(what, r, Status::SHELL);
 }
 
 std::int64_t millisecondsOf(const FILETIME& ft) {
@@ -37,12 +43,12 @@ std::int64_t millisecondsOf(const FILETIME& ft) {
   return static_cast<std::int64_t>(t / 10000) - 11644473600000LL;
 }
 
-struct FindCloser {
-  HANDLE h;
-  ~FindCloser() {
-    if (h != INVALID_HANDLE_VALUE) FindClose(h);
-  }
+struct FindTraits {
+  using Value = HANDLE;
+  static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(HANDLE h) { FindClose(h); }
 };
+using FindHandle = UniqueHandle<FindTraits>;
 
 // The final path of an existing item, "\\?\" prefix removed.
 std::optional<std::u16string> finalPath(const std::u16string& path) {
@@ -71,13 +77,13 @@ bool staysInside(const std::u16string& path, const std::u16string& top) {
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return true;
   std::u16string pattern = path + u"\\*";
   WIN32_FIND_DATAW fd;
-  FindCloser find{FindFirstFileW(wide(pattern), &fd)};
-  if (find.h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     std::u16string name = fromWide(fd.cFileName);
     if (name == u"." || name == u"..") continue;
     if (!staysInside(path + u"\\" + name, top)) return false;
-  } while (FindNextFileW(find.h, &fd));
+  } while (FindNextFileW(find.get(), &fd));
   return true;
 }
 
@@ -130,7 +136,7 @@ std::u16string_view pathNames(std::u16string_view path) {
   return path.size() >= 2 ? path.substr(2) : std::u16string_view();
 }
 
-std::optional<std::u16string> resolvedPath(std::u16string_view path) {
+std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::u16string head(path), tail;
   while (GetFileAttributesW(wide(head)) == INVALID_FILE_ATTRIBUTES) {
     std::size_t slash = head.rfind(u'\\');
@@ -155,8 +161,8 @@ ItemKind itemKind(std::u16string_view path) {
 Lookup lookupItem(std::u16string_view path, ItemInfo* info) {
   std::u16string p(path);
   WIN32_FIND_DATAW fd;
-  FindCloser find{FindFirstFileW(wide(p), &fd)};
-  if (find.h == INVALID_HANDLE_VALUE) {
+  FindHandle find(FindFirstFileW(wide(p), &fd));
+  if (!find) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND) return Lookup::NOT_FOUND;
     if (e == ERROR_INVALID_NAME) return Lookup::INVALID_NAME;
@@ -176,8 +182,8 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
   std::u16string pattern(path);
   pattern += u"\\*";
   WIN32_FIND_DATAW fd;
-  FindCloser find{FindFirstFileW(wide(pattern), &fd)};
-  if (find.h == INVALID_HANDLE_VALUE)
+  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  if (!find)
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
   do {
     std::u16string name = fromWide(fd.cFileName);
@@ -188,7 +194,7 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
     item.isDirectory = folder;
     item.isLink = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     items.push_back(std::move(item));
-  } while (FindNextFileW(find.h, &fd));
+  } while (FindNextFileW(find.get(), &fd));
   return Lookup::FOUND;
 }
 
@@ -197,23 +203,26 @@ bool isFolderEmpty(std::u16string_view path) {
   return PathIsDirectoryEmptyW(wide(p)) != FALSE;
 }
 
-bool removeEmptyFolder(std::u16string_view path) {
+Status removeEmptyFolder(std::u16string_view path) {
   std::u16string p(path);
-  return RemoveDirectoryW(wide(p)) != FALSE;
+  if (!RemoveDirectoryW(wide(p))) return Status::lastError(Operation::REMOVE);
+  return Status();
 }
 
-bool copyItem(std::u16string_view source, std::u16string_view destination) {
+Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
-  return treeStaysInside(source) && shellOperation(FO_COPY, source, &to) == 0;
+  if (!treeStaysInside(source)) return Status(Operation::COPY, ERROR_ACCESS_DENIED);
+  return shellOperation(FO_COPY, source, &to);
 }
 
-bool moveItem(std::u16string_view source, std::u16string_view destination) {
+Status moveItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
-  return shellOperation(FO_MOVE, source, &to) == 0;
+  return shellOperation(FO_MOVE, source, &to);
 }
 
-bool removeItem(std::u16string_view path) {
-  return treeStaysInside(path) && shellOperation(FO_DELETE, path, nullptr) == 0;
+Status removeItem(std::u16string_view path) {
+  if (!treeStaysInside(path)) return Status(Operation::REMOVE, ERROR_ACCESS_DENIED);
+  return shellOperation(FO_DELETE, path, nullptr);
 }
 
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
@@ -236,24 +245,26 @@ File& File::operator=(File&& other) noexcept {
 }
 File::~File() { close(); }
 
-bool File::open(std::u16string_view path, Mode mode) {
+Status File::open(std::u16string_view path, Mode mode) {
   close();
   DWORD access = mode == READ_EXISTING ? GENERIC_READ : GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
   if (mode == WRITE_ALWAYS) disposition = OPEN_ALWAYS;
   if (mode == WRITE_NEW) disposition = CREATE_NEW;
+  if (mode == WRITE_REPLACE) disposition = CREATE_ALWAYS;
   std::u16string p(path);
   HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return Status::lastError(Operation::OPEN);
   handle_ = h;
-  return true;
+  return Status();
 }
 
 bool File::isOpen() const { return handle_ != nullptr; }
 
-void File::close() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
+Status File::close() {
+  if (!handle_) return Status();
+  BOOL closed = CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr)));
+  return closed ? Status() : Status::lastError(Operation::CLOSE);
 }
 
 std::optional<std::uint64_t> File::size() {
@@ -262,35 +273,43 @@ std::optional<std::uint64_t> File::size() {
   return static_cast<std::uint64_t>(s.QuadPart);
 }
 
-std::optional<std::size_t> File::read(void* buffer, std::size_t count) {
-  if (!handle_) return std::nullopt;
+Result<std::size_t> File::read(void* buffer, std::size_t count) {
+  if (!handle_) return Status(Operation::READ, ERROR_INVALID_HANDLE);
   DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
   DWORD got = 0;
-  if (!sys::readFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr)) return std::nullopt;
-  return got;
+  if (!sys::readFile(static_cast<HANDLE>(handle_), buffer, want, &got, nullptr))
+    return Status::lastError(Operation::READ);
+  return static_cast<std::size_t>(got);
 }
 
-bool File::write(const void* bytes, std::size_t count) {
-  if (!handle_) return false;
+Status File::write(const void* bytes, std::size_t count) {
+  if (!handle_) return Status(Operation::WRITE, ERROR_INVALID_HANDLE);
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
     DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
     DWORD done = 0;
-    if (!sys::writeFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr) || done == 0)
-      return false;
+    if (!sys::writeFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr))
+      return Status::lastError(Operation::WRITE);
+    if (done == 0) return Status(Operation::WRITE, ERROR_WRITE_FAULT);
     p += done;
     count -= done;
   }
-  return true;
+  return Status();
 }
 
-bool File::seek(std::int64_t position) {
-  if (!handle_) return false;
+Status File::seek(std::int64_t position) {
+  if (!handle_) return Status(Operation::SEEK, ERROR_INVALID_HANDLE);
   LARGE_INTEGER to;
   to.QuadPart = position;
-  return SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN) != FALSE;
+  if (!SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN))
+    return Status::lastError(Operation::SEEK);
+  return Status();
 }
 
-bool File::setEnd() { return handle_ && SetEndOfFile(static_cast<HANDLE>(handle_)) != FALSE; }
+Status File::setEnd() {
+  if (!handle_) return Status(Operation::SET_END, ERROR_INVALID_HANDLE);
+  if (!SetEndOfFile(static_cast<HANDLE>(handle_))) return Status::lastError(Operation::SET_END);
+  return Status();
+}
 
 }  // namespace tav::platform

@@ -21,10 +21,11 @@ std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) 
   return out;
 }
 
-bool createFolderWithParents(std::u16string_view path) {
+Status createFolderWithParents(std::u16string_view path) {
   std::u16string p(path);
   int r = SHCreateDirectoryExW(nullptr, wide(p), nullptr);
-  return r == ERROR_SUCCESS || r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS;
+  if (r == ERROR_SUCCESS || r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS) return Status();
+  return Status(Operation::MAKE_FOLDER, r);
 }
 
 }  // namespace tav::platform

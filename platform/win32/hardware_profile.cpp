@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <type_traits>
+
+#include "platform/handle.h"
 #include "platform/utf.h"
 #include "platform/win32/wide.h"
 
@@ -16,16 +19,16 @@ std::optional<std::u16string> currentHardwareProfileGuid() {
 }
 
 std::optional<std::string> machineIdentity() {
-  HKEY key = nullptr;
+  HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
-                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
     return std::nullopt;
+  Handle<std::remove_pointer_t<HKEY>, RegCloseKey> key(opened);
   wchar_t buf[128] = {};
   DWORD type = 0;
   DWORD bytes = sizeof buf - sizeof(wchar_t);
-  LONG rc = RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(buf),
-                             &bytes);
-  RegCloseKey(key);
+  LONG rc = RegQueryValueExW(key.get(), L"MachineGuid", nullptr, &type,
+                             reinterpret_cast<BYTE*>(buf), &bytes);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   std::size_t len = 0;
   while (len < bytes / sizeof(wchar_t) && buf[len]) ++len;

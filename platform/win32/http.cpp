@@ -9,19 +9,16 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <memory>
 #include <optional>
 
+#include "platform/handle.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
 
 namespace {
 
-struct InternetCloser {
-  void operator()(void* h) const { InternetCloseHandle(static_cast<HINTERNET>(h)); }
-};
-using Internet = std::unique_ptr<void, InternetCloser>;
+using Internet = Handle<void, InternetCloseHandle>;
 
 HttpOutcome outcome(HttpStage stage, DWORD status = 0) {
   return {stage, static_cast<int>(status)};

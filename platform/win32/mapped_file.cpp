@@ -9,29 +9,19 @@
 namespace tav::platform {
 
 namespace {
-// CreateFileW fails with INVALID_HANDLE_VALUE, CreateFileMappingW with null.
-struct FileTraits {
-  using Value = HANDLE;
-  static Value invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(Value h) { ::CloseHandle(h); }
-};
-struct MappingTraits {
-  using Value = HANDLE;
-  static Value invalid() { return nullptr; }
-  static void close(Value h) { ::CloseHandle(h); }
-};
 void unmapView(void* view) { ::UnmapViewOfFile(view); }
 }  // namespace
 
 // Members close in reverse order: the view, then the mapping, then the file.
 struct MappedFile {
-  UniqueHandle<FileTraits> file;
-  UniqueHandle<MappingTraits> mapping;
+  // CreateFileW fails with INVALID_HANDLE_VALUE, CreateFileMappingW with null.
+  FileHandle file;
+  Handle<void, CloseHandle> mapping;
   Handle<void, unmapView> view;
   std::size_t size = 0;
 };
 
-void MappedFileCloser::operator()(MappedFile* file) const { std::unique_ptr<MappedFile> owned(file); }
+void mappedFileClose(MappedFile* file) { delete file; }
 
 MappedFileHandle mapFileReadWrite(std::u16string_view path) {
   std::u16string p(path);

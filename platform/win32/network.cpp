@@ -7,21 +7,15 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
-#include <memory>
+#include "platform/handle.h"
 
 namespace tav::platform {
-
-namespace {
-struct TableFree {
-  void operator()(MIB_IF_TABLE2* t) const { FreeMibTable(t); }
-};
-}  // namespace
 
 std::optional<std::vector<NetworkInterfaceInfo>> listNetworkInterfaces() {
   MIB_IF_TABLE2* raw = nullptr;
   DWORD status = GetIfTable2(&raw);
   // Released also after a failed call that gave a table.
-  std::unique_ptr<MIB_IF_TABLE2, TableFree> table(raw);
+  Handle<MIB_IF_TABLE2, FreeMibTable> table(raw);
   if (status != NO_ERROR || !table) return std::nullopt;
   std::vector<NetworkInterfaceInfo> out;
   out.reserve(table->NumEntries);

@@ -9,33 +9,13 @@
 #include <propidl.h>
 #include <sensors.h>
 #include <sensorsapi.h>
+#include <wrl/client.h>
 
 namespace tav::platform {
 
 namespace {
 
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() { reset(); }
-  void reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-  }
-  T** out() {
-    reset();
-    return &p_;
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
+using Microsoft::WRL::ComPtr;
 
 class PropVariant {
  public:
@@ -68,44 +48,44 @@ struct SensorSession {
   ComPtr<ISensorCollection> collection;
   ComPtr<ISensor> sensor;
   ~SensorSession() {
-    sensor.reset();
-    collection.reset();
-    manager.reset();
+    sensor.Reset();
+    collection.Reset();
+    manager.Reset();
     if (comStarted) CoUninitialize();
   }
 };
 
-void SensorSessionDeleter::operator()(SensorSession* s) const { std::default_delete<SensorSession>()(s); }
+void sensorSessionClose(SensorSession* s) { delete s; }
 
 SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
-  SensorSessionPtr s(std::make_unique<SensorSession>().release());
+  SensorSessionPtr s(new SensorSession);
   s->kind = kind;
   s->comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   HRESULT hr = CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ISensorManager, reinterpret_cast<void**>(s->manager.out()));
+                                IID_ISensorManager, &s->manager);
   if (hr == ACCESS_DISABLED_BY_POLICY) return SensorOpenStatus::DISABLED_BY_POLICY;
   if (FAILED(hr) || !s->manager) return SensorOpenStatus::UNAVAILABLE;
 
   const GUID& category = kind == SensorKind::MOTION ? SENSOR_CATEGORY_MOTION : SENSOR_CATEGORY_ORIENTATION;
-  HRESULT found = s->manager->GetSensorsByCategory(category, s->collection.out());
+  HRESULT found = s->manager->GetSensorsByCategory(category, &s->collection);
   // Asked whatever the lookup gave; the answer is not looked at.
-  s->manager->RequestPermissions(GetForegroundWindow(), s->collection.get(), TRUE);
+  s->manager->RequestPermissions(GetForegroundWindow(), s->collection.Get(), TRUE);
 
   ULONG count = 0;
   if (SUCCEEDED(found) && s->collection && SUCCEEDED(s->collection->GetCount(&count))) {
     // The motion sensor is asked for even from an empty collection; the
     // orientation sensor only when there is one.
     if (kind == SensorKind::MOTION || count != 0) {
-      if (FAILED(s->collection->GetAt(0, s->sensor.out()))) s->sensor.reset();
+      if (FAILED(s->collection->GetAt(0, &s->sensor))) s->sensor.Reset();
     }
   }
   if (s->sensor) {
     ComPtr<IPortableDeviceValues> values;
     if (SUCCEEDED(CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IPortableDeviceValues, reinterpret_cast<void**>(values.out()))) &&
+                                   IID_IPortableDeviceValues, &values)) &&
         SUCCEEDED(values->SetUnsignedIntegerValue(SENSOR_PROPERTY_CURRENT_REPORT_INTERVAL, 20))) {
       ComPtr<IPortableDeviceValues> results;
-      s->sensor->SetProperties(values.get(), results.out());
+      s->sensor->SetProperties(values.Get(), &results);
     }
   }
   session = std::move(s);
@@ -115,7 +95,7 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
 bool readSensorReport(SensorSession& s, SensorValues& values) {
   if (!s.sensor) return false;
   ComPtr<ISensorDataReport> report;
-  if (FAILED(s.sensor->GetData(report.out())) || !report) return false;
+  if (FAILED(s.sensor->GetData(&report)) || !report) return false;
   auto read = [&](const PROPERTYKEY& key, double& value) {
     PropVariant v;
     if (SUCCEEDED(report->GetSensorValue(key, v.get()))) v.readInto(value);

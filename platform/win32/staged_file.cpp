@@ -11,8 +11,6 @@
 
 namespace tav::platform {
 
-void StagedHandleTraits::close(Value handle) { CloseHandle(static_cast<HANDLE>(handle)); }
-
 namespace {
 
 std::u16string folderOf(const std::u16string& path) {
@@ -36,7 +34,7 @@ StagedFile::~StagedFile() { discard(); }
 
 bool StagedFile::open(std::u16string_view target) {
   discard();
-  std::u16string path = resolvedPath(target).value_or(std::u16string(target));
+  std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
   DWORD attributes = GetFileAttributesW(wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;

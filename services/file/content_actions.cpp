@@ -26,16 +26,16 @@ constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
 
 // Steps shared by both reads: the path must name a file that opens for
 // reading and is smaller than 4 GiB.
-bool openForReading(std::u16string_view callbackId, std::u16string& url, platform::File& file,
-                    std::uint64_t& size) {
+bool openForReading(std::u16string_view callbackId, std::string_view action, std::u16string& url,
+                    platform::File& file, std::u16string& path, std::uint64_t& size) {
   ResolvedPath item;
   if (!resolvePathArgument(callbackId, url, true, item)) return false;
   if (item.isDirectory) {
     reportFileError(callbackId, TYPE_MISMATCH_ERR);
     return false;
   }
-  if (!file.open(item.path, platform::File::READ_EXISTING)) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+  if (platform::Status opened = file.open(item.path, platform::File::READ_EXISTING); !opened) {
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, action, item.path, opened);
     return false;
   }
   std::optional<std::uint64_t> s = file.size();
@@ -44,6 +44,7 @@ bool openForReading(std::u16string_view callbackId, std::u16string& url, platfor
     return false;
   }
   size = *s;
+  path = std::move(item.path);
   return true;
 }
 
@@ -92,8 +93,9 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   std::u16string url = stringArgument(list, 0);
   std::u16string encoding = stringArgument(list, 1);
   platform::File file;
+  std::u16string path;
   std::uint64_t size = 0;
-  if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
+  if (!openForReading(callbackId, "File readAsText", url, file, path, size)) return HR_S_OK;
   // Reading and the encoding both fail with ABORT_ERR, so the encoding may
   // be tested before the bytes are read.
   if (!ascii::equalsNoCase(encoding, u"UTF-8")) {
@@ -109,9 +111,9 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   std::uint64_t total = 0;
   bool ended = false;  // a zero byte ends the text
   while (!ended) {
-    std::optional<std::size_t> got = file.read(piece.data() + carried, piece.size() - carried);
+    platform::Result<std::size_t> got = file.read(piece.data() + carried, piece.size() - carried);
     if (!got) {
-      reportFileError(callbackId, ABORT_ERR);
+      reportFailure(callbackId, ABORT_ERR, "File readAsText", path, got.status());
       return HR_S_OK;
     }
     total += *got;
@@ -137,8 +139,9 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_END})) return HR_E_FAIL;
   std::u16string url = stringArgument(list, 0);
   platform::File file;
+  std::u16string path;
   std::uint64_t size = 0;
-  if (!openForReading(callbackId, url, file, size)) return HR_S_OK;
+  if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
   constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
   std::u16string statement =
       beginSuccessStatement(callbackId, false, prefix.size() + (size + 2) / 3 * 4 + 1);
@@ -148,9 +151,9 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
     // Fill the piece completely, so only the last one is short.
     std::size_t filled = 0;
     while (filled < piece.size()) {
-      std::optional<std::size_t> got = file.read(piece.data() + filled, piece.size() - filled);
+      platform::Result<std::size_t> got = file.read(piece.data() + filled, piece.size() - filled);
       if (!got) {
-        reportFileError(callbackId, ABORT_ERR);
+        reportFailure(callbackId, ABORT_ERR, "File readAsDataURL", path, got.status());
         return HR_S_OK;
       }
       if (*got == 0) break;
@@ -182,8 +185,8 @@ HResult write(std::u16string_view callbackId, std::u16string_view args) {
   ResolvedPath item;
   if (!resolvePathArgument(callbackId, url, false, item)) return HR_S_OK;
   platform::File file;
-  if (!file.open(item.path, platform::File::WRITE_ALWAYS)) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+  if (platform::Status opened = file.open(item.path, platform::File::WRITE_ALWAYS); !opened) {
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, "File write", item.path, opened);
     return HR_S_OK;
   }
   // Empty data has nothing to convert; a new file stays empty.
@@ -193,15 +196,16 @@ HResult write(std::u16string_view callbackId, std::u16string_view args) {
   }
   std::string bytes = toUtf8Replacing(data);
   data = std::u16string();
-  if (!file.seek(position)) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+  if (platform::Status moved = file.seek(position); !moved) {
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, "File write", item.path, moved);
     return HR_S_OK;
   }
-  if (!file.write(bytes.data(), bytes.size())) {
-    reportFileError(callbackId, ABORT_ERR);
+  platform::Status written = file.write(bytes.data(), bytes.size());
+  if (written) written = file.close();
+  if (!written) {
+    reportFailure(callbackId, ABORT_ERR, "File write", item.path, written);
     return HR_S_OK;
   }
-  file.close();
   sendSuccess(callbackId, false, decimalText(static_cast<long long>(bytes.size())));
   return HR_S_OK;
 }
@@ -218,12 +222,14 @@ HResult truncate(std::u16string_view callbackId, std::u16string_view args) {
     return HR_S_OK;
   }
   platform::File file;
-  if (!file.open(item.path, platform::File::WRITE_EXISTING)) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+  if (platform::Status opened = file.open(item.path, platform::File::WRITE_EXISTING); !opened) {
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, "File truncate", item.path, opened);
     return HR_S_OK;
   }
-  if (!file.seek(size) || !file.setEnd()) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+  platform::Status ended = file.seek(size);
+  if (ended) ended = file.setEnd();
+  if (!ended) {
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, "File truncate", item.path, ended);
     return HR_S_OK;
   }
   file.close();

@@ -7,6 +7,7 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/log.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
 
@@ -42,6 +43,7 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
   std::u16string sourceUrl = stringArgument(list, 0);
   std::u16string parentUrl = stringArgument(list, 1);
   std::u16string newName = stringArgument(list, 2);
+  const char* kind = move ? "File moveTo" : "File copyTo";
 
   ResolvedPath source;
   if (!resolvePathArgument(callbackId, sourceUrl, true, source)) return HR_S_OK;
@@ -80,16 +82,19 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
       return HR_S_OK;
     }
   } else if (there == platform::ItemKind::FILE ||
-             (there == platform::ItemKind::FOLDER &&
-              (!platform::isFolderEmpty(*destination) ||
-               !platform::removeEmptyFolder(*destination)))) {
+             (there == platform::ItemKind::FOLDER && !platform::isFolderEmpty(*destination))) {
     reportFileError(callbackId, INVALID_MODIFICATION_ERR);
     return HR_S_OK;
+  } else if (there == platform::ItemKind::FOLDER) {
+    if (platform::Status removed = platform::removeEmptyFolder(*destination); !removed) {
+      reportFailure(callbackId, INVALID_MODIFICATION_ERR, kind, *destination, removed);
+      return HR_S_OK;
+    }
   }
-  bool done = move ? platform::moveItem(source.path, *destination)
-                   : platform::copyItem(source.path, *destination);
+  platform::Status done = move ? platform::moveItem(source.path, *destination)
+                               : platform::copyItem(source.path, *destination);
   if (!done) {
-    reportFileError(callbackId, INVALID_MODIFICATION_ERR);
+    reportFailure(callbackId, INVALID_MODIFICATION_ERR, kind, source.path, done);
     return HR_S_OK;
   }
   answerEntry(callbackId, *destination, source.isDirectory);
@@ -108,8 +113,9 @@ HResult removeEntry(std::u16string_view callbackId, std::u16string_view args, bo
     reportFileError(callbackId, INVALID_MODIFICATION_ERR);
     return HR_S_OK;
   }
-  if (!platform::removeItem(target.path)) {
-    reportFileError(callbackId, NOT_FOUND_ERR);
+  if (platform::Status removed = platform::removeItem(target.path); !removed) {
+    reportFailure(callbackId, NOT_FOUND_ERR, recursive ? "File removeRecursively" : "File remove",
+                  target.path, removed);
     return HR_S_OK;
   }
   sendSuccess(callbackId, false, u"null");
@@ -214,11 +220,12 @@ HResult findOrCreate(std::u16string_view callbackId, const std::u16string& targe
       reportFileError(callbackId, NOT_FOUND_ERR);
       return HR_S_OK;
     }
-    if (wantFolder) {
-      if (!platform::createFolderWithParents(target)) return HR_E_FAIL;
-    } else {
-      platform::File file;
-      if (!file.open(target, platform::File::WRITE_NEW)) return HR_E_FAIL;
+    platform::File file;
+    platform::Status made = wantFolder ? platform::createFolderWithParents(target)
+                                       : file.open(target, platform::File::WRITE_NEW);
+    if (!made) {
+      platform::logFailure(wantFolder ? "File getDirectory" : "File getFile", target, made);
+      return HR_E_FAIL;
     }
   } else if (options.create && options.exclusive) {
     reportFileError(callbackId, PATH_EXISTS_ERR);

@@ -5,6 +5,7 @@
 
 #include "bridge/hresult.h"
 #include "bridge/json_reader.h"
+#include "platform/status.h"
 
 namespace tav::file {
 
@@ -21,6 +22,10 @@ struct ResolvedPath {
 // reports ENCODING_ERR or checkPath's code and gives false on failure.
 bool resolvePathArgument(std::u16string_view callbackId, std::u16string& url, bool mustExist,
                          ResolvedPath& out);
+// Reports `code` for a platform step that failed, after logging its cause
+// as the failure of `action` ("File write") on `path`.
+void reportFailure(std::u16string_view callbackId, int code, std::string_view action,
+                   std::u16string_view path, const platform::Status& cause);
 // Element `index` of a parsed list with its escapes resolved.
 std::u16string stringArgument(const JsonList& list, std::size_t index);
 

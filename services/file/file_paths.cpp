@@ -5,7 +5,10 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/log.h"
 #include "platform/mime.h"
+#include "platform/shared_use.h"
+#include "platform/utf.h"
 #include "services/file/file_service.h"
 
 namespace tav::file {
@@ -20,6 +23,10 @@ struct Root {
 Root g_persistent;
 Root g_temporary;
 std::u16string g_temporaryRootName;
+// Every running instance shares the temporary root (it is named after the
+// machine); the last one to close removes it.
+platform::SharedUse g_temporaryUse;
+bool g_temporaryClaimed = false;
 
 constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
     u"FileError.NOT_FOUND_ERR",
@@ -49,7 +56,7 @@ bool insideARoot(std::u16string_view path) {
 // The second half of the inside test: where the path really leads once
 // links are followed must be inside a root as well.
 bool resolvesInsideARoot(std::u16string_view path) {
-  std::optional<std::u16string> real = platform::resolvedPath(path);
+  std::optional<std::u16string> real = platform::pathWithLinksResolved(path);
   if (!real) return false;
   return (!g_persistent.path.empty() && isInside(*real, g_persistent.resolved)) ||
          (!g_temporary.path.empty() && isInside(*real, g_temporary.resolved));
@@ -69,12 +76,17 @@ bool namesAreValid(std::u16string_view names) {
 bool createRoot(Root& root) {
   if (root.path.empty()) return false;
   // Something else under the root's name (a file) leaves it unusable.
-  if (!platform::createFolderWithParents(root.path) ||
-      platform::itemKind(root.path) != platform::ItemKind::FOLDER) {
+  platform::Status made = platform::createFolderWithParents(root.path);
+  bool folder = made && platform::itemKind(root.path) == platform::ItemKind::FOLDER;
+  if (!folder) {
+    if (!made)
+      platform::logFailure("File root", root.path, made);
+    else
+      platform::logFailure("File root", platform::utf16ToUtf8(root.path), "not a folder");
     root.path.clear();
     return false;
   }
-  root.resolved = platform::resolvedPath(root.path).value_or(root.path);
+  root.resolved = platform::pathWithLinksResolved(root.path).value_or(root.path);
   return true;
 }
 
@@ -100,12 +112,21 @@ int initRoots() {
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
     if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
-  createRoot(g_temporary);
+  // Made first so that the lock file's folder exists, and again once
+  // claimed, in case the last other instance removed it meanwhile.
+  if (createRoot(g_temporary)) {
+    g_temporaryClaimed = g_temporaryUse.claim(g_temporary.path);
+    createRoot(g_temporary);
+  }
   return createRoot(g_persistent) ? 0 : -1;
 }
 
 void removeTemporaryRoot() {
-  if (!g_temporary.path.empty()) platform::removeItem(g_temporary.path);
+  // Without a claim (no lock file could be made) the root goes as before.
+  if (!g_temporary.path.empty() && (!g_temporaryClaimed || g_temporaryUse.lastUser()))
+    platform::removeItem(g_temporary.path);
+  g_temporaryUse.release();
+  g_temporaryClaimed = false;
 }
 
 std::optional<std::u16string> urlToPath(std::u16string& url) {

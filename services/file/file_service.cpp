@@ -3,6 +3,7 @@
 
 #include "bridge/action_table.h"
 #include "bridge/results.h"
+#include "platform/log.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
 
@@ -56,6 +57,12 @@ bool resolvePathArgument(std::u16string_view callbackId, std::u16string& url, bo
   out.path = std::move(*path);
   out.isDirectory = check.isDirectory;
   return true;
+}
+
+void reportFailure(std::u16string_view callbackId, int code, std::string_view action,
+                   std::u16string_view path, const platform::Status& cause) {
+  platform::logFailure(action, path, cause);
+  reportFileError(callbackId, code);
 }
 
 std::u16string stringArgument(const JsonList& list, std::size_t index) {

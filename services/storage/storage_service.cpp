@@ -10,6 +10,8 @@
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/folders.h"
+#include "platform/log.h"
+#include "platform/utf.h"
 #include "services/storage/database_list.h"
 #include "services/storage/sql_confinement.h"
 #include "services/storage/sql_statement.h"
@@ -45,7 +47,14 @@ std::optional<std::u16string> databaseFolder() {
 HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* result) {
   // The folder is made before the arguments are looked at.
   std::optional<std::u16string> folder = databaseFolder();
-  if (!folder || !platform::createFolderWithParents(*folder)) return HR_E_FAIL;
+  if (!folder) {
+    platform::logFailure("Storage openDatabase", "", "no application-data folder");
+    return HR_E_FAIL;
+  }
+  if (platform::Status made = platform::createFolderWithParents(*folder); !made) {
+    platform::logFailure("Storage openDatabase", *folder, made);
+    return HR_E_FAIL;
+  }
 
   JsonList list;
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_INTEGER, JSON_END}))
@@ -61,7 +70,16 @@ HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* 
     sqlite3* raw = nullptr;
     int rc = sqlite3_open16(path.c_str(), &raw);
     Connection connection(raw);  // closed here if the open failed
-    if (rc != SQLITE_OK || !confineToOwnFile(raw)) return HR_E_FAIL;
+    if (rc != SQLITE_OK) {
+      platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
+                           raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+      return HR_E_FAIL;
+    }
+    if (!confineToOwnFile(raw)) {
+      platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
+                           "SQLite refused a confining setting");
+      return HR_E_FAIL;
+    }
     handle = addDatabase(std::move(connection), std::move(name)).handle;
   }
   if (result) *result = handle;

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,8 @@
 
 #include "bridge/ascii.h"
 #include "bridge/service_registry.h"
+#include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 #include "shell/webext/protocol.h"
 
@@ -24,17 +27,26 @@ namespace tav::gtkshell {
 
 namespace {
 
+// How long a connection may take to authenticate.
+constexpr guint kHelloLimitSeconds = 5;
+
+using platform::Fd;
+
 struct Connection {
-  int fd = -1;
+  Fd fd;
   guint watch = 0;
+  guint helloTimer = 0;
   bool authenticated = false;
   bool broken = false;
 };
 
 struct Server {
-  int listenFd = -1;
+  Fd listenFd;
   guint listenWatch = 0;
-  std::string folder, socketPath, token;
+  std::string folder, socketPath;
+  // One token per web process started, each good for one hello.
+  std::vector<std::string> tokens;
+  BridgeEndpoint lastHello;
   std::vector<std::shared_ptr<Connection>> connections;
   // The connections whose calls are being served, innermost last.
   std::vector<std::shared_ptr<Connection>> calls;
@@ -44,8 +56,9 @@ Server g_server;
 void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->watch) g_source_remove(c->watch);
   c->watch = 0;
-  if (c->fd >= 0) ::close(c->fd);
-  c->fd = -1;
+  if (c->helloTimer) g_source_remove(c->helloTimer);
+  c->helloTimer = 0;
+  c->fd.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
 }
@@ -101,15 +114,29 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   result.hasValue = slot.has_value();
   result.value = slot.value_or(0);
   if (!succeeded(hr)) result.message = failureMessage(hr);
-  if (!wire::sendFrame(c->fd, wire::FRAME_RESULT, wire::encodeResult(result))) markBroken(c);
+  if (!wire::sendFrame(c->fd.get(), wire::FRAME_RESULT, wire::encodeResult(result))) markBroken(c);
+}
+
+// Spends the token when it is one handed out and not used yet.
+bool spendToken(std::string_view token) {
+  auto match = g_server.tokens.end();
+  for (auto it = g_server.tokens.begin(); it != g_server.tokens.end(); ++it)
+    if (tokensEqual(token, *it)) match = it;
+  if (match == g_server.tokens.end()) return false;
+  g_server.lastHello = {g_server.socketPath, *match};
+  g_server.tokens.erase(match);
+  return true;
 }
 
 void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   if (!c->authenticated) {
-    if (frame.type == wire::FRAME_HELLO && tokensEqual(frame.payload, g_server.token))
+    if (frame.type == wire::FRAME_HELLO && spendToken(frame.payload)) {
       c->authenticated = true;
-    else
+      g_source_remove(c->helloTimer);
+      c->helloTimer = 0;
+    } else {
       markBroken(c);
+    }
     return;
   }
   if (frame.type == wire::FRAME_CALL) serveCall(c, frame);
@@ -118,7 +145,7 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
 
 std::shared_ptr<Connection> findConnection(int fd) {
   for (const auto& c : g_server.connections)
-    if (c->fd == fd) return c;
+    if (c->fd.get() == fd) return c;
   return nullptr;
 }
 
@@ -156,24 +183,54 @@ gboolean onReadable(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-bool samePeerUser(int fd) {
+pid_t parentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  char* contents = nullptr;
+  if (!g_file_get_contents(path, &contents, nullptr, nullptr)) return 0;
+  platform::Handle<char, g_free> text(contents);
+  // "pid (name) state ppid ...": the name may hold anything, so the
+  // fields after it are found from its last parenthesis.
+  int parent = 0;
+  const char* end = std::strrchr(text.get(), ')');
+  if (!end || std::sscanf(end + 1, " %*c %d", &parent) != 1) parent = 0;
+  return parent;
+}
+
+// The web processes are the host's children (or further descendants when
+// WebKit puts them in a sandbox), running as the same user.
+bool peerStartedByHost(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == getuid();
+  if (cred.uid != getuid()) return false;
+  pid_t host = getpid();
+  pid_t pid = cred.pid;
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    pid = parentOf(pid);
+    if (pid == host) return true;
+  }
+  return false;
+}
+
+gboolean onHelloLimit(gpointer data) {
+  std::shared_ptr<Connection> c = findConnection(GPOINTER_TO_INT(data));
+  if (c) {
+    c->helloTimer = 0;
+    markBroken(c);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean onAccept(gint fd, GIOCondition, gpointer) {
-  int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (peer < 0) return G_SOURCE_CONTINUE;
-  if (!samePeerUser(peer)) {
-    ::close(peer);
-    return G_SOURCE_CONTINUE;
-  }
+  Fd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!peer || !peerStartedByHost(peer.get())) return G_SOURCE_CONTINUE;
   auto c = std::make_shared<Connection>();
-  c->fd = peer;
-  c->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+  c->fd = std::move(peer);
+  c->watch = g_unix_fd_add(c->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                            onReadable, nullptr);
+  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit,
+                                        GINT_TO_POINTER(c->fd.get()));
   g_server.connections.push_back(c);
   return G_SOURCE_CONTINUE;
 }
@@ -197,55 +254,62 @@ std::string randomToken() {
 }  // namespace
 
 bool bridgeStart(BridgeEndpoint& endpoint) {
-  g_server.token = randomToken();
-  if (g_server.token.empty()) return false;
   // g_dir_make_tmp makes the folder accessible to its owner only; the
   // runtime folder is preferred, as it is per user and in memory.
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
   std::string pattern = "tavrine-XXXXXX";
-  GError* error = nullptr;
-  char* folder = nullptr;
   if (runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR)) {
     std::string templ = std::string(runtime) + "/" + pattern;
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    if (g_mkdtemp_full(buf.data(), 0700)) folder = g_strdup(buf.data());
+    if (g_mkdtemp_full(templ.data(), 0700)) g_server.folder = templ;
   }
-  if (!folder) folder = g_dir_make_tmp(pattern.c_str(), &error);
-  if (error) g_error_free(error);
-  if (!folder) return false;
-  g_server.folder = folder;
-  g_free(folder);
+  if (g_server.folder.empty()) {
+    GError* error = nullptr;
+    platform::Handle<char, g_free> made(g_dir_make_tmp(pattern.c_str(), &error));
+    if (!made) platform::logFailure("bridge folder", pattern, error ? error->message : "not made");
+    g_clear_error(&error);
+    if (!made) return false;
+    g_server.folder = made.get();
+  }
   g_server.socketPath = g_server.folder + "/bridge";
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (g_server.socketPath.size() >= sizeof addr.sun_path) return false;
+  if (g_server.socketPath.size() >= sizeof addr.sun_path) {
+    platform::logFailure("bridge socket", g_server.socketPath, "path too long for a socket");
+    return false;
+  }
   std::memcpy(addr.sun_path, g_server.socketPath.c_str(), g_server.socketPath.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd.get(), 8) != 0) {
+    platform::logFailure("bridge socket", g_server.socketPath, g_strerror(errno));
     return false;
   }
   ::chmod(g_server.socketPath.c_str(), 0600);
-  g_server.listenFd = fd;
-  g_server.listenWatch = g_unix_fd_add(fd, G_IO_IN, onAccept, nullptr);
+  g_server.listenFd = std::move(fd);
+  g_server.listenWatch = g_unix_fd_add(g_server.listenFd.get(), G_IO_IN, onAccept, nullptr);
   endpoint.socketPath = g_server.socketPath;
-  endpoint.token = g_server.token;
   return true;
 }
+
+std::string bridgeIssueToken() {
+  std::string token = randomToken();
+  if (!token.empty()) g_server.tokens.push_back(token);
+  return token;
+}
+
+BridgeEndpoint bridgeLastHello() { return g_server.lastHello; }
 
 void bridgeStop() {
   while (!g_server.connections.empty()) closeConnection(g_server.connections.back());
   if (g_server.listenWatch) g_source_remove(g_server.listenWatch);
   g_server.listenWatch = 0;
-  if (g_server.listenFd >= 0) ::close(g_server.listenFd);
-  g_server.listenFd = -1;
+  g_server.listenFd.reset();
   if (!g_server.socketPath.empty()) g_unlink(g_server.socketPath.c_str());
   if (!g_server.folder.empty()) g_rmdir(g_server.folder.c_str());
   g_server.socketPath.clear();
   g_server.folder.clear();
+  g_server.tokens.clear();
 }
 
 bool bridgeInCall() { return !g_server.calls.empty(); }
@@ -254,13 +318,13 @@ void bridgeRunInCall(std::string_view statement) {
   if (g_server.calls.empty()) return;
   std::shared_ptr<Connection> c = g_server.calls.back();
   if (c->broken) return;
-  if (!wire::sendFrame(c->fd, wire::FRAME_EVAL, statement)) {
+  if (!wire::sendFrame(c->fd.get(), wire::FRAME_EVAL, statement)) {
     c->broken = true;
     return;
   }
   wire::Frame frame;
   for (;;) {
-    if (!wire::receiveFrame(c->fd, frame)) {
+    if (!wire::receiveFrame(c->fd.get(), frame)) {
       c->broken = true;
       return;
     }

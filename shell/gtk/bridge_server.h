@@ -2,10 +2,11 @@
 // the web processes' extension connects to, and the serving of their
 // calls on the main loop.
 //
-// Only connections that prove themselves are served: the peer must run as
-// the same user (SO_PEERCRED) and its first frame must carry the random
-// token the host handed to its own web processes in the extension's
-// initialization data.
+// Only the host's own web processes are served: the peer must run as the
+// same user and descend from the host (SO_PEERCRED and the parent chain in
+// /proc), and its first frame, within a few seconds, must carry a token
+// the host handed to one of its web processes in the extension's
+// initialization data. Each token is good for one connection.
 #pragma once
 #include <string>
 #include <string_view>
@@ -18,7 +19,13 @@ struct BridgeEndpoint {
 };
 
 // Creates the folder and socket and starts accepting. False on failure.
+// Sets the endpoint's socket path.
 bool bridgeStart(BridgeEndpoint& endpoint);
+// A fresh token for one web process; empty when none could be made.
+std::string bridgeIssueToken();
+// The socket and token of the last connection that authenticated, for
+// tests that replay it.
+BridgeEndpoint bridgeLastHello();
 // Closes every connection and removes the socket and its folder.
 void bridgeStop();
 

@@ -18,6 +18,8 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
+#include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 #include "platform/main_loop.h"
 #include "shell/common/command_line.h"
@@ -138,7 +140,11 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
 // ends the process when its start page cannot be read.
 std::string applicationFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
-  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string base = ".";
+  if (getcwd(cwd, sizeof cwd))
+    base = cwd;
+  else
+    platform::logFailure("current folder", "", std::strerror(errno));
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
   std::string page = base + "/www/index.html";
@@ -210,9 +216,9 @@ int runHost(int argc, char** argv) {
   ViewOptions options;
   options.productTitle = TAVRINE_PRODUCT_TITLE;
   options.wwwFolder = canonical(base + "/www");
-  char* uri = g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr);
-  options.startUri = uri ? uri : "about:blank";
-  g_free(uri);
+  platform::Handle<char, g_free> uri(
+      g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
+  options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
   options.console = envFlag("TAVRINE_CONSOLE");
   options.devtools = envFlag("TAVRINE_DEVTOOLS");

@@ -185,7 +185,10 @@ GtkWindow* mainWindow() { return g_window.window; }
 
 void mainWindowAttachView(WebKitWebView* view) {
   g_window.view = view;
-  gtk_container_add(GTK_CONTAINER(g_window.window), GTK_WIDGET(view));
+  // The view sits in an overlay so that the capture window can cover it.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(g_window.window), overlay);
 }
 
 void mainWindowDocumentCompleted() {

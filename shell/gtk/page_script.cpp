@@ -16,9 +16,11 @@ namespace tav::gtkshell {
 
 namespace {
 
+using Value = platform::Handle<JSCValue, g_object_unref>;
+
 struct PageScript {
   WebKitWebView* view = nullptr;
-  GCancellable* cancellable = nullptr;
+  platform::Handle<GCancellable, g_object_unref> cancellable;
   bool ready = false;
   bool reportErrors = false;
   // One batch evaluates at a time; what is posted meanwhile waits and
@@ -38,7 +40,7 @@ void flush();
 void evaluate(const std::string& script, GAsyncReadyCallback done, gpointer data) {
   webkit_web_view_evaluate_javascript(g_page.view, script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable, done, data);
+                                      g_page.cancellable.get(), done, data);
 }
 
 struct Batch {
@@ -47,8 +49,7 @@ struct Batch {
 
 void oneByOneDone(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error) g_error_free(error);
   if (cancelled) return;
@@ -72,8 +73,7 @@ bool batchParses(const Batch& batch) {
 void batchDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   bool failed = error && g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
                                          WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
@@ -119,8 +119,7 @@ struct Wait {
 void waitDone(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
   (*wait)->done = true;
 }
@@ -135,7 +134,7 @@ gboolean waitTimedOut(gpointer data) {
 void pageScriptAttach(WebKitWebView* view, bool reportErrors) {
   g_page.view = view;
   g_page.reportErrors = reportErrors;
-  g_page.cancellable = g_cancellable_new();
+  g_page.cancellable.reset(g_cancellable_new());
 }
 
 void pageScriptDocumentReady() {
@@ -144,11 +143,8 @@ void pageScriptDocumentReady() {
 }
 
 void pageScriptDetach() {
-  if (g_page.cancellable) {
-    g_cancellable_cancel(g_page.cancellable);
-    g_object_unref(g_page.cancellable);
-  }
-  g_page.cancellable = nullptr;
+  if (g_page.cancellable) g_cancellable_cancel(g_page.cancellable.get());
+  g_page.cancellable.reset();
   g_page.syntaxChecker.reset();
   g_page.view = nullptr;
   g_page.ready = false;

@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/handle.h"
 #include "shell/gtk/main_window.h"
+#include "shell/gtk/navigation_policy.h"
 
 namespace tav::gtkshell {
 
@@ -41,13 +43,13 @@ void onClose(WebKitWebView*, gpointer) { mainWindowClose(); }
 WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) { return g_view.view; }
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  platform::Handle<WebKitApplicationInfo, webkit_application_info_unref> info(
+      webkit_application_info_new());
   // WebDriver reports these as the session's browserName and browserVersion.
-  webkit_application_info_set_name(info, g_view.productTitle.c_str());
-  webkit_application_info_set_version(info, TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
+  webkit_application_info_set_name(info.get(), g_view.productTitle.c_str());
+  webkit_application_info_set_version(info.get(), TAVRINE_VERSION_MAJOR, TAVRINE_VERSION_MINOR,
                                       TAVRINE_VERSION_PATCH);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
 }
 
@@ -56,7 +58,7 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
   webkit_web_context_set_web_extensions_directory(context, options->extensionFolder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(sss)", options->bridge.socketPath.c_str(),
-                             options->bridge.token.c_str(), options->wwwFolder.c_str()));
+                             bridgeIssueToken().c_str(), options->wwwFolder.c_str()));
 }
 
 }  // namespace
@@ -65,7 +67,8 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_view.devtools = options.devtools;
   g_view.productTitle = options.productTitle;
   WebKitWebContext* context = webkit_web_context_get_default();
-  // Read once per web process that starts; the options outlive them all.
+  // Called once per web process that starts, each with a token of its
+  // own; the options outlive them all.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),
                    const_cast<ViewOptions*>(&options));
   if (options.automation) {
@@ -73,26 +76,27 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
   }
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console);
-  webkit_settings_set_enable_developer_extras(settings, options.devtools);
+  platform::Handle<WebKitSettings, g_object_unref> settings(webkit_settings_new());
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), options.console);
+  webkit_settings_set_enable_developer_extras(settings.get(), options.devtools);
   // The application's own pages read their sibling files, as pages of
   // the local machine always could.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
+  // Windows the page opens are asked of the navigation policy, which sends
+  // web addresses to the browser; none opens here.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-      kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
-      nullptr);
-  webkit_user_content_manager_add_style_sheet(content, sheet);
-  webkit_user_style_sheet_unref(sheet);
+  platform::Handle<WebKitUserContentManager, g_object_unref> content(
+      webkit_user_content_manager_new());
+  platform::Handle<WebKitUserStyleSheet, webkit_user_style_sheet_unref> sheet(
+      webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+  webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-      "user-content-manager", content, "is-controlled-by-automation",
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
+      "user-content-manager", content.get(), "is-controlled-by-automation",
       options.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
   g_view.view = view;
 
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
@@ -100,6 +104,7 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(onClose), nullptr);
+  navigationPolicyAttach(view, options.wwwFolder);
   // Nothing dropped on the page is opened.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   return view;

@@ -6,14 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/handle.h"
+#include "shell/webext/app_folder.h"
 #include "shell/webext/protocol.h"
 
 // Generated from install_external.js.
@@ -22,87 +21,126 @@ extern "C" const char tavrine_install_external_js[];
 namespace {
 
 constexpr std::int32_t HR_E_FAIL = static_cast<std::int32_t>(0x80004005u);
+constexpr std::int32_t HR_E_ACCESSDENIED = static_cast<std::int32_t>(0x80070005u);
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct ObjectDeleter {
-  void operator()(void* p) const { if (p) g_object_unref(p); }
-};
+using tav::platform::Fd;
+using tav::platform::Handle;
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, ObjectDeleter>;
+using GObjectPtr = Handle<T, g_object_unref>;
+using Bytes = Handle<GBytes, g_bytes_unref>;
+
+// What a page's frames hold, kept up to date as documents come and go, so
+// that a call checks it with a comparison. Frames of a page share one
+// origin whenever their documents are files, so one document from outside
+// the www folder anywhere in the page could use a page's bridge through
+// its neighbours: while one is present, or while the top document is not
+// the application's own, the page's calls are refused.
+struct PageState {
+  bool topAdmitted = false;
+  int foreignFrames = 0;
+  // The script context of the top document, where statements sent
+  // during a call run.
+  GObjectPtr<JSCContext> context;
+};
+
+struct FrameState {
+  guint64 page = 0;
+  bool foreign = false;
+};
 
 struct Extension {
   WebKitWebExtension* extension = nullptr;
-  int fd = -1;
+  Fd fd;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
-  // The script context of each page's top document, where statements
-  // sent during a call run.
-  std::map<guint64, GObjectPtr<JSCContext>> pageContexts;
+  std::map<guint64, PageState> pages;
+  std::map<WebKitFrame*, FrameState> frames;
 };
 Extension g_ext;
 
-void disconnect() {
-  if (g_ext.fd >= 0) ::close(g_ext.fd);
-  g_ext.fd = -1;
-}
+void disconnect() { g_ext.fd.reset(); }
 
 bool connectToHost(const char* path, const char* token) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
-    ::close(fd);
-    return false;
-  }
+  if (std::strlen(path) >= sizeof addr.sun_path) return false;
   std::strcpy(addr.sun_path, path);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
-  g_ext.fd = fd;
-  if (!tav::wire::sendFrame(fd, tav::wire::FRAME_HELLO, token)) disconnect();
-  return g_ext.fd >= 0;
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  g_ext.fd = std::move(fd);
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_HELLO, token)) disconnect();
+  return static_cast<bool>(g_ext.fd);
 }
 
 // Only documents loaded from the application's own www folder get the
 // bridge; pages from elsewhere (other origins, data and blank frames) do
 // not.
 bool frameAdmitted(WebKitFrame* frame) {
+  return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder);
+}
+
+// A document that is not the application's own but could share its
+// origin. Blank, data and blob documents either are the page's own making
+// or have an origin of their own.
+bool foreignDocument(WebKitFrame* frame) {
   const char* uri = webkit_frame_get_uri(frame);
-  if (!uri || g_ext.wwwFolder.empty() || std::strncmp(uri, "file:", 5) != 0) return false;
-  std::string plain(uri);
-  plain = plain.substr(0, plain.find_first_of("?#"));
-  GCharPtr path(g_filename_from_uri(plain.c_str(), nullptr, nullptr));
-  if (!path) return false;
-  char real[PATH_MAX];
-  if (!::realpath(path.get(), real)) return false;
-  std::string_view r(real);
-  return r.size() > g_ext.wwwFolder.size() && r.starts_with(g_ext.wwwFolder) &&
-         r[g_ext.wwwFolder.size()] == '/';
+  if (!uri || !*uri) return false;
+  for (const char* inert : {"about:", "data:", "blob:"})
+    if (g_ascii_strncasecmp(uri, inert, std::strlen(inert)) == 0) return false;
+  return true;
+}
+
+void frameGone(gpointer, GObject* gone) {
+  auto found = g_ext.frames.find(reinterpret_cast<WebKitFrame*>(gone));
+  if (found == g_ext.frames.end()) return;
+  if (found->second.foreign) {
+    auto page = g_ext.pages.find(found->second.page);
+    if (page != g_ext.pages.end()) --page->second.foreignFrames;
+  }
+  g_ext.frames.erase(found);
+}
+
+// Records the document that has just replaced the frame's last one.
+void trackFrame(guint64 pageId, WebKitFrame* frame, bool admitted) {
+  PageState& page = g_ext.pages[pageId];
+  auto [it, added] = g_ext.frames.try_emplace(frame);
+  if (added) g_object_weak_ref(G_OBJECT(frame), frameGone, nullptr);
+  if (it->second.foreign) {
+    auto old = g_ext.pages.find(it->second.page);
+    if (old != g_ext.pages.end()) --old->second.foreignFrames;
+  }
+  it->second.page = pageId;
+  it->second.foreign = !admitted && foreignDocument(frame);
+  if (it->second.foreign) ++page.foreignFrames;
+  if (webkit_frame_is_main_frame(frame)) {
+    page.topAdmitted = admitted;
+    page.context.reset();
+  }
+}
+
+bool pageMayCall(guint64 pageId) {
+  auto found = g_ext.pages.find(pageId);
+  return found != g_ext.pages.end() && found->second.topAdmitted &&
+         found->second.foreignFrames == 0;
 }
 
 std::string valueText(JSCValue* value) {
   // to_string would stop at the first NUL character.
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  Bytes bytes(jsc_value_to_string_as_bytes(value));
   std::string out;
   if (bytes) {
     gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (data) out.assign(data, size);
-    g_bytes_unref(bytes);
   }
   return out;
 }
 
 void evaluateInPage(const std::string& script) {
-  auto found = g_ext.pageContexts.find(g_ext.callingPage);
-  if (found == g_ext.pageContexts.end()) return;
-  JSCContext* context = found->second.get();
+  auto found = g_ext.pages.find(g_ext.callingPage);
+  if (found == g_ext.pages.end() || !found->second.context) return;
+  JSCContext* context = found->second.context.get();
   GObjectPtr<JSCValue> result(
       jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
   // A statement that throws is the page's concern, not the caller's.
@@ -118,21 +156,21 @@ tav::wire::CallResult failure(const char* message) {
 
 // Sends the call and serves the host's statements until its result comes.
 tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
-  if (g_ext.fd < 0) return failure("E_FAIL: no connection to the host");
-  if (!tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_CALL, tav::wire::encodeCall(args))) {
+  if (!g_ext.fd) return failure("E_FAIL: no connection to the host");
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_CALL, tav::wire::encodeCall(args))) {
     disconnect();
     return failure("E_FAIL: the connection to the host was lost");
   }
   tav::wire::Frame frame;
   for (;;) {
-    if (!tav::wire::receiveFrame(g_ext.fd, frame)) {
+    if (!tav::wire::receiveFrame(g_ext.fd.get(), frame)) {
       disconnect();
       return failure("E_FAIL: the connection to the host was lost");
     }
     if (frame.type == tav::wire::FRAME_EVAL) {
       evaluateInPage(frame.payload);
-      if (g_ext.fd < 0) return failure("E_FAIL: the connection to the host was lost");
-      if (!tav::wire::sendFrame(g_ext.fd, tav::wire::FRAME_EVAL_DONE, {})) {
+      if (!g_ext.fd) return failure("E_FAIL: the connection to the host was lost");
+      if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_EVAL_DONE, {})) {
         disconnect();
         return failure("E_FAIL: the connection to the host was lost");
       }
@@ -161,10 +199,17 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
       args[i].text = valueText(v);
     }
   }
-  guint64 outer = g_ext.callingPage;
-  g_ext.callingPage = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
-  tav::wire::CallResult result = callHost(args);
-  g_ext.callingPage = outer;
+  auto id = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  tav::wire::CallResult result;
+  if (pageMayCall(id)) {
+    guint64 outer = g_ext.callingPage;
+    g_ext.callingPage = id;
+    result = callHost(args);
+    g_ext.callingPage = outer;
+  } else {
+    result = failure("E_ACCESSDENIED (0x80070005)");
+    result.hr = HR_E_ACCESSDENIED;
+  }
 
   // Success answers with the call's value (a number) or undefined; a
   // failure with [hresult, message] for the page-side wrapper to throw.
@@ -173,26 +218,24 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
                            : jsc_value_new_undefined(context);
   }
   GObjectPtr<JSCValue> hr(jsc_value_new_number(context, result.hr));
-  GBytes* text = g_bytes_new(result.message.data(), result.message.size());
-  GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text));
-  g_bytes_unref(text);
-  GPtrArray* items = g_ptr_array_new();
-  g_ptr_array_add(items, hr.get());
-  g_ptr_array_add(items, message.get());
-  JSCValue* answer = jsc_value_new_array_from_garray(context, items);
-  g_ptr_array_unref(items);
-  return answer;
+  Bytes text(g_bytes_new(result.message.data(), result.message.size()));
+  GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text.get()));
+  Handle<GPtrArray, g_ptr_array_unref> items(g_ptr_array_new());
+  g_ptr_array_add(items.get(), hr.get());
+  g_ptr_array_add(items.get(), message.get());
+  return jsc_value_new_array_from_garray(context, items.get());
 }
 
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   guint64 id = webkit_web_page_get_id(page);
-  bool main = webkit_frame_is_main_frame(frame);
-  if (main) g_ext.pageContexts.erase(id);
-  if (!frameAdmitted(frame)) return;
+  bool admitted = frameAdmitted(frame);
+  trackFrame(id, frame, admitted);
+  if (!admitted) return;
   GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   if (!context) return;
-  if (main) g_ext.pageContexts[id].reset(JSC_CONTEXT(g_object_ref(context.get())));
+  if (webkit_frame_is_main_frame(frame))
+    g_ext.pages[id].context.reset(JSC_CONTEXT(g_object_ref(context.get())));
   auto pageId = reinterpret_cast<gpointer>(static_cast<guintptr>(id));
   GObjectPtr<JSCValue> native(jsc_value_new_function_variadic(
       context.get(), "TavrineExec", G_CALLBACK(onExec), pageId, nullptr, JSC_TYPE_VALUE));

@@ -57,13 +57,17 @@ class Home:
 
 
 class Console:
-    def __init__(self, home, cwd=None, extra_env=None, wrapper=None):
-        """`wrapper`: a command prefix the console is started through."""
+    def __init__(self, home, cwd=None, extra_env=None, wrapper=None, stderr=None, user=None):
+        """`wrapper`: a command prefix the console is started through.
+        `stderr=subprocess.PIPE` keeps standard error for `close()` to read
+        (as `self.errors`); `user` runs the console as that user id."""
         cmd = (wrapper or []) + ([EMULATOR] if EMULATOR else []) + [exec_path()]
+        extra = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.proc = subprocess.Popen(
-            cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=home.env(extra_env),
-            cwd=cwd or home.root)
+            cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr,
+            env=home.env(extra_env), cwd=cwd or home.root, **extra)
         self.windows = WINDOWS
+        self.errors = ""
 
     def send(self, line):
         """Sends one raw input line and gives the parsed output line."""
@@ -84,6 +88,9 @@ class Console:
         """Ends input; gives the exit code."""
         self.proc.stdin.close()
         rest = self.proc.stdout.read()
+        if self.proc.stderr:
+            self.errors = self.proc.stderr.read().decode("utf-8", "replace")
+            self.proc.stderr.close()
         code = self.proc.wait(timeout=60)
         self.proc.stdout.close()
         self.rest = rest

@@ -47,6 +47,12 @@ Host(app_dir, display, home=None, env=None, args=(), webdriver=True,
              wait_for(expression, timeout=15)  (polls a JS expression until
                                                  truthy; gives its value)
              screenshot(path)                  (PNG of the page)
+             screen_pixels() -> Pixels         (what the screen shows over the
+                                                 client area, native widgets
+                                                 over the page included;
+                                                 .at(x, y) -> (r, g, b) in
+                                                 client coordinates)
+             click(x, y, button=1)             (the pointer at client (x, y))
     Console: console() -> [text, ...]          (the page's console messages
                                                  seen on the host's stderr)
              wait_console(text, timeout=15)    (until a message contains text)
@@ -277,6 +283,63 @@ def _x11():
     return _libx11
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Pixels:
+    """A 32-bit ZPixmap grab of Xvfb's 24-bit screen (B, G, R, x bytes)."""
+
+    def __init__(self, width, height, stride, data):
+        self.width, self.height, self.stride, self.data = width, height, stride, data
+
+    def at(self, x, y):
+        i = y * self.stride + x * 4
+        b, g, r = self.data[i], self.data[i + 1], self.data[i + 2]
+        return (r, g, b)
+
+
+def grab_window(display_name, window):
+    """What the screen shows of a window, its child windows included."""
+    lib = _x11()
+    lib.XGetImage.restype = ctypes.POINTER(_XImage)
+    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    u = ctypes.c_uint
+    lib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)] + \
+        [ctypes.POINTER(u)] * 4
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    dpy = lib.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = u(), u(), u(), u()
+        if not lib.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                ctypes.byref(w), ctypes.byref(h), ctypes.byref(border),
+                                ctypes.byref(depth)):
+            raise RuntimeError("no window %s" % window)
+        image = lib.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        im = image.contents
+        if im.bits_per_pixel != 32:
+            raise RuntimeError("unexpected %d bits per pixel" % im.bits_per_pixel)
+        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        pixels = Pixels(im.width, im.height, im.bytes_per_line, data)
+        lib.XFree(im.data)
+        lib.XFree(image)
+        return pixels
+    finally:
+        lib.XCloseDisplay(dpy)
+
+
 def send_wm_message(display_name, window, message, values):
     """Sends a client message about `window` to the root window, the way
     pagers and title bars ask the window manager for a change. Values are
@@ -457,6 +520,15 @@ class Host:
                 return out[-1] if out else None
             self._window = int(wait_until(find, timeout=15, what="the host's window"))
         return self._window
+
+    def screen_pixels(self):
+        return grab_window(self.display.name, self.window_id())
+
+    def click(self, x, y, button=1):
+        # No --sync: it waits for a motion, and there is none when the
+        # pointer already stands there.
+        self._xdotool("mousemove", "--window", str(self.window_id()), str(x), str(y),
+                      "click", str(button))
 
     def activate(self):
         self._xdotool("windowactivate", "--sync", str(self.window_id()))

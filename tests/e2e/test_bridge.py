@@ -1,6 +1,9 @@
 """The page's bridge to the native services, through the real host."""
-import http.server
-import threading
+import json
+import os
+import socket
+import struct
+import sys
 import time
 import unittest
 
@@ -139,77 +142,125 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.host.console().count("kit fired onNativeReady"), 1)
 
 
-class _Pages(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = ("<!doctype html><p id='foreign'>foreign</p><script>"
-                "parent.postMessage('external:' + typeof window.external, '*');"
-                "</script>").encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-class ForeignPageTest(unittest.TestCase):
-    """Only documents from the application's own www folder get the bridge."""
+class FramesTest(unittest.TestCase):
+    """Only documents from the application's own www folder get the bridge
+    (documents from elsewhere never load: tests/e2e/test_isolation.py)."""
 
     def setUp(self):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Pages)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.addCleanup(self.server.server_close)
-        self.addCleanup(self.server.shutdown)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.display = hosttest.Display()
         self.addCleanup(self.display.close)
-        self.app = hosttest.TempApp(INDEX, files={
-            "outside.html": "<!doctype html><p>outside www</p>",
-            "www/inner.html": "<!doctype html><p>inside www</p>",
-        })
+        self.app = hosttest.TempApp(INDEX, files={"www/inner.html": "<!doctype html><p>inside www</p>"})
         self.addCleanup(self.app.cleanup)
         self.host = hosttest.Host(self.app.root, self.display)
         self.addCleanup(self.host.stop)
         self.host.wait_for("kit.ready")
 
-    def test_foreign_frame_gets_no_external(self):
+    def test_data_frame_gets_no_external(self):
         self.host.execute("""
             window.addEventListener('message', function (e) { kit.frameSaw = e.data; });
             var f = document.createElement('iframe');
-            f.src = arguments[0];
-            document.body.appendChild(f);""", self.url)
+            f.src = 'data:text/html,<script>parent.postMessage(' +
+                    '"external:" + typeof window.external, "*")</' + 'script>';
+            document.body.appendChild(f);""")
         self.assertEqual(self.host.wait_for("kit.frameSaw"), "external:undefined")
         self.assertEqual(self.host.execute("return typeof window.external.TavrineExec"),
                          "function")
 
-    def test_navigation_elsewhere_loses_the_bridge(self):
-        for where, expected in (("www/inner.html", "function"), ("outside.html", "undefined"),
-                                (None, "undefined")):
-            with self.subTest(where=where):
-                url = self.url if where is None else "file://" + self.app.path(where)
-                self.host.execute("location.href = arguments[0];", url)
-                self.host.wait_for("location.href === %r && document.readyState === 'complete'"
-                                   % url)
-                self.assertEqual(self.host.execute(
-                    "return typeof (window.external && window.external.TavrineExec)"), expected)
+    def test_navigation_inside_www_keeps_the_bridge(self):
+        url = "file://" + self.app.path("www/inner.html")
+        self.host.execute("location.href = arguments[0];", url)
+        self.host.wait_for("location.href === %r && document.readyState === 'complete'" % url)
+        self.assertEqual(self.host.execute(
+            "return typeof (window.external && window.external.TavrineExec)"), "function")
 
-    def test_unreachable_link_shows_no_error_page(self):
-        port = hosttest.free_port()  # nothing listens there
-        start = self.host.execute("return location.href")
-        self.host.execute("""
-            var a = document.createElement('a');
-            a.href = arguments[0]; a.id = 'link'; a.textContent = 'link';
-            document.body.appendChild(a); a.click();""", "http://127.0.0.1:%d/" % port)
-        # A refused connection fails at once; give it ample time, then the
-        # page is still ours and still answers.
-        time.sleep(1.5)
-        later = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
-        self.host.wait_for("kit.results[%r]" % later)
-        self.assertEqual(self.host.execute("return location.href"), start)
-        self.assertEqual(self.host.execute("return document.getElementById('marker').textContent"),
-                         "bridge test page")
+
+# Speaks the bridge's frames (shell/webext/protocol.h). As a script, run by
+# the test host as a process of its own: argv log, socket, token; it tries
+# the spent token again and an idle connection, and writes what happened.
+REPLAY = r"""
+import json, socket, struct, sys, time
+
+HELLO, CALL = 1, 2
+
+
+def frame(kind, payload):
+    return struct.pack("=II", kind, len(payload)) + payload
+
+
+def call(*texts):
+    out = struct.pack("=I", len(texts))
+    for t in texts:
+        b = t.encode()
+        out += struct.pack("=II", 1, len(b)) + b
+    return out
+
+
+def attempt(path, hello, limit=15):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    s.settimeout(limit)
+    if hello is not None:
+        s.sendall(frame(HELLO, hello) + frame(CALL, call(
+            "replay", "HostProbe", "postMany", '["window.replayed = true;", 1]')))
+    start = time.monotonic()
+    try:
+        got = s.recv(64)
+    except ConnectionResetError:
+        got = b""
+    except socket.timeout:
+        got = None
+    s.close()
+    return {"closed": got == b"", "answered": bool(got), "after": time.monotonic() - start}
+
+
+if __name__ == "__main__":
+    log, path, token = sys.argv[1:4]
+    out = {"path": path, "token": token, "replay": attempt(path, token.encode()),
+           "idle": attempt(path, None)}
+    with open(log + ".part", "w") as f:
+        json.dump(out, f)
+    import os
+    os.rename(log + ".part", log)
+"""
+
+
+class BridgeSocketTest(unittest.TestCase):
+    """The socket serves the host's own web processes, each token once."""
+
+    def test_replayed_hello_and_idle_connections_are_refused(self):
+        display = hosttest.Display()
+        self.addCleanup(display.close)
+        app = hosttest.TempApp(INDEX)
+        self.addCleanup(app.cleanup)
+        host = hosttest.Host(app.root, display, binary=hosttest.test_host_path())
+        self.addCleanup(host.stop)
+        host.wait_for("kit.ready")
+        script = os.path.join(app.root, "replay.py")
+        with open(script, "w") as f:
+            f.write(REPLAY)
+        log = os.path.join(app.root, "replay.json")
+        got = host.execute("return kit.call('HostProbe', 'replayHello', Array.prototype.slice.call(arguments))",
+                           sys.executable, script, log)
+        self.assertNotIn("error", got)
+        hosttest.wait_until(lambda: os.path.exists(log), timeout=30, what="the replaying process")
+        with open(log) as f:
+            seen = json.load(f)
+        self.assertEqual(len(seen["token"]), 64)
+        # From a process the host started: the token is spent.
+        self.assertEqual((seen["replay"]["closed"], seen["replay"]["answered"]), (True, False))
+        # Without a hello the connection is closed within its limit.
+        self.assertEqual((seen["idle"]["closed"], seen["idle"]["answered"]), (True, False))
+        self.assertGreater(seen["idle"]["after"], 1)
+        # From the test process, which the host did not start.
+        sys.path.insert(0, app.root)
+        import replay
+        mine = replay.attempt(seen["path"], seen["token"].encode())
+        self.assertEqual((mine["closed"], mine["answered"]), (True, False))
+        # None of the calls ran, and the page's own connection still serves.
+        later = host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
+        host.wait_for("kit.results[%r]" % later)
+        time.sleep(0.3)
+        self.assertIsNone(host.execute("return window.replayed"))
 
 
 if __name__ == "__main__":

@@ -27,11 +27,13 @@ class SignalTest(unittest.TestCase):
                     host.execute("tavrine.require('tavrine/channel').onDestroy.fire ="
                                  " function () { kit.record('destroy'); };")
                     fs = os.path.join(host.home.data, "Tavrine", "fs")
-                    self.assertGreater(len(os.listdir(fs)), 1)  # persistent and temporary
+                    def roots():
+                        return sorted(n for n in os.listdir(fs) if not n.endswith(".lock"))
+                    self.assertEqual(len(roots()), 2)  # persistent and temporary
                     host.proc.send_signal(sig)
                     self.assertEqual(host.wait_exit(), 0)
                     self.assertIn("kit destroy", host.console())
-                    self.assertEqual(os.listdir(fs), ["persistent"])
+                    self.assertEqual(roots(), ["persistent"])
 
     def test_a_crashed_web_process_reloads_once_then_the_host_gives_up(self):
         with hosttest.Display() as display, hosttest.TempApp(INDEX) as app, \

@@ -22,21 +22,23 @@ int usage() {
   return 2;
 }
 
-int fail(const char* what, std::u16string_view path) {
+int fail(const char* what, std::u16string_view path, const platform::Status& cause = {}) {
   std::string p = platform::utf16ToUtf8(path);
-  std::fprintf(stderr, "tavrine-scramble: %s %s\n", what, p.c_str());
+  std::string why = cause ? std::string() : ": " + cause.description();
+  std::fprintf(stderr, "tavrine-scramble: %s %s%s\n", what, p.c_str(), why.c_str());
   return 1;
 }
 
 int run(std::u16string_view command, std::u16string_view in, std::u16string_view out) {
   bool encode = command == u"encode";
   if (!encode && command != u"decode") return usage();
-  std::optional<std::string> content = platform::readWholeFile(in);
-  if (!content) return fail("cannot read", in);
+  platform::Result<std::string> content = platform::readWholeFile(in);
+  if (!content) return fail("cannot read", in, content.status());
   std::optional<std::string> result =
       encode ? appcore::scramble(*content) : appcore::unscramble(*content);
   if (!result) return fail("not a scrambled file (length not a multiple of 4):", in);
-  if (!platform::writeWholeFile(out, *result)) return fail("cannot write", out);
+  if (platform::Status written = platform::writeWholeFile(out, *result); !written)
+    return fail("cannot write", out, written);
   return 0;
 }
 

@@ -61,7 +61,7 @@ class FileCase(unittest.TestCase):
 
     def setUp(self):
         self.home = Home()
-        self.console = Console(self.home)
+        self.console = self.start_console()
         self.counter = 0
         self.persistent = self.root_url(1)
         self.temporary = self.root_url(0)
@@ -74,6 +74,9 @@ class FileCase(unittest.TestCase):
                     shutil.rmtree(path)
                 else:
                     os.remove(path)
+
+    def start_console(self):
+        return Console(self.home)
 
     def finish(self):
         if self.console.proc.poll() is None:

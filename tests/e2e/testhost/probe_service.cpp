@@ -1,12 +1,17 @@
 // "HostProbe": a service that only the test host registers. It lets a page
 // exercise the host's side of the bridge directly: statements run at once
 // during a call, many statements posted from one call, the call's result
-// value and failure codes.
+// value and failure codes; and a process of the host's own that replays
+// the last hello on the bridge socket.
+#include <glib.h>
+
 #include <string>
 
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "bridge/service_registry.h"
+#include "platform/utf.h"
+#include "shell/gtk/bridge_server.h"
 #include "shell/gtk/host.h"
 
 namespace {
@@ -38,11 +43,39 @@ HResult answer(std::u16string_view args, ResultSlot* result) {
   return HR_S_OK;
 }
 
+// ["interpreter", "script", "log"]: starts the script as a child of the
+// host, with the bridge's socket and the last token spent as its last
+// two arguments.
+HResult replayHello(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
+    return HR_E_FAIL;
+  gtkshell::BridgeEndpoint hello = gtkshell::bridgeLastHello();
+  std::string argv[5];
+  int i = 0;
+  for (const JsonValue* v = list.head; v; v = v->next) argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
+  argv[3] = hello.socketPath;
+  argv[4] = hello.token;
+  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(), argv[3].data(), argv[4].data(),
+                  nullptr};
+  // Reaped by a child watch rather than by GLib's intermediate process,
+  // so that the script is the host's child.
+  GError* error = nullptr;
+  GPid pid = 0;
+  bool started = g_spawn_async(nullptr, raw, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                               &pid, &error);
+  if (error) g_error_free(error);
+  if (!started) return HR_E_FAIL;
+  g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  return HR_S_OK;
+}
+
 HResult probeExec(std::u16string_view, std::u16string_view action, std::u16string_view args,
                   ResultSlot* result) {
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
   if (action == u"answer") return answer(args, result);
+  if (action == u"replayHello") return replayHello(args);
   if (action == u"nothing") return HR_S_OK;
   if (action == u"fail") return HR_E_FAIL;
   return HR_DISP_E_MEMBERNOTFOUND;

@@ -1,0 +1,25 @@
+// "Camera" (getPicture) and "Capture" (captureImage, captureVideo,
+// captureAudio): the capture window's requests and commands run on the
+// portable core (capture_window.h, capture_files.h) with the platform's
+// pipeline (platform/capture.h) and window (platform/capture_window.h).
+#pragma once
+#include "bridge/service_registry.h"
+#include "services/capture/capture_choice.h"
+
+namespace tav {
+
+extern ServiceModule cameraService;
+extern ServiceModule captureService;
+
+namespace capture {
+
+// Start-up of the capture module: the settings and the temporary folder.
+// The Capture service's init.
+int captureInit();
+
+// The "Capture Settings" dialog, modal over `owner` (null: no owner),
+// for the window's mode; returns when the dialog has ended.
+void runCaptureSettingsDialog(CaptureMode mode, void* owner);
+
+}  // namespace capture
+}  // namespace tav

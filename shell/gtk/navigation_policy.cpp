@@ -1,0 +1,134 @@
+#include "shell/gtk/navigation_policy.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/handle.h"
+#include "shell/webext/app_folder.h"
+
+namespace tav::gtkshell {
+
+namespace {
+
+enum class Document {
+  AppPage,     // a file of the www folder
+  Inert,       // srcdoc, data or blob: a frame's content, never the top document
+  WebAddress,  // for the user's browser
+  Refused,
+};
+
+const std::string* g_www = nullptr;
+
+bool hasScheme(const char* uri, const char* scheme) {
+  return g_ascii_strncasecmp(uri, scheme, std::strlen(scheme)) == 0;
+}
+
+Document classify(const char* uri) {
+  if (!uri) return Document::Refused;
+  if (hasScheme(uri, "file:"))
+    return appfolder::fileUriInside(uri, *g_www) ? Document::AppPage : Document::Refused;
+  // A frame starts with an empty document of its own and keeps it when a
+  // blank one is refused; a blank top document would be no application.
+  if (hasScheme(uri, "about:srcdoc") || hasScheme(uri, "data:") || hasScheme(uri, "blob:"))
+    return Document::Inert;
+  if (hasScheme(uri, "http:") || hasScheme(uri, "https:") || hasScheme(uri, "mailto:"))
+    return Document::WebAddress;
+  return Document::Refused;
+}
+
+// The callback owns the address: it always comes.
+void launched(GObject*, GAsyncResult* result, gpointer data) {
+  platform::Handle<char, g_free> uri(static_cast<char*>(data));
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    std::fprintf(stderr, "tavrine: cannot open %s: %s\n", uri.get(),
+                 error ? error->message : "no application for it");
+  }
+  if (error) g_error_free(error);
+}
+
+void openInBrowser(WebKitWebView* view, const char* uri) {
+  platform::Handle<GdkAppLaunchContext, g_object_unref> context(
+      gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(view))));
+  g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
+                                          launched, g_strdup(uri));
+}
+
+gboolean refuse(WebKitPolicyDecision* decision) {
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// A navigation of any frame. Which frame it is shows only once its
+// response comes, so a web address reached by script goes on to that
+// point; one the user followed (a link, a form) goes to the browser now.
+gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  switch (classify(uri)) {
+    case Document::AppPage:
+    case Document::Inert: return FALSE;
+    case Document::Refused: return refuse(WEBKIT_POLICY_DECISION(decision));
+    case Document::WebAddress: break;
+  }
+  WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  bool followed = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                  type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                  type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  if (!followed && !hasScheme(uri, "mailto:")) return FALSE;
+  openInBrowser(view, uri);
+  return refuse(WEBKIT_POLICY_DECISION(decision));
+}
+
+gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  Document document = classify(uri);
+  if (document == Document::AppPage) return FALSE;
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    if (document == Document::Inert) return FALSE;
+    return refuse(WEBKIT_POLICY_DECISION(decision));
+  }
+  if (document == Document::WebAddress) openInBrowser(view, uri);
+  return refuse(WEBKIT_POLICY_DECISION(decision));
+}
+
+// The application has one window: what would open another goes to the
+// browser when it is a web address, and nowhere otherwise.
+void newWindow(WebKitWebView* view, WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && classify(uri) == Document::WebAddress) openInBrowser(view, uri);
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return decideNavigation(view, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return decideResponse(view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      newWindow(view, webkit_navigation_policy_decision_get_navigation_action(
+                          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      return refuse(decision);
+    default: return FALSE;
+  }
+}
+
+// window.open asks for the window at once, without a policy decision.
+GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  newWindow(view, action);
+  return nullptr;
+}
+
+}  // namespace
+
+void navigationPolicyAttach(WebKitWebView* view, const std::string& wwwFolder) {
+  g_www = &wwwFolder;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
+}
+
+}  // namespace tav::gtkshell

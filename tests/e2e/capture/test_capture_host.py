@@ -1,0 +1,287 @@
+"""The capture window over the page in the real host, with the test
+cameras of the test device plugin: photos, recordings, the answers the
+page gets and the window's place over the main window."""
+import json
+import os
+import struct
+import subprocess
+import time
+import unittest
+
+import hosttest
+
+INDEX = """<!doctype html>
+<html><head><meta charset="utf-8"><script src="kit.js"></script></head>
+<body style="margin:0;background:#f00"><img id="shot"></body></html>
+"""
+
+CAMERA = "camera: USB Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1"
+MICROPHONE = "microphone: Desk Mic"
+SCREEN = (1280, 1024)
+TOOLBAR = 32
+BUTTON_HEIGHT = 25
+
+
+def jpeg_size(path):
+    """(width, height) from the frame header; None for an unfinished file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\xff\xd9"):
+        return None
+    i = 2
+    while i + 9 <= len(data) and data[i] == 0xFF:
+        marker = data[i + 1]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", data[i + 5:i + 9])
+            return width, height
+        i += 2 + struct.unpack(">H", data[i + 2:i + 4])[0]
+    return None
+
+
+def boxes(data, start, end):
+    while start + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[start:start + 8])
+        if size < 8:
+            return
+        yield kind, start, size
+        start += size
+
+
+def child(data, kind, start, size):
+    for k, s, n in boxes(data, start + 8, start + size):
+        if k == kind:
+            return s, n
+    return None
+
+
+def movie_times(path):
+    """The movie header's time scale and duration, and each track header's
+    duration (in the movie's time scale)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    moov = next((s, n) for k, s, n in boxes(data, 0, len(data)) if k == b"moov")
+    mvhd, _ = child(data, b"mvhd", *moov)
+    if data[mvhd + 8] == 1:
+        scale, duration = struct.unpack(">IQ", data[mvhd + 28:mvhd + 40])
+    else:
+        scale, duration = struct.unpack(">II", data[mvhd + 20:mvhd + 28])
+    tracks = []
+    for k, s, n in boxes(data, moov[0] + 8, moov[0] + moov[1]):
+        if k == b"trak":
+            tkhd, _ = child(data, b"tkhd", s, n)
+            if data[tkhd + 8] == 1:
+                tracks.append(struct.unpack(">Q", data[tkhd + 36:tkhd + 44])[0])
+            else:
+                tracks.append(struct.unpack(">I", data[tkhd + 28:tkhd + 32])[0])
+    return scale, duration, tracks
+
+
+def streams(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                          "stream=codec_type,codec_name,profile,level,sample_rate,channels",
+                          "-of", "json", path], capture_output=True, text=True, check=True).stdout
+    return {s["codec_type"]: s for s in json.loads(out)["streams"]}
+
+
+def light(rgb):
+    return min(rgb) > 200
+
+
+def dark(rgb):
+    return max(rgb) < 30
+
+
+class CaptureHostTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = hosttest.Display(*SCREEN)
+        cls.addClassCleanup(cls.display.close)
+        cls.app = hosttest.TempApp(INDEX)
+        cls.addClassCleanup(cls.app.cleanup)
+
+    def start(self, *devices):
+        home = hosttest.Home()
+        self.addCleanup(home.cleanup)
+        self.folder = os.path.join(home.tmp, "tavrine-%d" % os.geteuid())
+        self.host = hosttest.Host(self.app.root, self.display, home=home,
+                                  env={"TAVRINE_TEST_DEVICES": "\n".join(devices)})
+        self.addCleanup(self.host.stop)
+        self.host.wait_for("kit.ready")
+        self.host.activate()
+
+    def request(self, service, action):
+        answer = self.host.execute("return kit.call(arguments[0], arguments[1], [])",
+                                   service, action)
+        self.assertIsNone(answer.get("error"), answer)
+        return answer["id"]
+
+    def wait_pixels(self, check, what):
+        return hosttest.wait_until(lambda: check(self.host.screen_pixels()), what=what)
+
+    def button(self, pixels, slot):
+        """The middle of a toolbar button, counting the shown ones."""
+        return pixels.width - TOOLBAR + 16, slot * BUTTON_HEIGHT + 12
+
+    def click_button(self, slot):
+        self.host.click(*self.button(self.host.screen_pixels(), slot))
+
+    def showing_test_picture(self, p):
+        # The test picture's bars, scaled into the preview: white at the
+        # left, blue at the right; the toolbar's first button beside them.
+        preview = p.width - TOOLBAR
+        left = p.at(preview // 20, p.height // 4)
+        right = p.at(preview - preview // 20, p.height // 4)
+        blue = right[2] > 200 and max(right[:2]) < 60
+        return light(left) and blue and not dark(p.at(*self.button(p, 0))) and p
+
+    def wait_picture(self):
+        return self.wait_pixels(self.showing_test_picture, "the camera's picture")
+
+    def wait_result(self, callback_id):
+        self.host.wait_for("kit.results[%r]" % callback_id)
+        return self.host.execute("return kit.results[arguments[0]]", callback_id)
+
+    def files(self, ext):
+        return sorted(n for n in os.listdir(self.folder) if n.endswith(ext))
+
+    def url(self, name=""):
+        return "file://%s/%s" % (self.folder, name)
+
+    def test_photo_requests_show_the_camera_and_answer_the_last_photo(self):
+        self.start(CAMERA, MICROPHONE)
+        taken = None
+        for service, action in (("Camera", "getPicture"), ("Capture", "captureImage")):
+            with self.subTest(action=action):
+                cb = self.request(service, action)
+                p = self.wait_picture()
+                # Over the page: where the picture leaves room, black, not the page's red.
+                self.assertEqual(p.at(p.width // 2, p.height - 3), (0, 0, 0))
+                # The right button stops the preview for the settings and starts it again.
+                self.host.click(100, 100, button=3)
+                self.wait_picture()
+                # Earlier photos go, so that the new one is the only one.
+                for old in self.files(".jpg"):
+                    os.unlink(os.path.join(self.folder, old))
+                self.click_button(0)
+                name = hosttest.wait_until(
+                    lambda: self.files(".jpg") and
+                    jpeg_size(os.path.join(self.folder, self.files(".jpg")[0])) and
+                    self.files(".jpg")[0], what="the photo")
+                self.assertEqual(jpeg_size(os.path.join(self.folder, name)), (320, 240))
+                self.assertEqual(os.stat(self.folder).st_mode & 0o777, 0o700)
+                self.click_button(2)
+                result = self.wait_result(cb)
+                self.assertEqual(result, {"ok": True, "status": 1, "keepCallback": False,
+                                          "message": [{"fullPath": self.url(name)}]})
+                self.wait_pixels(lambda p: p.at(p.width // 2, p.height - 3) == (255, 0, 0),
+                                 "the page again")
+                self.host.execute("document.getElementById('shot').src = arguments[0];",
+                                  result["message"][0]["fullPath"])
+                self.assertEqual(self.host.wait_for(
+                    "document.getElementById('shot').naturalWidth"), 320)
+                taken = name
+        # Closed without a photo: the earlier file is named again.
+        cb = self.request("Capture", "captureImage")
+        self.wait_picture()
+        self.click_button(2)
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(taken)}])
+
+    def record(self, seconds):
+        """Records from a video window's preview; gives the seconds between
+        the record and stop clicks as the test saw them."""
+        p = self.wait_picture()
+        record = p.at(*self.button(p, 0))
+        self.assertTrue(record[0] > 150 and record[1] < 80, record)  # the red dot
+        self.click_button(0)
+        started = time.monotonic()
+        # Recording: stop in the record button's place, settings disabled.
+        p = self.wait_pixels(lambda p: light(p.at(*self.button(p, 0))) and p, "the stop button")
+        self.assertTrue(max(p.at(*self.button(p, 1))) < 200)
+        time.sleep(max(0, started + seconds - time.monotonic()))
+        return started
+
+    def test_recording_is_h264_and_aac_with_the_measured_duration(self):
+        self.start(CAMERA, MICROPHONE)
+        cb = self.request("Capture", "captureVideo")
+        started = self.record(3)
+        self.click_button(0)
+        stopped = time.monotonic()
+        self.wait_pixels(lambda p: p.at(*self.button(p, 0))[0] > 150 and
+                         p.at(*self.button(p, 0))[1] < 80, "the record button again")
+        self.click_button(2)
+        [name] = self.files(".mp4")
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(name)}])
+        path = os.path.join(self.folder, name)
+        s = streams(path)
+        self.assertEqual((s["video"]["codec_name"], s["video"]["profile"], s["video"]["level"]),
+                         ("h264", "Main", 41))
+        self.assertEqual((s["audio"]["codec_name"], s["audio"]["sample_rate"],
+                          s["audio"]["channels"]), ("aac", "48000", 2))
+        # The movie header holds the time the host measured, in 100 ns units
+        # divided by 10 000 000 / time scale: within what the clicks allow.
+        scale, duration, tracks = movie_times(path)
+        measured = duration * (10000000 // scale) / 1e7
+        self.assertLessEqual(measured, stopped - started + 0.3)
+        self.assertGreater(measured, stopped - started - 1.0)
+        self.assertEqual(len(tracks), 2)
+
+    def test_closing_while_recording_leaves_the_file_as_written(self):
+        self.start(CAMERA, MICROPHONE)
+        cb = self.request("Capture", "captureVideo")
+        self.record(1.5)
+        self.click_button(2)
+        [name] = self.files(".mp4")
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(name)}])
+        path = os.path.join(self.folder, name)
+        self.assertEqual(set(streams(path)), {"video", "audio"})
+        # The writer's own duration: that of the longest track.
+        scale, duration, tracks = movie_times(path)
+        self.assertEqual(duration, max(tracks))
+
+    def test_without_a_camera_the_preview_is_black_and_nothing_is_saved(self):
+        self.start(MICROPHONE)
+        cb = self.request("Camera", "getPicture")
+        p = self.wait_pixels(lambda p: not dark(p.at(*self.button(p, 0))) and p, "the toolbar")
+        for x, y in ((20, 20), (p.width // 2, p.height // 2), (p.width - TOOLBAR - 20, 200)):
+            self.assertEqual(p.at(x, y), (0, 0, 0))
+        self.click_button(0)
+        time.sleep(0.5)
+        self.assertEqual(os.listdir(self.folder), [])
+        self.click_button(2)
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url()}])
+
+    def test_capture_audio_drops_the_waiting_request(self):
+        self.start(CAMERA)
+        cb = self.request("Camera", "getPicture")
+        self.wait_picture()
+        self.assertEqual(self.host.execute(
+            "return kit.call('Capture', 'captureAudio', []).value"), None)
+        self.click_button(2)
+        self.wait_pixels(lambda p: p.at(p.width // 2, p.height - 3) == (255, 0, 0),
+                         "the page again")
+        # A later answer has arrived; the dropped request never gets one.
+        marker = self.request("Capture", "captureAudio")
+        done = self.request("Device", "getDeviceInfo")
+        self.wait_result(done)
+        results = self.host.execute("return Object.keys(kit.results)")
+        self.assertNotIn(cb, results)
+        self.assertNotIn(marker, results)
+
+    def test_the_window_follows_the_main_window_with_the_toolbar_at_the_right(self):
+        self.start(CAMERA)
+        self.request("Camera", "getPicture")
+        self.wait_picture()
+        self.host._xdotool("windowsize", "--sync", str(self.host.window_id()), "800", "600")
+        p = self.wait_pixels(lambda p: p.width == 800 and self.showing_test_picture(p),
+                             "the picture at 800 x 600")
+        self.assertEqual(p.height, 600)
+        self.host.key("F11")
+        self.wait_pixels(lambda p: p.width == SCREEN[0] and p.height == SCREEN[1] and
+                         self.showing_test_picture(p), "the picture in full screen")
+        self.host.key("F11")
+        self.wait_pixels(lambda p: p.width == 800 and self.showing_test_picture(p),
+                         "the picture after full screen")
+
+
+if __name__ == "__main__":
+    unittest.main()
