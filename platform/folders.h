@@ -14,8 +14,8 @@ inline constexpr char16_t PATH_SEPARATOR = u'\\';
 inline constexpr char16_t PATH_SEPARATOR = u'/';
 #endif
 
-// The folder under which the program keeps per-user data ("Tavrine" is
-// appended by the callers): the roaming application-data folder on
+// The folder under which the program keeps per-user data (the callers
+// append the application's folder, platform/app_identity.h): the roaming application-data folder on
 // Windows, $XDG_DATA_HOME (default ~/.local/share) on Linux.
 std::optional<std::u16string> userDataFolder();
 // `base` + separator + `relative`, where `relative` uses "/" and is turned

@@ -1,5 +1,7 @@
 // The per-user settings store: the registry key Software\Halvo\Tavrine on
-// Windows, a key file under $XDG_CONFIG_HOME/Halvo/Tavrine on Linux.
+// Windows, a key file under $XDG_CONFIG_HOME/Halvo/Tavrine on Linux (for
+// another application identifier, Software\<id> and $XDG_CONFIG_HOME/<id>;
+// see platform/app_identity.h).
 #pragma once
 #include <cstddef>
 #include <optional>

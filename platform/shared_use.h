@@ -1,8 +1,10 @@
 // A claim on a folder that several running instances of the application
-// share (the temporary file-system root): each instance holds a shared
-// lock on a lock file beside the folder while it runs, and only the last
-// one to leave may remove the folder.
+// share (the temporary file-system root): each instance holds a lock file
+// beside the folder open while it runs (Linux: with a shared lock;
+// Windows: opened for sharing), and only the last one to leave may remove
+// the folder.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/handle.h"
@@ -23,6 +25,7 @@ class SharedUse {
  private:
 #ifdef _WIN32
   FileHandle file_;
+  std::u16string lock_;
 #else
   Fd file_;  // closing drops the lock
 #endif

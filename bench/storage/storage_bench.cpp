@@ -28,7 +28,8 @@ std::size_t g_posted = 0;
 std::size_t g_lastLength = 0;
 bool g_lastOk = false;
 
-void keepPost(std::u16string statement) {
+// By value, as HostInterface::postScript takes it.
+void keepPost(std::u16string statement) {  // NOLINT(performance-unnecessary-value-param)
   ++g_posted;
   g_lastLength = statement.size();
   g_lastOk = statement.starts_with(u"window.tavrine.callbackSuccess(");
@@ -135,6 +136,7 @@ void BM_insert_raw(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
+  texts.reserve(kRows);
   for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
   for (auto _ : state) {
     rawSql(db, "BEGIN");
@@ -164,6 +166,7 @@ void BM_insert_raw_reused_statement(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
+  texts.reserve(kRows);
   for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
@@ -264,6 +267,7 @@ void BM_select_raw_with_literal(benchmark::State& state) {
     std::u16string out = u"{id:'q1',data:[";
     int columns = sqlite3_column_count(stmt);
     std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c)
       names.emplace_back(static_cast<const char16_t*>(sqlite3_column_name16(stmt, c)));
     bool first = true;

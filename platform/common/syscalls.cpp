@@ -6,7 +6,9 @@ namespace tav::platform::sys {
 namespace {
 
 #ifdef _WIN32
-constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
+// const, not constexpr: for clang a DLL import's address is no constant
+// expression. GCC still initializes it before any code runs.
+const Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
                        ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
                        ::InternetWriteFile};
 #else

@@ -135,12 +135,15 @@ void setBitrate(GstElement* e, int bitsPerSecond) {
     }
     case G_TYPE_INT64: {
       auto* p = G_PARAM_SPEC_INT64(spec);
-      g_value_set_int64(&v, static_cast<gint64>(std::clamp<double>(value, p->minimum, p->maximum)));
+      // 64-bit bounds round in double; the value is an int's, far inside them.
+      double lo = static_cast<double>(p->minimum), hi = static_cast<double>(p->maximum);
+      g_value_set_int64(&v, static_cast<gint64>(std::clamp(value, lo, hi)));
       break;
     }
     case G_TYPE_UINT64: {
       auto* p = G_PARAM_SPEC_UINT64(spec);
-      g_value_set_uint64(&v, static_cast<guint64>(std::clamp<double>(value, p->minimum, p->maximum)));
+      double lo = static_cast<double>(p->minimum), hi = static_cast<double>(p->maximum);
+      g_value_set_uint64(&v, static_cast<guint64>(std::clamp(value, lo, hi)));
       break;
     }
     default:

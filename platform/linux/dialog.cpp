@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/handle.h"
@@ -35,7 +36,7 @@ DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize
   double dpi = gdk_screen_get_resolution(screen);
   if (dpi <= 0) dpi = 96.0;
   DialogFont f{};
-  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
+  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(std::lround(dpi)), 72);
 
   Object<PangoContext> context(gdk_pango_context_get_for_screen(screen));
   FontDescription desc(pango_font_description_new());

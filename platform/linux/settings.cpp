@@ -1,10 +1,12 @@
-// Settings as a key file: $XDG_CONFIG_HOME/Halvo/Tavrine/settings.ini,
-// group [Tavrine]. Every write replaces the file atomically.
+// Settings as a key file: $XDG_CONFIG_HOME/<settings path>/settings.ini
+// (Halvo/Tavrine for the host's own application identifier), group
+// [Tavrine]. Every write replaces the file atomically.
 #include "platform/settings.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "platform/app_identity.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr const char* kGroup = "Tavrine";
 
 std::string settingsFolder() {
-  Handle<gchar, g_free> dir(g_build_filename(g_get_user_config_dir(), "Halvo", "Tavrine", nullptr));
+  std::string relative = utf16ToUtf8(appSettingsPath());
+  Handle<gchar, g_free> dir(g_build_filename(g_get_user_config_dir(), relative.c_str(), nullptr));
   return dir.get();
 }
 }  // namespace

@@ -1,4 +1,5 @@
-// Settings in the registry key HKEY_CURRENT_USER\Software\Halvo\Tavrine.
+// Settings in the registry key HKEY_CURRENT_USER\Software\<settings path>:
+// Software\Halvo\Tavrine for the host's own application identifier.
 #include "platform/settings.h"
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/app_identity.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/win32/wide.h"
@@ -21,11 +23,13 @@ void settingsClose(SettingsStore* s) { delete s; }
 SettingsHandle settingsOpen(bool* existed) {
   HKEY key = nullptr;
   DWORD disposition = 0;
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine", 0, nullptr,
+  std::u16string path = u"Software\\";
+  for (char16_t c : appSettingsPath()) path.push_back(c == u'/' ? u'\\' : c);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr,
                             REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
                             &disposition);
   if (rc != ERROR_SUCCESS) {
-    logFailure("settings store", u"HKEY_CURRENT_USER\\Software\\Halvo\\Tavrine",
+    logFailure("settings store", u"HKEY_CURRENT_USER\\" + path,
                Status(Operation::OPEN, static_cast<int>(rc)));
     return nullptr;
   }

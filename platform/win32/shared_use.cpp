@@ -11,35 +11,41 @@ namespace tav::platform {
 
 namespace {
 
-bool lockFile(HANDLE h, DWORD flags) {
-  OVERLAPPED at{};
-  return LockFileEx(h, flags, 0, 1, 0, &at) != 0;
-}
+// An instance that is removing the folder holds the lock file alone for
+// as long as that takes.
+constexpr int kClaimTries = 250;
+constexpr DWORD kClaimWaitMs = 20;
 
 }  // namespace
 
 bool SharedUse::claim(std::u16string_view path) {
   release();
-  std::u16string lock(path);
-  lock += u".lock";
-  FileHandle h(CreateFileW(wide(lock), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  // Shared, waiting for an instance that is removing the folder.
-  if (!lockFile(h.get(), 0)) return false;
-  file_ = std::move(h);
-  return true;
+  lock_ = std::u16string(path) + u".lock";
+  for (int i = 0; i < kClaimTries; ++i) {
+    FileHandle h(CreateFileW(wide(lock_), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) {
+      file_ = std::move(h);
+      return true;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+    Sleep(kClaimWaitMs);
+  }
+  return false;
 }
 
+// Windows locks do not turn from shared to exclusive in place, so the
+// test is whether the file opens without sharing once this instance's own
+// handle is closed: it does only when no other instance holds it open.
 bool SharedUse::lastUser() {
   if (!file_) return false;
-  HANDLE h = file_.get();
-  OVERLAPPED at{};
-  UnlockFileEx(h, 0, 1, 0, &at);
-  if (lockFile(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) return true;
-  lockFile(h, 0);
-  return false;
+  file_.reset();
+  FileHandle alone(CreateFileW(wide(lock_), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!alone) return false;
+  file_ = std::move(alone);
+  return true;
 }
 
 void SharedUse::release() { file_.reset(); }

@@ -95,6 +95,8 @@ HResult getAppJs(std::u16string_view callbackId, std::u16string_view) {
   std::optional<std::string> plain;
   if (content) plain = unscramble(*content);
   std::optional<std::string> text;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   if (plain) text = base64Encode(plain->data(), plain->size());
   if (!text) {
     sendError(callbackId, CALLBACK_IO_EXCEPTION, u"'Error reading app.js'");
@@ -123,6 +125,8 @@ HResult executeAppCode(std::u16string_view callbackId, std::u16string_view args)
   std::optional<std::string> plain;
   if (ascii) plain = unscramble(narrow);
   std::optional<std::string> text;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   if (plain) text = base64Encode(plain->data(), plain->size());
   if (!text) {
     sendError(callbackId, CALLBACK_ERROR, u"1");

@@ -32,6 +32,8 @@ std::optional<std::string> scramble(std::string_view bytes, std::string_view key
   if (!inner) return std::nullopt;
   std::optional<std::string> mixed = keyedMix(*inner, key);
   if (!mixed) return std::nullopt;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   return base64Encode(mixed->data(), mixed->size());
 }
 

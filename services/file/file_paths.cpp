@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bridge/results.h"
+#include "platform/app_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -107,7 +108,8 @@ int initRoots() {
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
-  std::u16string fs = platform::canonicalPath(platform::pathJoin(*data, u"Tavrine/fs"));
+  std::u16string fs =
+      platform::canonicalPath(platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
   if (!g_temporaryRootName.empty()) g_temporary.path = platform::pathJoin(fs, g_temporaryRootName);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})

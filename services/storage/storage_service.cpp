@@ -9,6 +9,7 @@
 #include "bridge/action_table.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
+#include "platform/app_identity.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -41,7 +42,7 @@ constexpr std::size_t kRetainedMessageChars = 8u << 20;
 std::optional<std::u16string> databaseFolder() {
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data) return std::nullopt;
-  return platform::pathJoin(*data, u"Tavrine/db");
+  return platform::pathJoin(*data, platform::appFolderName() + u"/db");
 }
 
 HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* result) {

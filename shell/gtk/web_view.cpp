@@ -3,7 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
+#include "platform/app_identity.h"
+#include "platform/folders.h"
 #include "platform/handle.h"
+#include "platform/utf.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
 
@@ -61,12 +66,33 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
                              bridgeIssueToken().c_str(), options->wwwFolder.c_str()));
 }
 
+// The web engine's own data (local storage, IndexedDB, cookies, caches)
+// belongs to the application, beside its databases and file roots:
+// <data>/<app folder>/webkit and <cache>/<app folder>/webkit. WebKit's
+// default folders are shared by every program that embeds it.
+platform::Handle<WebKitWebContext, g_object_unref> applicationContext() {
+  std::string app = platform::utf16ToUtf8(platform::appFolderName());
+  std::string data = platform::utf16ToUtf8(
+      platform::userDataFolder().value_or(platform::utf8ToUtf16(g_get_user_data_dir())));
+  platform::Handle<gchar, g_free> dataFolder(
+      g_build_filename(data.c_str(), app.c_str(), "webkit", nullptr));
+  platform::Handle<gchar, g_free> cacheFolder(
+      g_build_filename(g_get_user_cache_dir(), app.c_str(), "webkit", nullptr));
+  platform::Handle<WebKitWebsiteDataManager, g_object_unref> manager(
+      webkit_website_data_manager_new("base-data-directory", dataFolder.get(),
+                                      "base-cache-directory", cacheFolder.get(), nullptr));
+  return platform::Handle<WebKitWebContext, g_object_unref>(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+}
+
 }  // namespace
 
 WebKitWebView* webViewCreate(const ViewOptions& options) {
   g_view.devtools = options.devtools;
   g_view.productTitle = options.productTitle;
-  WebKitWebContext* context = webkit_web_context_get_default();
+  // The view keeps the context for as long as it lives.
+  platform::Handle<WebKitWebContext, g_object_unref> owned = applicationContext();
+  WebKitWebContext* context = owned.get();
   // Called once per web process that starts, each with a token of its
   // own; the options outlive them all.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(onInitializeExtensions),

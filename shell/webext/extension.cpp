@@ -66,7 +66,7 @@ bool connectToHost(const char* path, const char* token) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (std::strlen(path) >= sizeof addr.sun_path) return false;
-  std::strcpy(addr.sun_path, path);
+  std::memcpy(addr.sun_path, path, std::strlen(path) + 1);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   g_ext.fd = std::move(fd);
   if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_HELLO, token)) disconnect();

@@ -39,7 +39,7 @@ struct Target {
 };
 
 // Dialogs wait for a person and beeps for their duration: left out.
-constexpr std::array<Target, 34> kTargets = {{
+constexpr std::array<Target, 38> kTargets = {{
     {u"Device", u"getDeviceInfo"},
     {u"Accelerometer", u"start"},
     {u"Accelerometer", u"stop"},
@@ -74,6 +74,11 @@ constexpr std::array<Target, 34> kTargets = {{
     {u"TeskCore", u"toggleFullSreen"},
     {u"TeskCore", u"getDeviceHash"},
     {u"Nothing", u"here"},
+    // Without a window the capture requests answer at once.
+    {u"Camera", u"getPicture"},
+    {u"Capture", u"captureImage"},
+    {u"Capture", u"captureVideo"},
+    {u"Capture", u"captureAudio"},
 }};
 
 // Answers every request with a short 200 response once its head (and a

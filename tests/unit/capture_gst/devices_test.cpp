@@ -13,6 +13,7 @@ using capture_test::useDevices;
 
 std::vector<std::u16string> names(const std::vector<CaptureDevice>& devices) {
   std::vector<std::u16string> out;
+  out.reserve(devices.size());
   for (const CaptureDevice& d : devices) out.push_back(d.name);
   return out;
 }

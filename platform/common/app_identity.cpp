@@ -1,0 +1,45 @@
+#include "platform/app_identity.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/app_id.h"
+#include "platform/utf.h"
+
+namespace tav::platform {
+
+namespace {
+constexpr std::string_view kHostId = "tavrine";
+
+bool letterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+}  // namespace
+
+bool isValidAppId(std::string_view id) {
+  if (id.size() < 2 || id.size() > 64) return false;
+  if (!letterOrDigit(id.front()) || !letterOrDigit(id.back())) return false;
+  for (char c : id)
+    if (!letterOrDigit(c) && c != '.' && c != '-') return false;
+  return true;
+}
+
+std::string appId() {
+#ifdef TAVRINE_FAULT_INJECTION
+  // Read on every call, so that one test build can stand for two
+  // applications.
+  if (const char* test = std::getenv("TAVRINE_TEST_APP_ID"); test && isValidAppId(test))
+    return test;
+#endif
+  return BUILD_APP_ID;
+}
+
+std::u16string appFolderName() {
+  std::string id = appId();
+  return id == kHostId ? u"Tavrine" : utf8ToUtf16(id);
+}
+
+std::u16string appSettingsPath() {
+  std::string id = appId();
+  return id == kHostId ? u"Halvo/Tavrine" : utf8ToUtf16(id);
+}
+
+}  // namespace tav::platform
