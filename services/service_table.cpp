@@ -1,6 +1,7 @@
 // The services in their registration order. Device comes first: its init
-// makes the machine identifier that File's init names the temporary root
-// after. The close routines run in this order too (Storage before File).
+// makes the machine identifier, which is handed to File before File's
+// init names the temporary root after it. The close routines run in this
+// order too (Storage before File).
 #include <array>
 
 #include "bridge/service_registry.h"
@@ -38,8 +39,11 @@ std::array<ServiceModule*, 12> serviceTable() {
 }  // namespace
 
 void registerServices() {
-  for (ServiceModule* m : serviceTable())
-    if (m) registerService(m);
+  for (ServiceModule* m : serviceTable()) {
+    if (!m) continue;
+    if (m == &fileService) file::setTemporaryRootName(machineIdentifier());
+    registerService(m);
+  }
 }
 
 void closeServices() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
 
@@ -65,7 +66,6 @@ inline char16_t* putCodePoint(char16_t* o, unsigned cp) {
 // The escape appendQuoted writes for a character scan::needsQuoting picks
 // out (the unit tests hold the two to the same output); returns its end.
 inline char16_t* putEscape(char16_t* o, char16_t c) {
-  constexpr char16_t hex[] = u"0123456789abcdef";
   o[0] = u'\\';
   if (c == u'\r' || c == u'\n') {
     o[1] = c == u'\r' ? u'r' : u'n';
@@ -76,10 +76,10 @@ inline char16_t* putEscape(char16_t* o, char16_t c) {
     return o + 2;
   }
   o[1] = u'u';
-  o[2] = hex[(c >> 12) & 0xF];
-  o[3] = hex[(c >> 8) & 0xF];
-  o[4] = hex[(c >> 4) & 0xF];
-  o[5] = hex[c & 0xF];
+  o[2] = ascii::lowerHexDigit<char16_t>(c >> 12);
+  o[3] = ascii::lowerHexDigit<char16_t>(c >> 8);
+  o[4] = ascii::lowerHexDigit<char16_t>(c >> 4);
+  o[5] = ascii::lowerHexDigit<char16_t>(c);
   return o + 6;
 }
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "bridge/ascii.h"
 #include "platform/folders.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
@@ -29,31 +30,13 @@ namespace {
 
 std::string toNative(std::u16string_view path) { return utf16ToUtf8(path); }
 
-bool isHex(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = text[i], b = prefix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 using DirHandle = Handle<DIR, closedir>;
 
 // A "%" followed by two hex digits would read as an escape, so the file
 // URL writes it as "%25".
 bool readsAsEscape(std::u16string_view path, std::size_t i) {
-  return path[i] == u'%' && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2]);
+  return path[i] == u'%' && i + 2 < path.size() && ascii::isHexDigit(path[i + 1]) &&
+         ascii::isHexDigit(path[i + 2]);
 }
 
 std::size_t fileUrlLength(std::u16string_view path) {
@@ -247,7 +230,7 @@ bool isInsideOrEqual(const std::string& path, const std::string& folder) {
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   constexpr std::u16string_view scheme = u"file://";
-  if (!startsWithNoCase(url, scheme)) return std::nullopt;
+  if (!ascii::startsWithNoCase(url, scheme)) return std::nullopt;
   std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
@@ -256,9 +239,10 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   std::string decoded;
   decoded.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '%' && i + 2 < bytes.size() && isHex(static_cast<unsigned char>(bytes[i + 1])) &&
-        isHex(static_cast<unsigned char>(bytes[i + 2]))) {
-      decoded.push_back(static_cast<char>(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2])));
+    if (bytes[i] == '%' && i + 2 < bytes.size() && ascii::isHexDigit(bytes[i + 1]) &&
+        ascii::isHexDigit(bytes[i + 2])) {
+      decoded.push_back(
+          static_cast<char>(ascii::hexValue(bytes[i + 1]) * 16 + ascii::hexValue(bytes[i + 2])));
       i += 2;
     } else {
       decoded.push_back(bytes[i]);

@@ -127,8 +127,6 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   return SensorOpenStatus::OPENED;
 }
 
-bool sessionHasSensor(const SensorSession& s) { return s.hasSensor; }
-
 bool readSensorReport(SensorSession& s, SensorValues& values) {
   if (!s.hasSensor) return false;
   std::optional<double> read[3];

@@ -92,8 +92,6 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   return SensorOpenStatus::OPENED;
 }
 
-bool sessionHasSensor(const SensorSession& s) { return static_cast<bool>(s.sensor); }
-
 bool readSensorReport(SensorSession& s, SensorValues& values) {
   if (!s.sensor) return false;
   ComPtr<ISensorDataReport> report;

@@ -65,8 +65,6 @@ std::optional<std::u16string> absolute(std::u16string_view relative) {
 
 }  // namespace
 
-std::string_view decoderScript() { return kDecoderScript; }
-
 std::string buildStartScript(std::string_view base64Text) {
   std::string out;
   out.reserve(kDecoderScript.size() + base64Text.size() + 64);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/action_table.h"
 #include "bridge/host.h"
 #include "platform/capture.h"
 #include "platform/capture_window.h"
@@ -179,19 +180,15 @@ HResult audio(std::u16string_view) {
   return HR_S_OK;
 }
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId);
-};
-constexpr Action kCameraActions[] = {{u"getPicture", photo}};
-constexpr Action kCaptureActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId);
+constexpr NamedAction<ActionFn> kCameraActions[] = {{u"getPicture", photo}};
+constexpr NamedAction<ActionFn> kCaptureActions[] = {
     {u"captureImage", photo}, {u"captureVideo", video}, {u"captureAudio", audio}};
 
 template <std::size_t N>
-HResult dispatch(const Action (&actions)[N], std::u16string_view callbackId,
+HResult dispatch(const NamedAction<ActionFn> (&actions)[N], std::u16string_view callbackId,
                  std::u16string_view action) {
-  for (const Action& a : actions)
-    if (a.name == action) return a.run(callbackId);
+  if (ActionFn run = findAction(actions, action)) return run(callbackId);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "bridge/results.h"
-#include "bridge/thread_name.h"
+#include "platform/thread_name.h"
 #include "platform/main_loop.h"
 
 namespace tav {
@@ -14,7 +14,7 @@ namespace {
 constexpr auto kCycle = std::chrono::milliseconds(10);
 
 void samplingThread(SamplingState* state) {
-  setThreadName(state->traits->threadName);
+  platform::setThreadName(state->traits->threadName);
   platform::SensorSessionPtr session;
   // No interface: the thread ends, and the page keeps its first report.
   if (platform::openSensorSession(state->traits->kind, session) != platform::SensorOpenStatus::OPENED)

@@ -59,8 +59,6 @@ bool isValidName(std::u16string_view text);
 // {isFile:…,isDirectory:…,name:'…',fullPath:'…'} for the path, named "/"
 // when asRoot is set; nothing when no file URL can be formed.
 std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirectory, bool asRoot);
-// The file URL of a local path (what entryJson puts in fullPath).
-std::optional<std::u16string> pathToUrl(std::u16string_view path);
 
 // Sends callbackError with status ERROR and message FileError.<NAME>.
 void reportFileError(std::u16string_view callbackId, int code);

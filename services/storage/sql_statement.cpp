@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
 #include "services/storage/sql_confinement.h"
@@ -12,16 +13,6 @@
 namespace tav {
 
 namespace {
-
-bool startsWithWord(std::u16string_view text, std::u16string_view lowerWord) {
-  if (text.size() < lowerWord.size()) return false;
-  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != lowerWord[i]) return false;
-  }
-  return true;
-}
 
 int byteLength(std::u16string_view text) {
   // Statements and texts beyond 1 GiB are refused by SQLite anyway; clamp
@@ -205,8 +196,8 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
 }  // namespace
 
 bool isSchemaStatement(std::u16string_view sql) {
-  return startsWithWord(sql, u"drop") || startsWithWord(sql, u"alter") ||
-         startsWithWord(sql, u"create") || startsWithWord(sql, u"truncate");
+  return ascii::startsWithNoCase(sql, u"drop") || ascii::startsWithNoCase(sql, u"alter") ||
+         ascii::startsWithNoCase(sql, u"create") || ascii::startsWithNoCase(sql, u"truncate");
 }
 
 std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch) {

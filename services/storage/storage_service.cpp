@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "bridge/action_table.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/app_identity.h"
@@ -24,12 +25,9 @@ HResult openDatabase(std::u16string_view, std::u16string_view, ResultSlot*);
 HResult removeDatabase(std::u16string_view, std::u16string_view, ResultSlot*);
 HResult executeSql(std::u16string_view, std::u16string_view, ResultSlot*);
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId, std::u16string_view args, ResultSlot* result);
-};
-
-constexpr Action kActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view args,
+                             ResultSlot* result);
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"openDatabase", openDatabase},
     {u"removeDatabase", removeDatabase},
     {u"executeSql", executeSql},
@@ -152,8 +150,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
 
 HResult storageExec(std::u16string_view callbackId, std::u16string_view action,
                     std::u16string_view args, ResultSlot* result) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args, result);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args, result);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

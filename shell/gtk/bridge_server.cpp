@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
 #include "platform/log.h"
@@ -348,11 +349,10 @@ std::string randomToken() {
     if (n <= 0) return {};
     got += static_cast<std::size_t>(n);
   }
-  static const char hex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {
-    token.push_back(hex[b >> 4]);
-    token.push_back(hex[b & 15]);
+    token.push_back(ascii::lowerHexDigit(b >> 4));
+    token.push_back(ascii::lowerHexDigit(b));
   }
   return token;
 }

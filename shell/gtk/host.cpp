@@ -18,11 +18,11 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
 #include "platform/app_identity.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
@@ -207,7 +207,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 
 int runHost(int argc, char** argv) {
   platform::mainLoopInit();
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   // The window's class, which desktop entries match (StartupWMClass).
   g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);

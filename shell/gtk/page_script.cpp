@@ -38,6 +38,9 @@ struct PageScript {
   std::mutex lock;  // guards pending and scheduled
   std::vector<std::u16string> pending;
   bool scheduled = false;
+  // A script engine of this process's own, made on a batch's first
+  // failure, for checking whether the batch parses.
+  platform::Handle<JSCContext, g_object_unref> syntaxChecker;
 };
 PageScript g_page;
 
@@ -106,18 +109,30 @@ void evaluate(const std::string& script, Batch* batch) {
                                       g_page.cancellable.get(), evaluated, batch);
 }
 
+// Every statement is wrapped in its own try, so a failed batch either did
+// not parse (nothing in it ran) or has a statement that threw outside its
+// wrapper (what came before it ran). The engine's own syntax check tells
+// the two apart.
+bool batchParses(const Batch& batch) {
+  if (!g_page.syntaxChecker) g_page.syntaxChecker.reset(jsc_context_new());
+  std::string script =
+      platform::utf16ToUtf8(shell::buildStatementBatch(batch.statements, g_page.reportErrors));
+  return jsc_context_check_syntax(g_page.syntaxChecker.get(), script.data(),
+                                  static_cast<gssize>(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT,
+                                  nullptr, 1, nullptr) == JSC_CHECK_SYNTAX_RESULT_SUCCESS;
+}
+
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
   Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  // Every statement is wrapped in its own try, so the only exception that
-  // can come out is the batch's own syntax error: nothing in it ran.
-  bool unparsed = error && error->message && std::strstr(error->message, "SyntaxError");
+  bool failed = error && g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                         WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
   if (error) g_error_free(error);
   if (cancelled) return;  // detached; the counts no longer matter
   --g_page.evaluating;
-  if (batch && unparsed && batch->statements.size() > 1 && g_page.view) {
+  if (batch && failed && batch->statements.size() > 1 && g_page.view && !batchParses(*batch)) {
     // Run them singly, so that only the broken one is lost.
     for (const std::u16string& one : batch->statements)
       evaluate(platform::utf16ToUtf8(one), nullptr);
@@ -182,11 +197,10 @@ void pageScriptDocumentReady() {
   flush();
 }
 
-bool pageScriptReady() { return g_page.ready; }
-
 void pageScriptDetach() {
   if (g_page.cancellable) g_cancellable_cancel(g_page.cancellable.get());
   g_page.cancellable.reset();
+  g_page.syntaxChecker.reset();
   g_page.view = nullptr;
   g_page.ready = false;
 }

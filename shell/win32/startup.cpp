@@ -9,8 +9,8 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "platform/utf.h"
 #include "shell/common/command_line.h"
 #include "shell/common/placement.h"
@@ -150,7 +150,7 @@ void installHost() { setHost(&kWin32Host); }
 int runHost(int showCommand) {
   readCommandLine();
   HWND taskBar = FindWindowW(L"Shell_TrayWnd", nullptr);
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   traceToFileFromEnvironment();
   checkPrerequisites();
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "services/appcore/appcore_service.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 namespace {

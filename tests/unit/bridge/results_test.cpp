@@ -63,6 +63,18 @@ TEST_F(ResultsTest, StatementForms) {
   EXPECT_TRUE(g_ran.empty());
 }
 
+TEST_F(ResultsTest, NoResultAndBegunStatements) {
+  sendSuccess(u"File3", false, u"null", CALLBACK_NO_RESULT);
+  std::u16string begun = beginSuccessStatement(u"File4", false, 6);
+  begun.append(u"'ab").append(u"cd'");
+  sendBegunStatement(std::move(begun));
+  ASSERT_EQ(g_posted.size(), 2u);
+  EXPECT_EQ(g_posted[0],
+            u"window.tavrine.callbackSuccess('File3',{status:tavrine.callbackStatus.NO_RESULT,"
+            u"keepCallback:false,message:null});");
+  EXPECT_EQ(g_posted[1], buildSuccessStatement(u"File4", false, u"'abcd'"));
+}
+
 TEST_F(ResultsTest, LongMessageArrivesWhole) {
   std::u16string message = u"'" + std::u16string(5000, u'a') + u"'";
   sendSuccess(u"R", false, message);

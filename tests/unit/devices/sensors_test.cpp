@@ -25,7 +25,6 @@ TEST_F(IioSensors, AccelerationInG) {
   SensorSessionPtr session;
   ASSERT_EQ(openSensorSession(SensorKind::MOTION, session), SensorOpenStatus::OPENED);
   ASSERT_TRUE(session);
-  EXPECT_TRUE(sessionHasSensor(*session));
   SensorValues v{7, 7, 7, 42};
   ASSERT_TRUE(readSensorReport(*session, v));
   EXPECT_NEAR(v.x, 0.5, 1e-9);
@@ -38,7 +37,6 @@ TEST_F(IioSensors, FieldInMilligaussAndHeading) {
   use("iio-steady");
   SensorSessionPtr session;
   ASSERT_EQ(openSensorSession(SensorKind::ORIENTATION, session), SensorOpenStatus::OPENED);
-  EXPECT_TRUE(sessionHasSensor(*session));
   SensorValues v;
   ASSERT_TRUE(readSensorReport(*session, v));
   EXPECT_NEAR(v.x, 210, 1e-9);
@@ -52,7 +50,6 @@ TEST_F(IioSensors, BusWithoutMatchingDevice) {
   for (SensorKind kind : {SensorKind::MOTION, SensorKind::ORIENTATION}) {
     SensorSessionPtr session;
     ASSERT_EQ(openSensorSession(kind, session), SensorOpenStatus::OPENED);
-    EXPECT_FALSE(sessionHasSensor(*session));
     SensorValues v{1, 2, 3, 4};
     EXPECT_FALSE(readSensorReport(*session, v));
     EXPECT_EQ(v.x, 1);
