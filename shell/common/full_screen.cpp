@@ -43,8 +43,8 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
       // On the way back from full screen a window that was maximized
       // before reports that state until the window manager has undone it:
       // that is no new maximize.
-      if (fs.settling && ++fs.settlingReports < kSettlingLimit) return;
-      fs.settling = false;
+      if (state.settling && ++state.settlingReports < kSettlingLimit) return;
+      state.settling = false;
       // The maximize button turns the window into full screen; the
       // placement from before it stays the one to return to.
       enterFullScreen(state, window, true);

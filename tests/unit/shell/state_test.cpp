@@ -121,18 +121,18 @@ TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
 TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  windowSized(fs, ops, SizeKind::Normal, {100, 60, 700, 500});
-  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
-  toggleFullScreen(fs, ops);                                      // F11: back
+  FullScreen screen;
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
+  toggleFullScreen(screen, ops);                                      // F11: back
   // The window manager drops full screen first and the maximize after.
-  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
-  EXPECT_FALSE(fs.fullScreen);
-  windowSized(fs, ops, SizeKind::Normal, {100, 60, 700, 500});
-  EXPECT_FALSE(fs.settling);
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_FALSE(screen.on);
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  EXPECT_FALSE(screen.settling);
   // Once back, the maximize button works again.
-  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
-  EXPECT_TRUE(fs.fullScreen);
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_TRUE(screen.on);
 }
 
 TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
