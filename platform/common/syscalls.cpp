@@ -12,7 +12,7 @@ const Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
                        ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
                        ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
+constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,           ::ftruncate,
                        ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
 #endif
 

@@ -11,6 +11,7 @@
 #include "bridge/base64.h"
 #include "bridge/results.h"
 #include "platform/files.h"
+#include "platform/memory_advice.h"
 #include "platform/utf.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
@@ -105,6 +106,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   // Quoting grows the text only for line breaks, quotes and control
   // characters; the room covers the common case without a regrowth.
   std::u16string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
+  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
   statement.push_back(u'\'');
   std::vector<char> piece(kPiece);
   std::size_t carried = 0;
@@ -145,6 +147,7 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
   std::u16string statement =
       beginSuccessStatement(callbackId, false, prefix.size() + (size + 2) / 3 * 4 + 1);
+  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
   statement += prefix;
   std::vector<char> piece(kBase64Piece);
   for (;;) {

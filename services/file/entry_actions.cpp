@@ -67,6 +67,11 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
     reportFileError(callbackId, check.error);
     return HR_S_OK;
   }
+  // Nothing may land where its entry could not be answered.
+  if (source.isDirectory && !platform::treeFitsAt(source.path, *destination)) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return HR_S_OK;
+  }
   // A folder cannot go into itself (the copy would never end).
   if (*destination == source.path ||
       (source.isDirectory && destination->size() > source.path.size() &&
@@ -179,7 +184,7 @@ std::optional<std::u16string> targetBelow(std::u16string_view callbackId,
   }
   std::u16string joined =
       relative.empty() ? std::u16string(folder) : platform::pathJoin(folder, relative);
-  if (joined.size() > platform::MAX_LOCAL_PATH) {
+  if (!platform::pathFits(joined)) {
     reportFileError(callbackId, ENCODING_ERR);
     return std::nullopt;
   }
@@ -311,7 +316,7 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
     std::u16string child = folder.path;
     child.push_back(platform::PATH_SEPARATOR);
     child += item.name;
-    if (child.size() > platform::MAX_LOCAL_PATH) continue;
+    if (!platform::pathFits(child)) continue;
     bool isDirectory = item.isDirectory;
     // A link counts as a folder only when it leads to one inside the roots;
     // where it leads outside is not the page's business.

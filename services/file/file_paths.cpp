@@ -113,7 +113,7 @@ int initRoots() {
   if (!g_temporaryRootName.empty()) g_temporary.path = platform::pathJoin(fs, g_temporaryRootName);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
-    if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
+    if (!platform::pathFits(r->path)) r->path.clear();
   // Made first so that the lock file's folder exists, and again once
   // claimed, in case the last other instance removed it meanwhile.
   if (createRoot(g_temporary)) {

@@ -40,6 +40,11 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
   if (state.on) return;
   switch (kind) {
     case SizeKind::Maximized:
+      // On the way back from full screen a window that was maximized
+      // before reports that state until the window manager has undone it:
+      // that is no new maximize.
+      if (state.settling && ++state.settlingReports < kSettlingLimit) return;
+      state.settling = false;
       // The maximize button turns the window into full screen; the
       // placement from before it stays the one to return to.
       enterFullScreen(state, window, true);

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <string>
+#include <thread>
 
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
@@ -32,6 +33,29 @@ HResult postMany(std::u16string_view args) {
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_INTEGER, JSON_END})) return HR_E_FAIL;
   std::u16string statement = jsonUnescape(*list.head);
   for (std::int64_t i = 0; i < list.head->next->integer; ++i) postScript(statement);
+  return HR_S_OK;
+}
+
+// ["statement", count]: posts it count times from another thread, after
+// the call has returned.
+HResult postFromThread(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_INTEGER, JSON_END})) return HR_E_FAIL;
+  std::thread([statement = jsonUnescape(*list.head), count = list.head->next->integer] {
+    for (std::int64_t i = 0; i < count; ++i) postScript(statement);
+  }).detach();
+  return HR_S_OK;
+}
+
+// [["statement", ...]]: posts each, in order, from the one call.
+HResult postEach(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_ARRAY, JSON_END})) return HR_E_FAIL;
+  for (const JsonValue* s = list.head->child; s; s = s->next) {
+    if (s->type == JSON_EMPTY) break;
+    if (s->type != JSON_STRING) return HR_E_FAIL;
+    postScript(jsonUnescape(*s));
+  }
   return HR_S_OK;
 }
 
@@ -74,6 +98,8 @@ HResult probeExec(std::u16string_view, std::u16string_view action, std::u16strin
                   ResultSlot* result) {
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
+  if (action == u"postEach") return postEach(args);
+  if (action == u"postFromThread") return postFromThread(args);
   if (action == u"answer") return answer(args, result);
   if (action == u"replayHello") return replayHello(args);
   if (action == u"nothing") return HR_S_OK;

@@ -3,6 +3,12 @@
 // the result checked on real files.
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
+#include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/syscalls.h"
 #include "tests/unit/file/file_session.h"
@@ -25,6 +31,7 @@ struct Plan {
   // failure comes part way through the data.
   std::size_t writePiece = 0;
   int renameError = 0;  // every rename fails with this (Linux)
+  bool noHoleSearch = false;  // lseek knows no SEEK_DATA or SEEK_HOLE (Linux)
   int shellError = 0;   // every shell file operation answers this (Windows)
 };
 
@@ -93,6 +100,13 @@ int plannedRename(const char* from, const char* to) {
   }
   return ::rename(from, to);
 }
+off_t plannedLseek(int fd, off_t offset, int whence) {
+  if (g_plan.noHoleSearch && (whence == SEEK_DATA || whence == SEEK_HOLE)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::lseek(fd, offset, whence);
+}
 #endif
 
 // Installs a plan for one scope; the system's calls come back however the
@@ -113,6 +127,7 @@ class Faults {
     calls.read = plannedRead;
     calls.write = plannedWrite;
     calls.rename = plannedRename;
+    calls.lseek = plannedLseek;
 #endif
   }
   ~Faults() { sys::calls() = sys::systemCalls(); }
@@ -274,6 +289,55 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
     } else {
       EXPECT_EQ(onDisk("to/moved"), "alpha");
     }
+  }
+}
+
+std::uint64_t allocated(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// A move to another volume copies; the copy keeps holes as holes, also
+// where the file system cannot say where they are (the zeros it reads are
+// then left unwritten).
+TEST_F(FileFaults, AMoveToAnotherVolumeKeepsASparseFileSparse) {
+  struct Case {
+    const char* what;
+    std::int64_t size;
+    Plan plan;
+  };
+  const Case cases[] = {
+      {"a terabyte of holes", std::int64_t{1} << 40, {.renameError = EXDEV}},
+      {"no hole search", std::int64_t{64} << 20, {.renameError = EXDEV, .noHoleSearch = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("to"));
+    fs::create_directories(at("to"));
+    put("sparse.bin", "");
+    fs::resize_file(at("sparse.bin"), static_cast<std::uintmax_t>(c.size));
+    {
+      std::fstream f(at("sparse.bin"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(c.size / 2);
+      f << "middle";
+    }
+    const std::string args =
+        "[" + quotedJson(url("sparse.bin")) + "," + quotedJson(url("to")) + ",\"moved.bin\"]";
+    std::string answer;
+    {
+      Faults faults(c.plan);
+      answer = outcome(u"moveTo", args);
+    }
+    EXPECT_EQ(answer.rfind("ok:{isFile:true", 0), 0u) << answer;
+    EXPECT_FALSE(fs::exists(at("sparse.bin")));
+    EXPECT_EQ(fs::file_size(at("to/moved.bin")), static_cast<std::uintmax_t>(c.size));
+    EXPECT_LT(allocated(at("to/moved.bin")), std::uint64_t{1} << 20);
+    std::ifstream in(at("to/moved.bin"), std::ios::binary);
+    std::string middle(8, '?');
+    in.seekg(c.size / 2 - 1);
+    in.read(middle.data(), 8);
+    EXPECT_EQ(middle, std::string("\0middle\0", 8));
   }
 }
 

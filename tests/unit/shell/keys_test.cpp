@@ -67,8 +67,8 @@ TEST(KeyDeduplicator, KeysThePageConsumedAgeOut) {
 TEST(StatementBatch, EachStatementIsolatedInOrder) {
   std::vector<std::u16string> s = {u"a();", u"b() // trailing comment", u"c();"};
   EXPECT_EQ(buildStatementBatch(s, false),
-            u"try{a();\n}catch(e){}\ntry{b() // trailing comment\n}catch(e){}\n"
-            u"try{c();\n}catch(e){}\nvoid 0;");
+            u"try{a();\n}catch{}\ntry{b() // trailing comment\n}catch{}\n"
+            u"try{c();\n}catch{}\nvoid 0;");
   EXPECT_EQ(buildStatementBatch(std::vector<std::u16string>{u"x();"}, true),
             u"try{x();\n}catch(e){console.error(e);}\nvoid 0;");
   EXPECT_EQ(buildStatementBatch({}, false), u"void 0;");

@@ -118,6 +118,23 @@ TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
   EXPECT_EQ(w.lastRestore, (Placement{100, 60, 700, 500}));
 }
 
+TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
+  RecordingWindow w;
+  FullScreenWindow ops = w.ops();
+  FullScreen screen;
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
+  toggleFullScreen(screen, ops);                                      // F11: back
+  // The window manager drops full screen first and the maximize after.
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_FALSE(screen.on);
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  EXPECT_FALSE(screen.settling);
+  // Once back, the maximize button works again.
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_TRUE(screen.on);
+}
+
 TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();

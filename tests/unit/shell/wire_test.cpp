@@ -59,6 +59,39 @@ TEST(Wire, MalformedPayloadsAreRefused) {
   EXPECT_FALSE(decodeResult("short", result));
 }
 
+TEST(Wire, PageNoticeRoundTrip) {
+  PageNotice back;
+  ASSERT_TRUE(decodePage(encodePage({0x123456789abcull, true}), back));
+  EXPECT_EQ(back.pageId, 0x123456789abcull);
+  EXPECT_TRUE(back.admitted);
+  ASSERT_TRUE(decodePage(encodePage({7, false}), back));
+  EXPECT_FALSE(back.admitted);
+  EXPECT_FALSE(decodePage(encodePage({7, false}) + "x", back));
+}
+
+std::string post(std::uint32_t flags, std::string_view script, std::vector<std::uint32_t> places) {
+  std::string payload(POST_HEADER_SIZE, '\0');
+  payload.append(script);
+  finishPost(payload, flags, places);
+  return payload;
+}
+
+TEST(Wire, PostCarriesTheScriptAndEachStatementsPlace) {
+  std::string payload = post(POST_ANSWER, "try{a()\n}catch{}\ntry{b\n}catch{}\n", {4, 3, 21, 1});
+  PostView view;
+  ASSERT_TRUE(decodePost(payload, view));
+  EXPECT_EQ(view.flags, POST_ANSWER);
+  EXPECT_EQ(view.script, "try{a()\n}catch{}\ntry{b\n}catch{}\n");
+  ASSERT_EQ(view.count(), 2u);
+  EXPECT_EQ(view.statement(0), "a()");
+  EXPECT_EQ(view.statement(1), "b");
+  // Places outside the script, a cut table, a short header.
+  EXPECT_FALSE(decodePost(post(0, "abc", {2, 2}), view));
+  EXPECT_FALSE(decodePost(post(0, "abc", {4, 0}), view));
+  EXPECT_FALSE(decodePost(payload.substr(0, payload.size() - 1), view));
+  EXPECT_FALSE(decodePost("\x01\x00\x00", view));
+}
+
 TEST(Wire, FramesCrossASocketWhole) {
   SocketPair p;
   std::string big(3 << 20, 'x');  // larger than the socket buffer
