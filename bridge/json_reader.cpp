@@ -266,7 +266,7 @@ std::u16string jsonUnescape(const JsonValue& element) {
     p = scan::findEither(p, end, u'\\', u'\\');
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
-    ++p;  // the backslash
+    ++p;                  // the backslash
     if (p == end) break;  // a trailing backslash is dropped
     char16_t ch = *p++;
     switch (ch) {

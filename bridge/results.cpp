@@ -40,8 +40,15 @@ std::u16string beginStatement(std::u16string_view function, std::u16string_view 
   s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
             statusText.size() + keepKey.size() + keep.size() + messageKey.size() + messageRoom +
             kStatementTail.size());
-  s.append(head).append(function).append(open).append(callbackId).append(statusKey)
-      .append(statusText).append(keepKey).append(keep).append(messageKey);
+  s.append(head)
+      .append(function)
+      .append(open)
+      .append(callbackId)
+      .append(statusKey)
+      .append(statusText)
+      .append(keepKey)
+      .append(keep)
+      .append(messageKey);
   return s;
 }
 
@@ -116,9 +123,12 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
     } else if (c == u'\n') {
       out.append(u"\\n");
     } else {
-      char16_t esc[6] = {u'\\', u'u', ascii::lowerHexDigit<char16_t>(c >> 12),
+      char16_t esc[6] = {u'\\',
+                         u'u',
+                         ascii::lowerHexDigit<char16_t>(c >> 12),
                          ascii::lowerHexDigit<char16_t>(c >> 8),
-                         ascii::lowerHexDigit<char16_t>(c >> 4), ascii::lowerHexDigit<char16_t>(c)};
+                         ascii::lowerHexDigit<char16_t>(c >> 4),
+                         ascii::lowerHexDigit<char16_t>(c)};
       out.append(esc, 6);
     }
   }

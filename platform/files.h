@@ -71,9 +71,9 @@ ItemKind itemKind(std::u16string_view path);
 
 enum class Lookup { FOUND, NOT_FOUND, INVALID_NAME, FAILED };
 struct ItemInfo {
-  std::u16string name;        // as written on disk
+  std::u16string name;  // as written on disk
   bool isDirectory = false;
-  std::int64_t size = 0;      // bytes; 0 for folders
+  std::int64_t size = 0;        // bytes; 0 for folders
   std::int64_t modifiedMs = 0;  // last write, milliseconds since 1970 UTC
 };
 // One item by its exact path.

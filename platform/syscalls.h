@@ -92,8 +92,12 @@ inline ssize_t write(int fd, const void* bytes, size_t count) {
 inline off_t lseek(int fd, off_t offset, int whence) {
   return TAVRINE_SYS(lseek, ::lseek)(fd, offset, whence);
 }
-inline int ftruncate(int fd, off_t length) { return TAVRINE_SYS(ftruncate, ::ftruncate)(fd, length); }
-inline int rename(const char* from, const char* to) { return TAVRINE_SYS(rename, ::rename)(from, to); }
+inline int ftruncate(int fd, off_t length) {
+  return TAVRINE_SYS(ftruncate, ::ftruncate)(fd, length);
+}
+inline int rename(const char* from, const char* to) {
+  return TAVRINE_SYS(rename, ::rename)(from, to);
+}
 inline int fsync(int fd) { return TAVRINE_SYS(fsync, ::fsync)(fd); }
 inline int statvfs(const char* path, struct statvfs* out) {
   return TAVRINE_SYS(statvfs, ::statvfs)(path, out);

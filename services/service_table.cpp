@@ -8,13 +8,13 @@
 #include "services/appcore/appcore_service.h"
 #include "services/capture/capture_service.h"
 #include "services/device/device_service.h"
+#include "services/device/motion_sensor_services.h"
+#include "services/device/network_status_service.h"
+#include "services/device/notification_service.h"
 #include "services/device/platform_service.h"
 #include "services/file/file_service.h"
 #include "services/file/transfer_service.h"
 #include "services/storage/storage_service.h"
-#include "services/device/network_status_service.h"
-#include "services/device/notification_service.h"
-#include "services/device/motion_sensor_services.h"
 
 namespace tav {
 
@@ -22,18 +22,18 @@ namespace {
 // Slots of services still to come stay null and are skipped.
 std::array<ServiceModule*, 12> serviceTable() {
   return {
-      &deviceService,   // 1 Device
-      &cameraService,   // 2 Camera
-      &captureService,  // 3 Capture
-      &accelerometerService, // 4 Accelerometer
-      &networkStatusService, // 5 NetworkStatus
-      &notificationService,  // 6 Notification
-      &storageService,  // 7 Storage
-      &platformService, // 8 Platform
-      &fileService,     // 9 File
-      &fileTransferService, // 10 FileTransfer
-      &compassService,  // 11 Compass
-      &teskCoreService, // 12 TeskCore
+      &deviceService,         // 1 Device
+      &cameraService,         // 2 Camera
+      &captureService,        // 3 Capture
+      &accelerometerService,  // 4 Accelerometer
+      &networkStatusService,  // 5 NetworkStatus
+      &notificationService,   // 6 Notification
+      &storageService,        // 7 Storage
+      &platformService,       // 8 Platform
+      &fileService,           // 9 File
+      &fileTransferService,   // 10 FileTransfer
+      &compassService,        // 11 Compass
+      &teskCoreService,       // 12 TeskCore
   };
 }
 }  // namespace

@@ -71,7 +71,8 @@ HResult call(std::u16string_view action, std::u16string_view args, ResultSlot* r
 
 std::int32_t openThroughService(const std::u16string& name) {
   ResultSlot handle;
-  if (call(u"openDatabase", u"[\"" + name + u"\",\"1.0\",\"" + name + u"\",5242880]", &handle) != HR_S_OK ||
+  if (call(u"openDatabase", u"[\"" + name + u"\",\"1.0\",\"" + name + u"\",5242880]", &handle) !=
+          HR_S_OK ||
       !handle)
     std::abort();
   return *handle;
@@ -216,7 +217,8 @@ void BM_select_service(benchmark::State& state) {
   std::u16string args = ascii("[" + std::to_string(h) + ",\"SELECT a,b FROM t\",[],\"q1\"]");
   std::size_t before = g_posted;
   for (auto _ : state) call(u"executeSql", args);
-  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(kRows) * 20) std::abort();
+  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(kRows) * 20)
+    std::abort();
   state.counters["statement_chars"] = static_cast<double>(g_lastLength);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -307,10 +309,14 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 BENCHMARK(BM_insert_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_insert_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_insert_raw_reused_statement)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_insert_raw_reused_statement)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_select_raw_with_literal)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_select_raw_with_literal)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 

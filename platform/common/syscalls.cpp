@@ -8,12 +8,12 @@ namespace {
 #ifdef _WIN32
 // const, not constexpr: for clang a DLL import's address is no constant
 // expression. GCC still initializes it before any code runs.
-const Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
-                       ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
-                       ::InternetWriteFile};
+const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
+                   ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,           ::ftruncate,
-                       ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
+constexpr Calls SYSTEM{::open,  ::read,      ::write,
+                       ::lseek, ::ftruncate, ::rename,
+                       ::fsync, ::statvfs,   ::curl_easy_perform};
 #endif
 
 Calls g_calls = SYSTEM;

@@ -70,7 +70,8 @@ GstElement* bestFor(GstElementFactoryListType type, const GstCaps* caps) {
   GList* fit = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
   gst_plugin_feature_list_free(all);
   fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
-  GstElement* e = fit ? gst_element_factory_create(GST_ELEMENT_FACTORY(fit->data), nullptr) : nullptr;
+  GstElement* e = fit ? gst_element_factory_create(GST_ELEMENT_FACTORY(fit->data), nullptr)
+                      : nullptr;
   gst_plugin_feature_list_free(fit);
   return e;
 }
@@ -146,8 +147,7 @@ void setBitrate(GstElement* e, int bitsPerSecond) {
       g_value_set_uint64(&v, static_cast<guint64>(std::clamp(value, lo, hi)));
       break;
     }
-    default:
-      set = false;
+    default: set = false;
   }
   if (set) g_object_set_property(G_OBJECT(e), "bitrate", &v);
   g_value_unset(&v);

@@ -45,7 +45,8 @@ DialogFont measureFont(GdkScreen* screen, const std::string& face, int pointSize
   pango_context_set_font_description(context.get(), desc.get());
 
   FontMetrics metrics(pango_context_get_metrics(context.get(), desc.get(), nullptr));
-  int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
+  int cell = pango_font_metrics_get_ascent(metrics.get()) +
+             pango_font_metrics_get_descent(metrics.get());
   f.baseY = PANGO_PIXELS_CEIL(cell);
 
   Object<PangoLayout> layout(pango_layout_new(context.get()));
@@ -85,9 +86,7 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto* state = static_cast<RunState*>(data);
   switch (event->keyval) {
-    case GDK_KEY_Escape:
-      endWith(state, DLG_ID_CANCEL);
-      return TRUE;
+    case GDK_KEY_Escape: endWith(state, DLG_ID_CANCEL); return TRUE;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: {
@@ -98,8 +97,7 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
       endWith(state, DLG_ID_OK);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -121,7 +119,8 @@ GdkRectangle ownerRectangle(GtkWindow* owner, GtkWidget* dialog) {
   }
   GdkDisplay* display = gtk_widget_get_display(dialog);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (monitor) gdk_monitor_get_workarea(monitor, &r);
   return r;
 }
@@ -227,8 +226,10 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   gtk_container_add(GTK_CONTAINER(window), items.fixed);
   items.style(window);
   for (const DialogItem& item : d.items) {
-    if (item.classAtom == DLG_CLASS_BUTTON) addButton(items, item);
-    else addStaticText(items, item);
+    if (item.classAtom == DLG_CLASS_BUTTON)
+      addButton(items, item);
+    else
+      addStaticText(items, item);
   }
 
   g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &state);

@@ -1,5 +1,4 @@
 #include "platform/files.h"
-#include "platform/syscalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -20,6 +19,7 @@
 #include "bridge/ascii.h"
 #include "platform/folders.h"
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/utf.h"
 
 namespace tav::platform {

@@ -4,7 +4,6 @@
 // the bundle that SSL_CERT_FILE / SSL_CERT_DIR name, as OpenSSL programs
 // do. Only http and https are spoken, also after a redirect.
 #include "platform/http.h"
-#include "platform/syscalls.h"
 
 #include <curl/curl.h>
 
@@ -15,6 +14,7 @@
 
 #include "bridge/ascii.h"
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -99,9 +99,7 @@ long responseCode(CURL* c) {
   return code;
 }
 
-HttpOutcome outcome(HttpStage stage, long status = 0) {
-  return {stage, static_cast<int>(status)};
-}
+HttpOutcome outcome(HttpStage stage, long status = 0) { return {stage, static_cast<int>(status)}; }
 
 // --- download -------------------------------------------------------------
 

@@ -1,9 +1,9 @@
+#include "platform/thread_name.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include "platform/thread_name.h"
 
 namespace tav::platform {
 

@@ -1,5 +1,4 @@
 #include "platform/files.h"
-#include "platform/syscalls.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,14 +7,15 @@
 #include <utility>
 
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
 
 namespace {
 
-constexpr FILEOP_FLAGS kQuietFlags =
-    FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x614
+constexpr FILEOP_FLAGS kQuietFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR |
+                                     FOF_NOERRORUI;  // 0x614
 
 // A shell operation's file list: one path and an extra terminating zero.
 std::u16string shellList(std::u16string_view path) {
@@ -34,7 +34,9 @@ Status shellOperation(UINT op, std::u16string_view source, const std::u16string*
   fo.fFlags = kQuietFlags;
   int r = sys::shFileOperationW(&fo);
   if (r == 0) return Status();
-  Operation what = op == FO_COPY ? Operation::COPY : op == FO_MOVE ? Operation::MOVE : Operation::REMOVE;
+  Operation what = op == FO_COPY   ? Operation::COPY
+                   : op == FO_MOVE ? Operation::MOVE
+                                   : Operation::REMOVE;
   return Status(what, r, Status::SHELL);
 }
 
@@ -53,7 +55,7 @@ using FindHandle = UniqueHandle<FindTraits>;
 // The final path of an existing item, "\\?\" prefix removed.
 std::optional<std::u16string> finalPath(const std::u16string& path) {
   HANDLE h = sys::createFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   wchar_t buf[1024];
   DWORD n = GetFinalPathNameByHandleW(h, buf, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -235,8 +237,7 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
   pattern += u"\\*";
   WIN32_FIND_DATAW fd;
   FindHandle find(FindFirstFileW(wide(pattern), &fd));
-  if (!find)
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
+  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
   do {
     std::u16string name = fromWide(fd.cFileName);
     bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -311,7 +312,8 @@ Status File::open(std::u16string_view path, Mode mode) {
   if (mode == WRITE_NEW) disposition = CREATE_NEW;
   if (mode == WRITE_REPLACE) disposition = CREATE_ALWAYS;
   std::u16string p(path);
-  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
   if (h == INVALID_HANDLE_VALUE) return Status::lastError(Operation::OPEN);
   handle_ = h;
   return Status();

@@ -23,7 +23,6 @@ LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-
 }  // namespace
 
 void mainLoopInit() {

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/thread_name.h"
+
+#include <windows.h>
 
 namespace tav::platform {
 

@@ -76,8 +76,8 @@ void chooseCamera(platform::PipelineRequest& r, CaptureMode mode) {
   if (camera.formats.empty()) return;
   std::vector<CaptureFormat> formats;
   for (const platform::NativeFormat& f : camera.formats) formats.push_back(coreFormat(f));
-  const std::u16string& preferred =
-      captureSetting(mode == MODE_VIDEO ? SETTING_VIDEO_RESOLUTION : SETTING_PHOTO_RESOLUTION);
+  const std::u16string& preferred = captureSetting(mode == MODE_VIDEO ? SETTING_VIDEO_RESOLUTION
+                                                                      : SETTING_PHOTO_RESOLUTION);
   r.format = camera.formats[chooseFormat(formats, preferred)];
 }
 
@@ -111,7 +111,9 @@ void startPipelineOf(platform::PipelineKind kind) {
   platform::startPipeline(r);
 }
 
-void onCommand(int command) { runSteps(runCommand(captureModule().window, ToolbarCommand(command))); }
+void onCommand(int command) {
+  runSteps(runCommand(captureModule().window, ToolbarCommand(command)));
+}
 void onDestroyed() { runSteps(windowDestroyed(captureModule().window)); }
 
 bool openWindow() {
@@ -193,12 +195,12 @@ HResult dispatch(const NamedAction<ActionFn> (&actions)[N], std::u16string_view 
 }
 
 // The argument lists are not read.
-HResult cameraExec(std::u16string_view callbackId, std::u16string_view action,
-                   std::u16string_view, ResultSlot*) {
+HResult cameraExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                   ResultSlot*) {
   return dispatch(kCameraActions, callbackId, action);
 }
-HResult captureExec(std::u16string_view callbackId, std::u16string_view action,
-                    std::u16string_view, ResultSlot*) {
+HResult captureExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                    ResultSlot*) {
   return dispatch(kCaptureActions, callbackId, action);
 }
 

@@ -6,11 +6,10 @@
 #pragma once
 #include <cstddef>
 #include <optional>
-
-#include "bridge/hresult.h"
 #include <string_view>
 #include <vector>
 
+#include "bridge/hresult.h"
 #include "platform/dialog.h"
 
 namespace tav {

@@ -37,8 +37,8 @@ constexpr NamedAction<ActionFn> kActions[] = {
     {u"getDeviceInfo", getDeviceInfo},
 };
 
-HResult deviceExec(std::u16string_view callbackId, std::u16string_view action,
-                   std::u16string_view, ResultSlot*) {
+HResult deviceExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                   ResultSlot*) {
   ActionFn run = findAction(kActions, action);
   if (!run) return HR_DISP_E_MEMBERNOTFOUND;
   run(callbackId);

@@ -39,7 +39,9 @@ SamplingState g_compass{&kCompass};
 
 using ActionFn = void (*)(std::u16string_view callbackId);
 
-void accelerometerStart(std::u16string_view callbackId) { samplingStart(g_accelerometer, callbackId); }
+void accelerometerStart(std::u16string_view callbackId) {
+  samplingStart(g_accelerometer, callbackId);
+}
 void accelerometerStop(std::u16string_view callbackId) {
   samplingStop(g_accelerometer);
   sendSuccess(callbackId, false, u"null");

@@ -10,7 +10,8 @@ namespace tav {
 namespace {
 
 HResult getConnectionInfo(std::u16string_view callbackId) {
-  sendSuccess(callbackId, false, connectionMessage(connectionType(platform::listNetworkInterfaces())));
+  sendSuccess(callbackId, false,
+              connectionMessage(connectionType(platform::listNetworkInterfaces())));
   return HR_S_OK;
 }
 
@@ -27,9 +28,11 @@ HResult networkStatusExec(std::u16string_view callbackId, std::u16string_view ac
 
 }  // namespace
 
-ServiceModule networkStatusService = {u"NetworkStatus", networkStatusExec, nullptr, nullptr, nullptr};
+ServiceModule networkStatusService = {u"NetworkStatus", networkStatusExec, nullptr, nullptr,
+                                      nullptr};
 
-std::uint32_t connectionType(const std::optional<std::vector<platform::NetworkInterfaceInfo>>& list) {
+std::uint32_t connectionType(
+    const std::optional<std::vector<platform::NetworkInterfaceInfo>>& list) {
   if (!list) return 0;
   auto live = [](const platform::NetworkInterfaceInfo& i) { return i.hardware && i.up; };
   for (std::uint32_t wanted : {platform::IFTYPE_ETHERNET, platform::IFTYPE_WIRELESS_LAN})

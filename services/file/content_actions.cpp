@@ -145,8 +145,8 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
   constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
-  std::u16string statement =
-      beginSuccessStatement(callbackId, false, prefix.size() + (size + 2) / 3 * 4 + 1);
+  std::u16string statement = beginSuccessStatement(callbackId, false,
+                                                   prefix.size() + (size + 2) / 3 * 4 + 1);
   platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
   statement += prefix;
   std::vector<char> piece(kBase64Piece);

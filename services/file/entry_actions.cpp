@@ -182,8 +182,8 @@ std::optional<std::u16string> targetBelow(std::u16string_view callbackId,
     if (end == std::u16string::npos) break;
     start = end + 1;
   }
-  std::u16string joined =
-      relative.empty() ? std::u16string(folder) : platform::pathJoin(folder, relative);
+  std::u16string joined = relative.empty() ? std::u16string(folder)
+                                           : platform::pathJoin(folder, relative);
   if (!platform::pathFits(joined)) {
     reportFileError(callbackId, ENCODING_ERR);
     return std::nullopt;

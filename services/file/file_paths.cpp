@@ -108,8 +108,8 @@ int initRoots() {
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
-  std::u16string fs =
-      platform::canonicalPath(platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
+  std::u16string fs = platform::canonicalPath(
+      platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
   if (!g_temporaryRootName.empty()) g_temporary.path = platform::pathJoin(fs, g_temporaryRootName);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
@@ -159,7 +159,8 @@ std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirecto
   }
   std::u16string out;
   out.reserve(64 + name.size() + url->size());
-  out += isDirectory ? u"{isFile:false,isDirectory:true,name:'" : u"{isFile:true,isDirectory:false,name:'";
+  out += isDirectory ? u"{isFile:false,isDirectory:true,name:'"
+                     : u"{isFile:true,isDirectory:false,name:'";
   appendQuoted(out, name, u'\'');
   out += u"',fullPath:'";
   appendQuoted(out, *url, u'\'');

@@ -45,8 +45,8 @@ bool isRoot(std::u16string_view path);
 std::optional<std::u16string> urlToPath(std::u16string& url);
 
 struct PathCheck {
-  int error;          // FILE_OK, NOT_FOUND_ERR or ENCODING_ERR
-  bool isDirectory;   // meaningful only when mustExist was set and error is FILE_OK
+  int error;         // FILE_OK, NOT_FOUND_ERR or ENCODING_ERR
+  bool isDirectory;  // meaningful only when mustExist was set and error is FILE_OK
 };
 // Names first (ENCODING_ERR), then inside a root (NOT_FOUND_ERR; a path is
 // inside only when it is inside once symbolic links are resolved too), then,

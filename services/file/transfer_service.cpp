@@ -152,8 +152,9 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   JsonList list;
   constexpr std::uint32_t TEXT = JSON_STRING | JSON_NULL;
   constexpr std::uint32_t FLAG = JSON_BOOLEAN | JSON_NULL;
-  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, TEXT, TEXT, TEXT,
-                                  JSON_NULL | JSON_OBJECT, FLAG, FLAG, JSON_END}))
+  if (!jsonParseArgs(args, list,
+                     {JSON_STRING, JSON_STRING, TEXT, TEXT, TEXT, JSON_NULL | JSON_OBJECT, FLAG,
+                      FLAG, JSON_END}))
     return HR_E_FAIL;
   const JsonValue* e = list.head;
   std::u16string source = jsonUnescape(*e);
@@ -198,9 +199,9 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   TransferBuffer buffer;
   UploadBody body(*head, file, *size);
   std::string answer;
-  platform::HttpOutcome outcome = platform::httpPost(
-      *target, headers, multipartLength(head->size(), *size), body, buffer.span(), ANSWER_LIMIT,
-      answer);
+  platform::HttpOutcome outcome = platform::httpPost(*target, headers,
+                                                     multipartLength(head->size(), *size), body,
+                                                     buffer.span(), ANSWER_LIMIT, answer);
   file.close();
   if (outcome.stage != platform::HttpStage::DONE) {
     reportOutcome(callbackId, source, server, outcome);

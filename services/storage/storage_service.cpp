@@ -133,9 +133,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
   SqlOutcome outcome = runStatement(db->connection.get(), jsonText(*sqlArg, sqlScratch),
                                     paramsArg->child, jsonText(*idArg, idScratch), g_message);
   switch (outcome) {
-    case SqlOutcome::SUCCESS:
-      sendSuccess(callbackId, false, g_message.view());
-      break;
+    case SqlOutcome::SUCCESS: sendSuccess(callbackId, false, g_message.view()); break;
     case SqlOutcome::SYNTAX_ERROR:
       sendError(callbackId, CALLBACK_ERROR, SQL_SYNTAX_ERROR_MESSAGE);
       break;
@@ -143,8 +141,10 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
       sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
-  if (g_message.capacity() > kRetainedMessageChars) g_message.release();
-  else g_message.clear();
+  if (g_message.capacity() > kRetainedMessageChars)
+    g_message.release();
+  else
+    g_message.clear();
   return HR_S_OK;
 }
 

@@ -23,7 +23,7 @@ struct FullScreenWindow {
 enum class SizeKind { Normal, Maximized, Minimized, FullScreen };
 
 struct FullScreen {
-  bool on = false;  // the window fills its monitor without a frame
+  bool on = false;    // the window fills its monitor without a frame
   Placement restore;  // the last normal placement
   // Set while the window is on its way back from full screen: the window
   // system reports the change in several steps, and the sizes seen on the

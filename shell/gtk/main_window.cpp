@@ -99,9 +99,8 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
                         event->state & gtk_accelerator_get_default_mod_mask()};
   if (!shell::firstArrival(g_window.keys, stamp)) return FALSE;
   if (!g_window.view) return FALSE;
-  shell::KeyRouting r =
-      shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
-                          g_window.fullScreen.on);
+  shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
+                                            g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
   if (r.fullScreen == shell::FullScreenAction::Enter)
     shell::enterFullScreen(g_window.fullScreen, kWindowOps, false);
@@ -127,7 +126,8 @@ void onDestroy(GtkWidget*, gpointer) {
 
 void setIcon(GtkWindow* window) {
   GList* icons = nullptr;
-  for (const char* path : {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
+  for (const char* path :
+       {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
     if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
       icons = g_list_append(icons, icon);
   if (icons) gtk_window_set_icon_list(window, icons);

@@ -115,8 +115,8 @@ void evaluate(const std::string& script, Batch* batch) {
 // the two apart.
 bool batchParses(const Batch& batch) {
   if (!g_page.syntaxChecker) g_page.syntaxChecker.reset(jsc_context_new());
-  std::string script =
-      platform::utf16ToUtf8(shell::buildStatementBatch(batch.statements, g_page.reportErrors));
+  std::string script = platform::utf16ToUtf8(
+      shell::buildStatementBatch(batch.statements, g_page.reportErrors));
   return jsc_context_check_syntax(g_page.syntaxChecker.get(), script.data(),
                                   static_cast<gssize>(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT,
                                   nullptr, 1, nullptr) == JSC_CHECK_SYNTAX_RESULT_SUCCESS;
@@ -245,10 +245,9 @@ void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
     return;
   }
   auto wait = std::make_shared<Wait>();
-  webkit_web_view_evaluate_javascript(g_page.view, script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable.get(), waitDone,
-                                      std::make_unique<std::shared_ptr<Wait>>(wait).release());
+  webkit_web_view_evaluate_javascript(
+      g_page.view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      g_page.cancellable.get(), waitDone, std::make_unique<std::shared_ptr<Wait>>(wait).release());
   guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, &wait->timedOut);
   while (!wait->done && !wait->timedOut) g_main_context_iteration(nullptr, TRUE);
   if (!wait->timedOut) g_source_remove(timer);

@@ -2,13 +2,12 @@
 // the application's own pages, and a blocking Unix socket to the host.
 // Statements the host posts arrive on the same socket and run from this
 // process's main loop, never inside a call.
-#include <webkit2/webkit-web-extension.h>
-
 #include <glib-unix.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
 #include <deque>
@@ -155,9 +154,7 @@ void runWaitingPosts(JSCContext* context) {
 }
 
 // The private event's listener.
-void onPostsEvent(GPtrArray*, gpointer) {
-  runWaitingPosts(jsc_context_get_current());
-}
+void onPostsEvent(GPtrArray*, gpointer) { runWaitingPosts(jsc_context_get_current()); }
 
 void dispatchPosts() {
   if (g_ext.posts.empty()) return;
@@ -440,7 +437,8 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   auto pageId = reinterpret_cast<gpointer>(static_cast<guintptr>(id));
   GObjectPtr<JSCValue> native(jsc_value_new_function_variadic(
       context.get(), "TavrineExec", G_CALLBACK(onExec), pageId, nullptr, JSC_TYPE_VALUE));
-  GObjectPtr<JSCValue> install(jsc_context_evaluate(context.get(), tavrine_install_external_js, -1));
+  GObjectPtr<JSCValue> install(
+      jsc_context_evaluate(context.get(), tavrine_install_external_js, -1));
   if (install && jsc_value_is_function(install.get())) {
     GObjectPtr<JSCValue> done(
         jsc_value_function_call(install.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));

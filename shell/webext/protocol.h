@@ -17,8 +17,8 @@
 // POST frames for later; while the host waits for EVAL_DONE it serves
 // nested CALL frames.
 #pragma once
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>

@@ -93,10 +93,10 @@ void minimumSize(HWND window, MINMAXINFO* info) {
   RECT outer, client;
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
-  info->ptMinTrackSize.x =
-      (outer.right - outer.left) - (client.right - client.left) + shell::MIN_CLIENT_WIDTH;
-  info->ptMinTrackSize.y =
-      (outer.bottom - outer.top) - (client.bottom - client.top) + shell::MIN_CLIENT_HEIGHT;
+  info->ptMinTrackSize.x = (outer.right - outer.left) - (client.right - client.left) +
+                           shell::MIN_CLIENT_WIDTH;
+  info->ptMinTrackSize.y = (outer.bottom - outer.top) - (client.bottom - client.top) +
+                           shell::MIN_CLIENT_HEIGHT;
 }
 
 }  // namespace
@@ -114,8 +114,8 @@ void registerMainWindowClass() {
 
 HWND createMainWindow(const shell::Placement& p, const wchar_t* title) {
   g_window.fullScreen.restore = p;
-  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, p.x, p.y,
-                                p.width, p.height, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, p.x, p.y, p.width,
+                                p.height, nullptr, nullptr, nullptr, nullptr);
   g_window.window = window;
   return window;
 }
@@ -133,11 +133,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
       g_window.window = nullptr;
       PostQuitMessage(0);
       return 0;
-    case WM_SIZE:
-      sized(window, wp, lp);
-      return 0;
-    case WM_DISPLAYCHANGE:
-      return 0;
+    case WM_SIZE: sized(window, wp, lp); return 0;
+    case WM_DISPLAYCHANGE: return 0;
     case WM_ACTIVATE: {
       std::u16string_view s = shell::windowActivated(g_window.life, LOWORD(wp) != WA_INACTIVE);
       if (!s.empty()) postStatement(std::u16string(s));
@@ -146,9 +143,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       runStatement(shell::windowClosing(g_window.life));
       break;  // DefWindowProcW destroys the window
-    case WM_GETMINMAXINFO:
-      minimumSize(window, reinterpret_cast<MINMAXINFO*>(lp));
-      break;
+    case WM_GETMINMAXINFO: minimumSize(window, reinterpret_cast<MINMAXINFO*>(lp)); break;
     case WM_KEYDOWN:
       if (wp == VK_BACK)
         fireBackButton();
@@ -157,11 +152,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
       else if (wp == VK_F11)
         toggleFullScreen();
       break;
-    case WM_USER:
-      runPostedStatements(window, reinterpret_cast<BSTR>(lp));
-      return 0;
-    default:
-      break;
+    case WM_USER: runPostedStatements(window, reinterpret_cast<BSTR>(lp)); return 0;
+    default: break;
   }
   return DefWindowProcW(window, msg, wp, lp);
 }

@@ -16,12 +16,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "bridge/service_registry.h"
 #include "platform/main_loop.h"
@@ -99,7 +99,8 @@ void serve(int listener) {
       if (want == std::string::npos) {
         want = head + 4;
         std::size_t cl = in.find("Content-Length:");
-        if (cl != std::string::npos && cl < head) want += std::strtoul(in.c_str() + cl + 15, nullptr, 10);
+        if (cl != std::string::npos && cl < head)
+          want += std::strtoul(in.c_str() + cl + 15, nullptr, 10);
       }
       if (in.size() >= want || in.size() > (1u << 20)) break;
     }

@@ -20,7 +20,8 @@ struct Reader {
   std::string error;
 
   void skipBlanks() {
-    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n')) ++pos;
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n'))
+      ++pos;
   }
   bool eat(char c) {
     skipBlanks();

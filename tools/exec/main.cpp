@@ -13,8 +13,8 @@
 #endif
 
 #include "bridge/service_registry.h"
-#include "platform/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "platform/utf.h"
 #include "tools/exec/console_host.h"
 #include "tools/exec/console_line.h"

@@ -77,11 +77,12 @@ HResult replayHello(std::u16string_view args) {
   gtkshell::BridgeEndpoint hello = gtkshell::bridgeLastHello();
   std::string argv[5];
   int i = 0;
-  for (const JsonValue* v = list.head; v; v = v->next) argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
+  for (const JsonValue* v = list.head; v; v = v->next)
+    argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
   argv[3] = hello.socketPath;
   argv[4] = hello.token;
-  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(), argv[3].data(), argv[4].data(),
-                  nullptr};
+  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(),
+                  argv[3].data(), argv[4].data(), nullptr};
   // Reaped by a child watch rather than by GLib's intermediate process,
   // so that the script is the host's child.
   GError* error = nullptr;
@@ -90,7 +91,8 @@ HResult replayHello(std::u16string_view args) {
                                &pid, &error);
   if (error) g_error_free(error);
   if (!started) return HR_E_FAIL;
-  g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(
+      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
   return HR_S_OK;
 }
 

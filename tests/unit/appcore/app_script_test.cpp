@@ -23,9 +23,9 @@ TEST(StartScript, DecoderThenTheScriptThenTheStartCall) {
 TEST(StartScript, DecoderDefinesWinBase64InPlainAscii) {
   std::string decoder = decoderOf(buildStartScript("QUJD"));
   EXPECT_EQ(decoder.rfind("var WinBase64=", 0), 0u);
-  for (const char* member : {"_keyStr:", "decode:function(input,unicode)",
-                             "_utf8_decode:function(utftext)",
-                             "\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\""})
+  for (const char* member :
+       {"_keyStr:", "decode:function(input,unicode)", "_utf8_decode:function(utftext)",
+        "\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\""})
     EXPECT_NE(decoder.find(member), std::string::npos) << member;
   for (char c : decoder) {
     EXPECT_GE(static_cast<unsigned char>(c), 32u);

@@ -11,8 +11,7 @@ namespace {
 
 // A key for these tests only: every seventh character of the key alphabet.
 std::string testKey() {
-  const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string key;
   for (int i = 0; i < 64; ++i) key.push_back(alphabet[(i * 7) % 62]);
   return key;
@@ -109,8 +108,9 @@ TEST(Scramble, KeyStreamWrapsAfter88Bytes) {
 }
 
 TEST(Scramble, BuildKeyIsUsedByDefault) {
-  std::string plain = "var Application = {run: function (mode) { this.mode = mode; }};\n"
-                      "// long enough for a whole key stream";
+  std::string plain =
+      "var Application = {run: function (mode) { this.mode = mode; }};\n"
+      "// long enough for a whole key stream";
   EXPECT_EQ(scramble(plain), scramble(plain, buildScrambleKey()));
   // The stream recovered from the default scrambling decodes to the key.
   std::string stream = recoveredStream(plain, *scramble(plain));

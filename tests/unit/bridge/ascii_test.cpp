@@ -25,8 +25,8 @@ TEST(Ascii, CompareIgnoringCase) {
       {u"http", u"https", false, false},
       {u"", u"", true, true},
       {u"x", u"", false, true},
-      {u"@", u"`", false, false},            // 0x40 and 0x60 differ by the case bit only
-      {u"[", u"{", false, false},            // so do 0x5B and 0x7B
+      {u"@", u"`", false, false},  // 0x40 and 0x60 differ by the case bit only
+      {u"[", u"{", false, false},  // so do 0x5B and 0x7B
       {u"\u00C9t\u00E9", u"\u00E9T\u00C9", false, false},  // not ASCII: no folding
       {u"CREATE table", u"create", false, true},
   };
@@ -45,7 +45,7 @@ TEST(Ascii, HexDigits) {
   struct {
     char16_t c;
     int value;
-  } cases[] = {{u'0', 0}, {u'9', 9},  {u'a', 10}, {u'f', 15},     {u'A', 10},
+  } cases[] = {{u'0', 0},  {u'9', 9},  {u'a', 10}, {u'f', 15},     {u'A', 10},
                {u'F', 15}, {u'g', -1}, {u'G', -1}, {u'/', -1},     {u':', -1},
                {u'@', -1}, {u'`', -1}, {u' ', -1}, {u'\uFF10', -1}};  // fullwidth zero
   for (const auto& c : cases) {

@@ -11,8 +11,13 @@ namespace {
 TEST(Base64, Encode) {
   struct {
     std::string in, want;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
                {std::string("\0\xff\xfe", 3), "AP/+"}};
   for (auto& c : cases) EXPECT_EQ(base64Encode(c.in.data(), c.in.size()), c.want) << c.in;
   EXPECT_FALSE(base64Encode(nullptr, 0).has_value());
@@ -27,7 +32,7 @@ TEST(Base64, Decode) {
       {"Zg==", std::string("f")},
       {"Zm8=", std::string("fo")},
       {"Zm9vYmFy", std::string("foobar")},
-      {"Zm9", std::nullopt},       // not a multiple of 4
+      {"Zm9", std::nullopt},  // not a multiple of 4
       {"Zm9vY", std::nullopt},
       {"!!!!", std::string("\0\0\0", 3)},  // outside the alphabet: zero bits
       {"AP/+", std::string("\0\xff\xfe", 3)},

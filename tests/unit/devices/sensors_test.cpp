@@ -15,7 +15,8 @@ class IioSensors : public ::testing::Test {
   void use(const char* fixture) {
     const char* src = std::getenv("TAVRINE_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    setenv("TAVRINE_SYSFS_ROOT", (std::string(src) + "/tests/fixtures/sysfs/" + fixture).c_str(), 1);
+    setenv("TAVRINE_SYSFS_ROOT", (std::string(src) + "/tests/fixtures/sysfs/" + fixture).c_str(),
+           1);
   }
   void TearDown() override { unsetenv("TAVRINE_SYSFS_ROOT"); }
 };

@@ -18,8 +18,8 @@ namespace {
 
 namespace sys = platform::sys;
 
-const ::testing::Environment* const kServices =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment);
 
 // Which call fails, and how. Counted from the moment a plan is installed.
 struct Plan {
@@ -30,9 +30,9 @@ struct Plan {
   // Writes before the failing one take at most this many bytes, so a
   // failure comes part way through the data.
   std::size_t writePiece = 0;
-  int renameError = 0;  // every rename fails with this (Linux)
+  int renameError = 0;        // every rename fails with this (Linux)
   bool noHoleSearch = false;  // lseek knows no SEEK_DATA or SEEK_HOLE (Linux)
-  int shellError = 0;   // every shell file operation answers this (Windows)
+  int shellError = 0;         // every shell file operation answers this (Windows)
 };
 
 Plan g_plan;
@@ -162,26 +162,51 @@ TEST_F(FileFaults, AWriteThatFailsKeepsWhatWasWrittenAndAnswersAbort) {
     const char* after;  // nullptr: no file
   };
   const Case cases[] = {
-      {"the disk fills after the first piece", nullptr, "hello world", 0,
-       {.failingWrite = 2, .error = kNoSpace, .writePiece = 4}, "error:ABORT_ERR", "hell"},
-      {"the first write fails: the old bytes stay", "0123456789", "abc", 2,
-       {.failingWrite = 1, .error = kIoError}, "error:ABORT_ERR", "0123456789"},
-      {"a failure mid-file over old content", "0123456789", "abcdef", 2,
-       {.failingWrite = 3, .error = kNoSpace, .writePiece = 2}, "error:ABORT_ERR", "01abcd6789"},
-      {"the file cannot be opened: no file is made", nullptr, "x", 0,
-       {.failingOpen = 1, .error = kDenied}, "error:INVALID_MODIFICATION_ERR", nullptr},
+      {"the disk fills after the first piece",
+       nullptr,
+       "hello world",
+       0,
+       {.failingWrite = 2, .error = kNoSpace, .writePiece = 4},
+       "error:ABORT_ERR",
+       "hell"},
+      {"the first write fails: the old bytes stay",
+       "0123456789",
+       "abc",
+       2,
+       {.failingWrite = 1, .error = kIoError},
+       "error:ABORT_ERR",
+       "0123456789"},
+      {"a failure mid-file over old content",
+       "0123456789",
+       "abcdef",
+       2,
+       {.failingWrite = 3, .error = kNoSpace, .writePiece = 2},
+       "error:ABORT_ERR",
+       "01abcd6789"},
+      {"the file cannot be opened: no file is made",
+       nullptr,
+       "x",
+       0,
+       {.failingOpen = 1, .error = kDenied},
+       "error:INVALID_MODIFICATION_ERR",
+       nullptr},
       {"short writes that all succeed", nullptr, "hello", 0, {.writePiece = 2}, "ok:5", "hello"},
 #ifndef _WIN32
-      {"an interrupted write is resumed", nullptr, "hello", 0,
-       {.failingWrite = 2, .error = EINTR, .writePiece = 2}, "ok:5", "hello"},
+      {"an interrupted write is resumed",
+       nullptr,
+       "hello",
+       0,
+       {.failingWrite = 2, .error = EINTR, .writePiece = 2},
+       "ok:5",
+       "hello"},
 #endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(at("f.txt"));
     if (c.before) put("f.txt", c.before);
-    std::string args =
-        "[" + quotedJson(url("f.txt")) + "," + quotedJson(c.data) + "," + std::to_string(c.position) + "]";
+    std::string args = "[" + quotedJson(url("f.txt")) + "," + quotedJson(c.data) + "," +
+                       std::to_string(c.position) + "]";
     std::string answer;
     {
       Faults faults(c.plan);
@@ -203,7 +228,8 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
   put("big.txt", content);
   const std::string textArgs = "[" + quotedJson(url("big.txt")) + ",\"UTF-8\"]";
   const std::string dataArgs = "[" + quotedJson(url("big.txt")) + "]";
-  for (auto [action, args] : {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
+  for (auto [action, args] :
+       {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
     SCOPED_TRACE(platform::utf16ToUtf8(action));
     Faults faults({.failingRead = 2, .error = kReadError});
     EXPECT_EQ(outcome(action, args), "error:ABORT_ERR");
@@ -222,7 +248,8 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
 TEST_F(FileFaults, AFailedShellMoveLeavesTheSource) {
   put("from/a.txt", "alpha");
   fs::create_directories(at("to"));
-  std::string args = "[" + quotedJson(url("from/a.txt")) + "," + quotedJson(url("to")) + ",\"b.txt\"]";
+  std::string args = "[" + quotedJson(url("from/a.txt")) + "," + quotedJson(url("to")) +
+                     ",\"b.txt\"]";
   {
     Faults faults({.shellError = 0x7C});
     EXPECT_EQ(outcome(u"moveTo", args), "error:INVALID_MODIFICATION_ERR");
@@ -244,15 +271,22 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
       {"the rename is refused", true, {.renameError = EACCES}, "error:INVALID_MODIFICATION_ERR"},
       {"a file to another volume", false, {.renameError = EXDEV}, nullptr},
       {"a folder to another volume", true, {.renameError = EXDEV}, nullptr},
-      {"the disk fills during the copy of a file", false,
+      {"the disk fills during the copy of a file",
+       false,
        {.failingWrite = 2, .error = ENOSPC, .writePiece = 2, .renameError = EXDEV},
        "error:INVALID_MODIFICATION_ERR"},
-      {"the disk fills during the copy of a folder", true,
-       {.failingWrite = 2, .error = ENOSPC, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
-      {"a file of the folder cannot be made", true,
-       {.failingOpen = 4, .error = EACCES, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
-      {"a file of the folder cannot be read", true,
-       {.failingRead = 2, .error = EIO, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
+      {"the disk fills during the copy of a folder",
+       true,
+       {.failingWrite = 2, .error = ENOSPC, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
+      {"a file of the folder cannot be made",
+       true,
+       {.failingOpen = 4, .error = EACCES, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
+      {"a file of the folder cannot be read",
+       true,
+       {.failingRead = 2, .error = EIO, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,8 +297,8 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
     fs::create_symlink("a.txt", at("from/link"));
     fs::create_directories(at("to"));
     const std::string source = c.folder ? "from" : "from/a.txt";
-    const std::string args =
-        "[" + quotedJson(url(source)) + "," + quotedJson(url("to")) + ",\"moved\"]";
+    const std::string args = "[" + quotedJson(url(source)) + "," + quotedJson(url("to")) +
+                             ",\"moved\"]";
     std::string answer;
     {
       Faults faults(c.plan);
@@ -322,8 +356,8 @@ TEST_F(FileFaults, AMoveToAnotherVolumeKeepsASparseFileSparse) {
       f.seekp(c.size / 2);
       f << "middle";
     }
-    const std::string args =
-        "[" + quotedJson(url("sparse.bin")) + "," + quotedJson(url("to")) + ",\"moved.bin\"]";
+    const std::string args = "[" + quotedJson(url("sparse.bin")) + "," + quotedJson(url("to")) +
+                             ",\"moved.bin\"]";
     std::string answer;
     {
       Faults faults(c.plan);

@@ -11,8 +11,8 @@
 namespace tav::filetest {
 namespace {
 
-const ::testing::Environment* const kServices =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment);
 
 // A 1 MiB tmpfs mounted for one test, unmounted when it ends.
 class SmallVolume {
@@ -90,8 +90,9 @@ TEST_F(FullDisk, CopiesThatCannotFitAreRefusedAndSparseOnesFit) {
   const std::int64_t size = std::int64_t{1} << 40;
   put("sparse.bin", "");
   fs::resize_file(at("sparse.bin"), static_cast<std::uintmax_t>(size));
-  EXPECT_EQ(outcome(u"moveTo", args("sparse.bin", "small", "sparse.bin")).rfind("ok:{isFile:true", 0),
-            0u);
+  EXPECT_EQ(
+      outcome(u"moveTo", args("sparse.bin", "small", "sparse.bin")).rfind("ok:{isFile:true", 0),
+      0u);
   EXPECT_EQ(fs::file_size(at("small/sparse.bin")), static_cast<std::uintmax_t>(size));
   EXPECT_LT(allocated(at("small/sparse.bin")), std::uint64_t{64} << 10);
   EXPECT_FALSE(fs::exists(at("sparse.bin")));

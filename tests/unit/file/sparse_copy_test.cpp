@@ -12,8 +12,8 @@
 namespace tav::filetest {
 namespace {
 
-const ::testing::Environment* const kServices =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment);
 
 constexpr std::int64_t kTebibyte = std::int64_t{1} << 40;
 

@@ -36,7 +36,7 @@ TEST(Lifecycle, Transitions) {
   for (const Step& s : steps) {
     SCOPED_TRACE(i++);
     std::string e = s.event;
-    std::u16string_view got = e == "load"   ? documentCompleted(life)
+    std::u16string_view got = e == "load"    ? documentCompleted(life)
                               : e == "close" ? windowClosing(life)
                                              : windowActivated(life, e == "on");
     EXPECT_EQ(got, s.statement);
@@ -62,8 +62,7 @@ struct RecordingWindow {
   std::vector<std::string> calls;
   Placement lastRestore;
   FullScreenWindow ops() {
-    return {this,
-            [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("cover"); },
+    return {this, [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("cover"); },
             [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("full"); },
             [](void* c, const Placement& p) {
               auto* w = static_cast<RecordingWindow*>(c);

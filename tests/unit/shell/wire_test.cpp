@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,8 +21,8 @@ struct SocketPair {
 };
 
 TEST(Wire, CallRoundTripKeepsNulsAndTypes) {
-  std::vector<CallArg> args = {{true, "cb1"}, {true, std::string("a\0b", 3)}, {false, ""},
-                               {true, "\xc3\xa9\xe2\x82\xac"}};
+  std::vector<CallArg> args = {
+      {true, "cb1"}, {true, std::string("a\0b", 3)}, {false, ""}, {true, "\xc3\xa9\xe2\x82\xac"}};
   std::vector<CallArg> back;
   ASSERT_TRUE(decodeCall(encodeCall(args), back));
   ASSERT_EQ(back.size(), args.size());
@@ -50,9 +49,9 @@ TEST(Wire, MalformedPayloadsAreRefused) {
   std::vector<CallArg> args;
   CallResult result;
   const std::string bad[] = {
-      call.substr(0, call.size() - 1),                   // cut short
-      call + "x",                                        // trailing bytes
-      std::string("\xff\xff\xff\x7f", 4),                // absurd count
+      call.substr(0, call.size() - 1),                                      // cut short
+      call + "x",                                                           // trailing bytes
+      std::string("\xff\xff\xff\x7f", 4),                                   // absurd count
       std::string("\x01\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x00", 12),  // long text
   };
   for (const std::string& b : bad) EXPECT_FALSE(decodeCall(b, args));
