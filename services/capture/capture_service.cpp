@@ -49,6 +49,7 @@ void photoStep(void*, const platform::RgbFrame& frame) {
 
 std::vector<std::u16string> deviceNames(const std::vector<platform::CaptureDevice>& devices) {
   std::vector<std::u16string> names;
+  names.reserve(devices.size());
   for (const platform::CaptureDevice& d : devices) names.push_back(d.name);
   return names;
 }
@@ -89,6 +90,7 @@ void chooseRecording(platform::PipelineRequest& r) {
     r.microphone = mics[*i].source;
   std::vector<platform::EncoderInfo> video = platform::listEncoders(platform::EncoderKind::H264);
   std::vector<std::u16string> names;
+  names.reserve(video.size());
   for (const platform::EncoderInfo& e : video) names.push_back(e.name);
   if (std::optional<std::size_t> i = chooseByName(names, captureSetting(SETTING_VIDEO_ENCODER)))
     r.videoEncoder = video[*i].id;
