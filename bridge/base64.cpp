@@ -26,7 +26,8 @@ struct EncodeTable {
 struct DecodeTable {
   std::array<std::uint8_t, 256> values{};
   constexpr DecodeTable() {
-    for (unsigned i = 0; i < 64; ++i) values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+    for (unsigned i = 0; i < 64; ++i)
+      values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   }
 };
 
@@ -104,7 +105,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
   for (; done < outLength; in += 4) {
     unsigned v = 0;
     for (int k = 0; k < 4; ++k) v = (v << 6) | (in[k] == '=' ? 0u : t[in[k]]);
-    for (int k = 0; k < 3 && done < outLength; ++k, ++done) *o++ = static_cast<char>(v >> (16 - 8 * k));
+    for (int k = 0; k < 3 && done < outLength; ++k, ++done)
+      *o++ = static_cast<char>(v >> (16 - 8 * k));
   }
   return out;
 }

@@ -10,7 +10,9 @@ using HResult = std::int32_t;
 
 inline constexpr HResult HR_S_OK = 0;
 inline constexpr HResult HR_E_FAIL = static_cast<HResult>(0x80004005u);
-inline constexpr HResult HR_FAILURE_MINUS_ONE = -1;  // the dialog actions' failure code
+// A dialog action whose arguments are not three strings gives -1
+// (0xFFFFFFFF), not one of the system's codes.
+inline constexpr HResult HR_BAD_DIALOG_ARGUMENTS = -1;
 inline constexpr HResult HR_DISP_E_UNKNOWNNAME = static_cast<HResult>(0x80020006u);
 inline constexpr HResult HR_DISP_E_MEMBERNOTFOUND = static_cast<HResult>(0x80020003u);
 inline constexpr HResult HR_DISP_E_TYPEMISMATCH = static_cast<HResult>(0x80020005u);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "bridge/ascii.h"
 #include "bridge/scan.h"
 
 namespace tav {
@@ -253,15 +254,6 @@ void jsonFree(JsonList& list) {
   list.storage.clear();
 }
 
-namespace {
-int hexValue(char16_t ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::u16string jsonUnescape(const JsonValue& element) {
   if (element.type == JSON_NULL) return u"null";
   if (element.type != JSON_STRING) return {};
@@ -274,7 +266,7 @@ std::u16string jsonUnescape(const JsonValue& element) {
     p = scan::findEither(p, end, u'\\', u'\\');
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
-    ++p;  // the backslash
+    ++p;                  // the backslash
     if (p == end) break;  // a trailing backslash is dropped
     char16_t ch = *p++;
     switch (ch) {
@@ -287,12 +279,12 @@ std::u16string jsonUnescape(const JsonValue& element) {
         if (end - p >= 4) {
           unsigned v = 0;
           for (int i = 0; i < 4; ++i) {
-            int h = hexValue(p[i]);
+            int h = ascii::hexValue(p[i]);
             v = v * 16 + static_cast<unsigned>(h < 0 ? 0 : h);
           }
           // Not all hexadecimal: the six characters still go, as 0.
           for (int i = 0; i < 4; ++i)
-            if (hexValue(p[i]) < 0) v = 0;
+            if (ascii::hexValue(p[i]) < 0) v = 0;
           out.push_back(static_cast<char16_t>(v));
           p += 4;
         } else {

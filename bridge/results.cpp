@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "bridge/ascii.h"
 #include "bridge/host.h"
 #include "bridge/scan.h"
 
@@ -23,23 +24,39 @@ constexpr std::array<std::u16string_view, 10> kStatusExpressions = {
     u"tavrine.callbackStatus.ERROR",
 };
 
-std::u16string buildStatement(std::u16string_view function, std::u16string_view callbackId,
-                              std::u16string_view status, bool keepCallback,
-                              std::u16string_view message) {
+constexpr std::u16string_view kStatementTail = u"});";
+
+// Everything up to the message, with room for the message and the tail.
+std::u16string beginStatement(std::u16string_view function, std::u16string_view callbackId,
+                              std::uint32_t status, bool keepCallback, std::size_t messageRoom) {
   constexpr std::u16string_view head = u"window.tavrine.";
   constexpr std::u16string_view open = u"('";
   constexpr std::u16string_view statusKey = u"',{status:";
   constexpr std::u16string_view keepKey = u",keepCallback:";
   constexpr std::u16string_view messageKey = u",message:";
-  constexpr std::u16string_view tail = u"});";
+  std::u16string_view statusText = callbackStatusExpression(status);
   std::u16string_view keep = keepCallback ? u"true" : u"false";
   std::u16string s;
   s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
-            status.size() + keepKey.size() + keep.size() + messageKey.size() + message.size() +
-            tail.size());
-  s.append(head).append(function).append(open).append(callbackId).append(statusKey)
-      .append(status).append(keepKey).append(keep).append(messageKey).append(message)
-      .append(tail);
+            statusText.size() + keepKey.size() + keep.size() + messageKey.size() + messageRoom +
+            kStatementTail.size());
+  s.append(head)
+      .append(function)
+      .append(open)
+      .append(callbackId)
+      .append(statusKey)
+      .append(statusText)
+      .append(keepKey)
+      .append(keep)
+      .append(messageKey);
+  return s;
+}
+
+std::u16string buildStatement(std::u16string_view function, std::u16string_view callbackId,
+                              std::uint32_t status, bool keepCallback,
+                              std::u16string_view message) {
+  std::u16string s = beginStatement(function, callbackId, status, keepCallback, message.size());
+  s.append(message).append(kStatementTail);
   return s;
 }
 
@@ -50,25 +67,34 @@ std::u16string_view callbackStatusExpression(std::uint32_t status) {
 }
 
 std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
-                                     std::u16string_view message) {
-  return buildStatement(u"callbackSuccess", callbackId, callbackStatusExpression(CALLBACK_OK),
-                        keepCallback, message);
+                                     std::u16string_view message, std::uint32_t status) {
+  return buildStatement(u"callbackSuccess", callbackId, status, keepCallback, message);
 }
 
 std::u16string buildErrorStatement(std::u16string_view callbackId, std::uint32_t status,
                                    std::u16string_view message) {
-  return buildStatement(u"callbackError", callbackId, callbackStatusExpression(status), false,
-                        message);
+  return buildStatement(u"callbackError", callbackId, status, false, message);
 }
 
-void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message) {
+void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message,
+                 std::uint32_t status) {
   if (const HostInterface* h = host(); h && h->postScript)
-    h->postScript(buildSuccessStatement(callbackId, keepCallback, message));
+    h->postScript(buildSuccessStatement(callbackId, keepCallback, message, status));
 }
 
 void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16string_view message) {
   if (const HostInterface* h = host(); h && h->postScript)
     h->postScript(buildErrorStatement(callbackId, status, message));
+}
+
+std::u16string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                     std::size_t messageRoom) {
+  return beginStatement(u"callbackSuccess", callbackId, CALLBACK_OK, keepCallback, messageRoom);
+}
+
+void sendBegunStatement(std::u16string statement) {
+  statement.append(kStatementTail);
+  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::move(statement));
 }
 
 void postScript(std::u16string_view statement) {
@@ -78,12 +104,6 @@ void postScript(std::u16string_view statement) {
 void runScript(std::u16string_view statement) {
   if (const HostInterface* h = host(); h && h->runScript) h->runScript(statement);
 }
-
-namespace {
-
-constexpr char16_t kHex[] = u"0123456789abcdef";
-
-}  // namespace
 
 void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote) {
   const char16_t* p = text.data();
@@ -103,8 +123,12 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
     } else if (c == u'\n') {
       out.append(u"\\n");
     } else {
-      char16_t esc[6] = {u'\\', u'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF],
-                         kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      char16_t esc[6] = {u'\\',
+                         u'u',
+                         ascii::lowerHexDigit<char16_t>(c >> 12),
+                         ascii::lowerHexDigit<char16_t>(c >> 8),
+                         ascii::lowerHexDigit<char16_t>(c >> 4),
+                         ascii::lowerHexDigit<char16_t>(c)};
       out.append(esc, 6);
     }
   }

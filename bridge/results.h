@@ -1,6 +1,7 @@
 // Result statements: the page's callbackSuccess/callbackError calls, and
 // the quoting rule for texts placed inside quoted literals.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,13 +24,26 @@ enum CallbackStatus : std::uint32_t {
 // "tavrine.callbackStatus.…"; 9 and above give ERROR.
 std::u16string_view callbackStatusExpression(std::uint32_t status);
 
+// The success form carries OK unless told otherwise (NO_RESULT for an
+// answer without a value).
 std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
-                                     std::u16string_view message);
+                                     std::u16string_view message,
+                                     std::uint32_t status = CALLBACK_OK);
 std::u16string buildErrorStatement(std::u16string_view callbackId, std::uint32_t status,
                                    std::u16string_view message);
 
-void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message);
+void sendSuccess(std::u16string_view callbackId, bool keepCallback, std::u16string_view message,
+                 std::uint32_t status = CALLBACK_OK);
 void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16string_view message);
+
+// A success whose message is written piece by piece straight into the
+// statement (a whole file's text, say), so it is never held twice: the
+// statement up to its message, with room for `messageRoom` more
+// characters. The caller appends the message and hands the statement to
+// sendBegunStatement, which closes and posts it.
+std::u16string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                     std::size_t messageRoom);
+void sendBegunStatement(std::u16string statement);
 
 // Through the registered host (bridge/host.h).
 void postScript(std::u16string_view statement);

@@ -1,5 +1,7 @@
 #include "bridge/service_registry.h"
 
+#include "bridge/ascii.h"
+
 namespace tav {
 
 namespace {
@@ -8,11 +10,6 @@ ServiceModule* g_head = nullptr;
 std::u16string_view untilZero(std::u16string_view s) {
   auto z = s.find(u'\0');
   return z == std::u16string_view::npos ? s : s.substr(0, z);
-}
-
-char16_t foldCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-  return c;
 }
 }  // namespace
 
@@ -45,11 +42,7 @@ HResult invokeTavrineExec(std::span<const CallArgument> args, ResultSlot* result
 }
 
 bool isTavrineExecName(std::u16string_view name) {
-  constexpr std::u16string_view want = u"tavrineexec";
-  if (name.size() != want.size()) return false;
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (foldCase(name[i]) != want[i]) return false;
-  return true;
+  return ascii::equalsNoCase(name, u"TavrineExec");
 }
 
 }  // namespace tav

@@ -19,8 +19,8 @@ using ExecFn = HResult (*)(std::u16string_view callbackId, std::u16string_view a
 struct ServiceModule {
   const char16_t* name;
   ExecFn exec;
-  int (*init)();     // optional
-  void (*close)();   // optional
+  int (*init)();    // optional
+  void (*close)();  // optional
   ServiceModule* next;
 };
 

@@ -14,14 +14,32 @@
 
 namespace tav::platform {
 
-// Longest local path in UTF-16 units, without a terminator.
+// Longest file URL that can be formed.
+inline constexpr std::size_t MAX_FILE_URL = 2083;
+// What a file URL holds before the local path.
+#ifdef _WIN32
+inline constexpr std::u16string_view FILE_URL_PREFIX = u"file:///";
+#else
+inline constexpr std::u16string_view FILE_URL_PREFIX = u"file://";
+#endif
+// Longest local path in UTF-16 units, without a terminator. Linux allows
+// far longer paths than a file URL can name, so its limit is what the URL
+// leaves: every path the File services accept then has an entry that can
+// be answered and resolved again.
 #ifdef _WIN32
 inline constexpr std::size_t MAX_LOCAL_PATH = 259;
 #else
-inline constexpr std::size_t MAX_LOCAL_PATH = 4095;
+inline constexpr std::size_t MAX_LOCAL_PATH = MAX_FILE_URL - FILE_URL_PREFIX.size();
 #endif
-// Longest file URL that can be formed.
-inline constexpr std::size_t MAX_FILE_URL = 2083;
+
+// True when the File services may use the path: it is at most
+// MAX_LOCAL_PATH long, its file URL can be formed, and on Linux each of its
+// names fits the system's limit for one name (255 bytes).
+bool pathFits(std::u16string_view path);
+// True when every item of the tree at `source`, placed at `destination`,
+// has a path that fits (links inside are not followed). On Windows the
+// shell itself refuses a copy or move whose paths grow too long.
+bool treeFitsAt(std::u16string_view source, std::u16string_view destination);
 
 // The file URL as a canonical local path, percent escapes decoded; nothing
 // when the text is no file URL or the path does not fit. On Windows the
@@ -53,9 +71,9 @@ ItemKind itemKind(std::u16string_view path);
 
 enum class Lookup { FOUND, NOT_FOUND, INVALID_NAME, FAILED };
 struct ItemInfo {
-  std::u16string name;        // as written on disk
+  std::u16string name;  // as written on disk
   bool isDirectory = false;
-  std::int64_t size = 0;      // bytes; 0 for folders
+  std::int64_t size = 0;        // bytes; 0 for folders
   std::int64_t modifiedMs = 0;  // last write, milliseconds since 1970 UTC
 };
 // One item by its exact path.

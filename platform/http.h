@@ -18,16 +18,16 @@ namespace tav::platform {
 // Where a transfer stopped. Each value names the step that failed, so the
 // caller can tell its own error codes apart.
 enum class HttpStage {
-  DONE,       // the server answered 200 and everything was passed on
-  SESSION,    // the HTTP library could not be started
-  OPEN,       // the URL could not be opened or addressed; no answer came
-  REQUEST,    // the request could not be prepared (POST: host or object name refused)
-  HEADER,     // a request header was refused
-  TRANSFER,   // the connection or the transfer failed after it began
-  STATUS,     // an answer came but no HTTP status could be read from it
-  REFUSED,    // the server answered with a status other than 200
-  SINK,       // the receiver refused the answer's bytes
-  SOURCE,     // the body's source could not be read
+  DONE,      // the server answered 200 and everything was passed on
+  SESSION,   // the HTTP library could not be started
+  OPEN,      // the URL could not be opened or addressed; no answer came
+  REQUEST,   // the request could not be prepared (POST: host or object name refused)
+  HEADER,    // a request header was refused
+  TRANSFER,  // the connection or the transfer failed after it began
+  STATUS,    // an answer came but no HTTP status could be read from it
+  REFUSED,   // the server answered with a status other than 200
+  SINK,      // the receiver refused the answer's bytes
+  SOURCE,    // the body's source could not be read
 };
 
 struct HttpOutcome {
@@ -64,8 +64,8 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
 
 // Where a POST goes, already taken apart.
 struct HttpPostTarget {
-  bool secure = false;        // TLS
-  std::u16string host;        // IPv6 addresses without brackets
+  bool secure = false;  // TLS
+  std::u16string host;  // IPv6 addresses without brackets
   std::uint16_t port = 80;
   std::u16string user;        // empty: none
   std::u16string password;    // empty: none

@@ -32,7 +32,6 @@ enum class SensorOpenStatus {
 // the user's permission where the platform does. On OPENED `session` is
 // set, with or without a sensor.
 SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session);
-bool sessionHasSensor(const SensorSession& session);
 // One data report into `values`; false when the sensor gave none (or
 // there is no sensor), with `values` untouched.
 bool readSensorReport(SensorSession& session, SensorValues& values);

@@ -36,6 +36,7 @@ struct Calls {
   int (*open)(const char*, int, ...);
   ssize_t (*read)(int, void*, size_t);
   ssize_t (*write)(int, const void*, size_t);
+  off_t (*lseek)(int, off_t, int);
   int (*ftruncate)(int, off_t);
   int (*rename)(const char*, const char*);
   int (*fsync)(int);
@@ -88,8 +89,15 @@ inline ssize_t read(int fd, void* buffer, size_t count) {
 inline ssize_t write(int fd, const void* bytes, size_t count) {
   return TAVRINE_SYS(write, ::write)(fd, bytes, count);
 }
-inline int ftruncate(int fd, off_t length) { return TAVRINE_SYS(ftruncate, ::ftruncate)(fd, length); }
-inline int rename(const char* from, const char* to) { return TAVRINE_SYS(rename, ::rename)(from, to); }
+inline off_t lseek(int fd, off_t offset, int whence) {
+  return TAVRINE_SYS(lseek, ::lseek)(fd, offset, whence);
+}
+inline int ftruncate(int fd, off_t length) {
+  return TAVRINE_SYS(ftruncate, ::ftruncate)(fd, length);
+}
+inline int rename(const char* from, const char* to) {
+  return TAVRINE_SYS(rename, ::rename)(from, to);
+}
 inline int fsync(int fd) { return TAVRINE_SYS(fsync, ::fsync)(fd); }
 inline int statvfs(const char* path, struct statvfs* out) {
   return TAVRINE_SYS(statvfs, ::statvfs)(path, out);

@@ -15,8 +15,9 @@ using namespace tav;
 
 std::string scriptOfSize(std::size_t n) {
   std::mt19937 gen(7);
-  const std::string words[] = {"var ", "function ", "return ", "this.", "x", " = ", "(", ")",
-                               "{\n", "}\n", ";\n", "'\u00e9t\u00e9'", "0", "+"};
+  const std::string words[] = {"var ", "function ", "return ", "this.", "x",   " = ",
+                               "(",    ")",         "{\n",     "}\n",   ";\n", "'\u00e9t\u00e9'",
+                               "0",    "+"};
   std::string out;
   while (out.size() < n) out += words[gen() % (sizeof words / sizeof words[0])];
   out.resize(n);

@@ -17,9 +17,9 @@ using namespace tav;
 // Prose with the odd quote, backslash and line break, some non-ASCII.
 std::u16string sampleText(std::size_t chars) {
   static const std::u16string words[] = {
-      u"the ",   u"file ",   u"caf\u00e9 ", u"notes ", u"of ",    u"a ",      u"meeting ",
-      u"about ", u"the ",    u"budget, ",   u"and ",   u"it's ",  u"agreed ", u"that ",
-      u"we ",    u"will ",   u"ship ",      u"in ",    u"May. ",  u"See ",    u"\"plan\" ",
+      u"the ",   u"file ",  u"caf\u00e9 ", u"notes ", u"of ",   u"a ",      u"meeting ",
+      u"about ", u"the ",   u"budget, ",   u"and ",   u"it's ", u"agreed ", u"that ",
+      u"we ",    u"will ",  u"ship ",      u"in ",    u"May. ", u"See ",    u"\"plan\" ",
       u"under ", u"docs\\", u"for ",       u"more.\n"};
   constexpr std::size_t kWords = sizeof words / sizeof words[0];
   std::mt19937 rng(1);

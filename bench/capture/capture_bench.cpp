@@ -37,8 +37,9 @@ struct Movie {
     std::string front = moovFirst ? head + moov + mdatHeader : head + mdatHeader;
     bool ok = ::pwrite(fd, front.data(), front.size(), 0) == static_cast<ssize_t>(front.size());
     if (!moovFirst)
-      ok = ok && ::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(kFileSize - moov.size())) ==
-                     static_cast<ssize_t>(moov.size());
+      ok = ok &&
+           ::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(kFileSize - moov.size())) ==
+               static_cast<ssize_t>(moov.size());
     ok = ok && ::ftruncate(fd, static_cast<off_t>(kFileSize)) == 0;
     ::close(fd);
     if (!ok) std::abort();
@@ -59,8 +60,8 @@ void BM_FixMovieDuration(benchmark::State& state) {
   for (auto _ : state) {
     if (fixMovieDuration(path, 100000000) != DURATION_FIXED) state.SkipWithError("not fixed");
   }
-  state.counters["faults/call"] =
-      benchmark::Counter(static_cast<double>(faults() - before), benchmark::Counter::kAvgIterations);
+  state.counters["faults/call"] = benchmark::Counter(static_cast<double>(faults() - before),
+                                                     benchmark::Counter::kAvgIterations);
 }
 // 0: movie box after 1 GB of media data; 1: movie box first.
 BENCHMARK(BM_FixMovieDuration)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

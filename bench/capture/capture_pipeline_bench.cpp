@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,8 +150,10 @@ void timedPhoto(void* context, const RgbFrame& frame) {
 
 // The video frames' presentation times in the file, in order (ffprobe).
 std::vector<double> frameTimes(const fs::path& file) {
-  std::string command = "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
-                        "-of csv=p=0 '" + file.string() + "'";
+  std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+      "-of csv=p=0 '" +
+      file.string() + "'";
   std::vector<double> times;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return times;
@@ -234,8 +236,9 @@ int main(int argc, char** argv) {
                 *std::max_element(latency.begin(), latency.end()), median(writing));
     std::vector<double> waiting;
     for (std::size_t i = 0; i < latency.size(); ++i) waiting.push_back(latency[i] - writing[i]);
-    std::printf("  without the writing: median %.1f ms, max %.1f ms (goal <= 2 frame periods, %.1f ms)\n",
-                median(waiting), *std::max_element(waiting.begin(), waiting.end()), 2 * period);
+    std::printf(
+        "  without the writing: median %.1f ms, max %.1f ms (goal <= 2 frame periods, %.1f ms)\n",
+        median(waiting), *std::max_element(waiting.begin(), waiting.end()), 2 * period);
   }
 
   {
@@ -267,8 +270,10 @@ int main(int argc, char** argv) {
     long expected = std::lround(recorded * kRate);
     std::printf("Recording %.1f s, %dx%d @ %d fps with sound (%s, %s)\n", recorded, kWidth, kHeight,
                 kRate, video[0].id.c_str(), audio[0].id.c_str());
-    std::printf("  %ld frames in the file for %ld frame periods; %ld missing between them "
-                "(goal 0)\n", frames, expected, missingFrames(times, 1.0 / kRate));
+    std::printf(
+        "  %ld frames in the file for %ld frame periods; %ld missing between them "
+        "(goal 0)\n",
+        frames, expected, missingFrames(times, 1.0 / kRate));
     std::printf("  CPU %.2f s per recorded second\n", cpu / recorded);
   }
   fs::remove_all(folder);

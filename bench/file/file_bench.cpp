@@ -20,6 +20,8 @@ using namespace tav;
 
 std::size_t g_lastStatement = 0;
 
+// By value, as HostInterface::postScript takes it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void benchPost(std::u16string statement) { g_lastStatement = statement.size(); }
 void benchRun(std::u16string_view) {}
 void* benchWindow() { return nullptr; }

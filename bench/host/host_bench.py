@@ -7,9 +7,12 @@ test host, which adds the HostProbe service) under a private Xvfb.
 
 Prints the median over several rounds of: microseconds per synchronous
 call (10 000 calls of an action that does nothing; and of Device's
-getDeviceInfo, which also posts its result), and posted statements per
-second (one call posting 20 000 statements, timed until the last has run
-in the page).
+getDeviceInfo, which also posts its result); microseconds from a call of
+getDeviceInfo until its callbackSuccess has run (2 000 in a row, each
+made from the previous one's callback); and posted statements per second
+(one call posting 20 000 statements, timed until the last has run in the
+page), once with the same batch every round, which the script engine may
+have compiled before, and once with a new one each round.
 """
 import os
 import statistics
@@ -27,6 +30,7 @@ import hosttest  # noqa: E402
 
 ROUNDS = 7
 CALLS = 10000
+TRIPS = 2000
 POSTS = 20000
 
 PAGE = """<!doctype html><html><head><script src="kit.js"></script></head><body>
@@ -37,12 +41,23 @@ window.bench = {
     for (var i = 0; i < n; i++) ext.TavrineExec('b' + i, service, action, '[]');
     return (performance.now() - t0) * 1000 / n;
   },
-  posts: function (n, done) {
+  trips: function (n, done) {
+    var i = 0, t0, keep = tavrine.callbackSuccess;
+    tavrine.callbackSuccess = function () {
+      if (++i < n) return next();
+      tavrine.callbackSuccess = keep;
+      done((performance.now() - t0) * 1000 / n);
+    };
+    function next() { window.external.TavrineExec('t' + i, 'Device', 'getDeviceInfo', '[]'); }
+    t0 = performance.now();
+    next();
+  },
+  posts: function (n, tag, done) {
     window.posted = 0;
     window.postDone = function () { done(n / ((performance.now() - t0) / 1000)); };
     var t0 = performance.now();
     window.external.TavrineExec('p', 'HostProbe', 'postMany',
-        JSON.stringify(['if (++window.posted === ' + n + ') window.postDone();', n]));
+        JSON.stringify(['if (++window.posted === ' + n + ') window.postDone(); // ' + tag, n]));
   }
 };
 </script></body></html>"""
@@ -63,12 +78,18 @@ def main():
             rounds = [host.execute("return bench.calls(%r, %r, %d)" % (service, action, CALLS))
                       for _ in range(ROUNDS)]
             figures[label] = (statistics.median(rounds), "us per call", rounds)
-        rates = []
-        for _ in range(ROUNDS):
-            rates.append(host.execute_async("bench.posts(%d, arguments[0]);" % POSTS))
-        figures["posted statements"] = (statistics.median(rates), "statements/s", rates)
+        host.execute_async("bench.trips(200, arguments[0]);")  # warm up
+        trips = [host.execute_async("bench.trips(%d, arguments[0]);" % TRIPS)
+                 for _ in range(ROUNDS)]
+        figures["call until its callbackSuccess ran"] = (statistics.median(trips), "us per call",
+                                                         trips)
+        for label, tag in (("posted statements, same batch", lambda r: "same"),
+                           ("posted statements, new batch", lambda r: "round %d" % r)):
+            rates = [host.execute_async("bench.posts(%d, %r, arguments[0]);" % (POSTS, tag(r)))
+                     for r in range(ROUNDS)]
+            figures[label] = (statistics.median(rates), "statements/s", rates)
     for label, (median, unit, rounds) in figures.items():
-        print("%-34s median %10.1f %s  (rounds: %s)" % (
+        print("%-36s median %10.1f %s  (rounds: %s)" % (
             label, median, unit, ", ".join("%.1f" % r for r in rounds)))
 
 

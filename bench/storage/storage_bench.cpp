@@ -28,7 +28,8 @@ std::size_t g_posted = 0;
 std::size_t g_lastLength = 0;
 bool g_lastOk = false;
 
-void keepPost(std::u16string statement) {
+// By value, as HostInterface::postScript takes it.
+void keepPost(std::u16string statement) {  // NOLINT(performance-unnecessary-value-param)
   ++g_posted;
   g_lastLength = statement.size();
   g_lastOk = statement.starts_with(u"window.tavrine.callbackSuccess(");
@@ -70,7 +71,8 @@ HResult call(std::u16string_view action, std::u16string_view args, ResultSlot* r
 
 std::int32_t openThroughService(const std::u16string& name) {
   ResultSlot handle;
-  if (call(u"openDatabase", u"[\"" + name + u"\",\"1.0\",\"" + name + u"\",5242880]", &handle) != HR_S_OK ||
+  if (call(u"openDatabase", u"[\"" + name + u"\",\"1.0\",\"" + name + u"\",5242880]", &handle) !=
+          HR_S_OK ||
       !handle)
     std::abort();
   return *handle;
@@ -135,6 +137,7 @@ void BM_insert_raw(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
+  texts.reserve(kRows);
   for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
   for (auto _ : state) {
     rawSql(db, "BEGIN");
@@ -164,6 +167,7 @@ void BM_insert_raw_reused_statement(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
+  texts.reserve(kRows);
   for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
@@ -213,7 +217,8 @@ void BM_select_service(benchmark::State& state) {
   std::u16string args = ascii("[" + std::to_string(h) + ",\"SELECT a,b FROM t\",[],\"q1\"]");
   std::size_t before = g_posted;
   for (auto _ : state) call(u"executeSql", args);
-  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(kRows) * 20) std::abort();
+  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(kRows) * 20)
+    std::abort();
   state.counters["statement_chars"] = static_cast<double>(g_lastLength);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -264,6 +269,7 @@ void BM_select_raw_with_literal(benchmark::State& state) {
     std::u16string out = u"{id:'q1',data:[";
     int columns = sqlite3_column_count(stmt);
     std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c)
       names.emplace_back(static_cast<const char16_t*>(sqlite3_column_name16(stmt, c)));
     bool first = true;
@@ -303,10 +309,14 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 BENCHMARK(BM_insert_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_insert_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_insert_raw_reused_statement)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_insert_raw_reused_statement)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_service)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_select_raw)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_select_raw_with_literal)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_select_raw_with_literal)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 

@@ -6,12 +6,14 @@ namespace tav::platform::sys {
 namespace {
 
 #ifdef _WIN32
-constexpr Calls SYSTEM{::CreateFileW, ::ReadFile,         ::WriteFile,
-                       ::MoveFileExW, ::SHFileOperationW, ::InternetReadFile,
-                       ::InternetWriteFile};
+// const, not constexpr: for clang a DLL import's address is no constant
+// expression. GCC still initializes it before any code runs.
+const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
+                   ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,  ::read,  ::write,   ::ftruncate,
-                       ::rename, ::fsync, ::statvfs, ::curl_easy_perform};
+constexpr Calls SYSTEM{::open,  ::read,      ::write,
+                       ::lseek, ::ftruncate, ::rename,
+                       ::fsync, ::statvfs,   ::curl_easy_perform};
 #endif
 
 Calls g_calls = SYSTEM;

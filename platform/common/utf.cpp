@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
 
@@ -30,7 +31,8 @@ struct Decoded {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline Decoded decodeSequence(const Byte* p, const Byte* end) {
+inline Decoded
+decodeSequence(const Byte* p, const Byte* end) {
   unsigned c = p[0];
   std::ptrdiff_t left = end - p;
   // The two widths non-Latin text is made of come first.
@@ -65,7 +67,6 @@ inline char16_t* putCodePoint(char16_t* o, unsigned cp) {
 // The escape appendQuoted writes for a character scan::needsQuoting picks
 // out (the unit tests hold the two to the same output); returns its end.
 inline char16_t* putEscape(char16_t* o, char16_t c) {
-  constexpr char16_t hex[] = u"0123456789abcdef";
   o[0] = u'\\';
   if (c == u'\r' || c == u'\n') {
     o[1] = c == u'\r' ? u'r' : u'n';
@@ -76,10 +77,10 @@ inline char16_t* putEscape(char16_t* o, char16_t c) {
     return o + 2;
   }
   o[1] = u'u';
-  o[2] = hex[(c >> 12) & 0xF];
-  o[3] = hex[(c >> 8) & 0xF];
-  o[4] = hex[(c >> 4) & 0xF];
-  o[5] = hex[c & 0xF];
+  o[2] = ascii::lowerHexDigit<char16_t>(c >> 12);
+  o[3] = ascii::lowerHexDigit<char16_t>(c >> 8);
+  o[4] = ascii::lowerHexDigit<char16_t>(c >> 4);
+  o[5] = ascii::lowerHexDigit<char16_t>(c);
   return o + 6;
 }
 
@@ -180,14 +181,18 @@ void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_
       char16_t c = *p;
       if (c < 0x80) {
         ++p;
-        if (scan::needsQuoting(c, quote)) o = putEscape(o, c);
-        else *o++ = c;
+        if (scan::needsQuoting(c, quote))
+          o = putEscape(o, c);
+        else
+          *o++ = c;
         continue;
       }
       Decoded d = decodeSequence(p, end);
       p += d.length;
-      if ((d.cp & 0xFFFFFE) == 0x2028) o = putEscape(o, static_cast<char16_t>(d.cp));
-      else o = putCodePoint(o, d.cp);
+      if ((d.cp & 0xFFFFFE) == 0x2028)
+        o = putEscape(o, static_cast<char16_t>(d.cp));
+      else
+        o = putCodePoint(o, d.cp);
     }
     used = static_cast<std::size_t>(o - out.data());
   }
@@ -214,8 +219,9 @@ void utf16ToUtf8Append(std::string& out, std::u16string_view s) {
     while (end - p >= 8) {
       __m128i v;
       std::memcpy(&v, p, 16);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                            _mm_setzero_si128())) != 0xFFFF)
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(
+              _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128())) !=
+          0xFFFF)
         break;
       __m128i packed = _mm_packus_epi16(v, v);
       std::memcpy(o, &packed, 8);

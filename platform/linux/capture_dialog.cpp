@@ -123,9 +123,7 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   switch (event->keyval) {
-    case GDK_KEY_Escape:
-      end(d, 0);
-      return TRUE;
+    case GDK_KEY_Escape: end(d, 0); return TRUE;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: {
@@ -137,8 +135,7 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
       onOk(nullptr, d);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -159,8 +156,8 @@ void styleTree(GtkWidget* w, GtkCssProvider* css) {
 void placeAt(Dialog* d, int width, int height) {
   GdkRectangle owner = dialogOwnerRectangle(d->owner, d->window);
   CaptureDialogPlace at = d->rules->place
-                              ? d->rules->place(owner.x, owner.y, owner.width, owner.height,
-                                                width, height)
+                              ? d->rules->place(owner.x, owner.y, owner.width, owner.height, width,
+                                                height)
                               : CaptureDialogPlace{centredStart(owner.x, owner.width, width),
                                                    centredStart(owner.y, owner.height, height)};
   gtk_window_move(GTK_WINDOW(d->window), at.x, at.y);

@@ -25,11 +25,27 @@ struct Fraction {
 };
 
 constexpr std::array<std::pair<int, int>, 10> kUsualSizes{{
-    {1920, 1080}, {1280, 960}, {1280, 720}, {1024, 768}, {800, 600},
-    {640, 480}, {640, 360}, {352, 288}, {320, 240}, {160, 120},
+    {1920, 1080},
+    {1280, 960},
+    {1280, 720},
+    {1024, 768},
+    {800, 600},
+    {640, 480},
+    {640, 360},
+    {352, 288},
+    {320, 240},
+    {160, 120},
 }};
 constexpr std::array<Fraction, 9> kUsualRates{{
-    {60, 1}, {50, 1}, {30, 1}, {30000, 1001}, {25, 1}, {24, 1}, {15, 1}, {10, 1}, {5, 1},
+    {60, 1},
+    {50, 1},
+    {30, 1},
+    {30000, 1001},
+    {25, 1},
+    {24, 1},
+    {15, 1},
+    {10, 1},
+    {5, 1},
 }};
 
 // Raw pixel formats by meaning: the RGB names stand for their depth and
@@ -180,7 +196,8 @@ std::string capsText(const char* media, const char* format, int width, int heigh
   if (format) gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, format, nullptr);
   gst_caps_set_simple(caps.get(), "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
                       "framerate", GST_TYPE_FRACTION, rate.numerator, rate.denominator, nullptr);
-  if (interlace) gst_caps_set_simple(caps.get(), "interlace-mode", G_TYPE_STRING, interlace, nullptr);
+  if (interlace)
+    gst_caps_set_simple(caps.get(), "interlace-mode", G_TYPE_STRING, interlace, nullptr);
   GCharPtr text(gst_caps_to_string(caps.get()));
   return text.get();
 }
@@ -200,8 +217,8 @@ std::vector<NativeFormat> nativeFormatsOf(const GstCaps* caps) {
     std::vector<std::string> formats;
     if (raw) formats = listed<std::string>(gst_structure_get_value(s, "format"), readString);
     if (formats.empty()) formats.emplace_back();
-    std::vector<std::string> modes =
-        listed<std::string>(gst_structure_get_value(s, "interlace-mode"), readString);
+    std::vector<std::string> modes = listed<std::string>(
+        gst_structure_get_value(s, "interlace-mode"), readString);
     bool modeGiven = !modes.empty();
     if (!modeGiven) modes.emplace_back("progressive");
     std::vector<std::pair<int, int>> sizes = sizesOf(s);
@@ -219,8 +236,8 @@ std::vector<NativeFormat> nativeFormatsOf(const GstCaps* caps) {
             f.subtype = raw ? rawSubtype(fmt) : compressedSubtype(s);
             f.interlaced = mode != "progressive";
             f.defaultStride = raw ? strideOf(fmt, width, height) : 0;
-            f.platformFormat =
-                capsText(media, fmt, width, height, rate, modeGiven ? mode.c_str() : nullptr);
+            f.platformFormat = capsText(media, fmt, width, height, rate,
+                                        modeGiven ? mode.c_str() : nullptr);
             out.push_back(std::move(f));
           }
     }

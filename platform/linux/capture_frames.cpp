@@ -149,13 +149,13 @@ void dropPreviewFrame() {
 }
 
 GstElement* makePreviewSink(const PipelineRequest& request) {
-  if (request.preview == PreviewSink::DISCARD)
-    return binOf("queue ! fakesink sync=false");
+  if (request.preview == PreviewSink::DISCARD) return binOf("queue ! fakesink sync=false");
   // Native-endian 0xXXRRGGBB words: BGRx on a little-endian machine.
-  GstElement* bin = binOf(
-      G_BYTE_ORDER == G_LITTLE_ENDIAN
-          ? "queue ! videoconvert ! video/x-raw,format=BGRx ! appsink name=preview max-buffers=1 drop=true"
-          : "queue ! videoconvert ! video/x-raw,format=xRGB ! appsink name=preview max-buffers=1 drop=true");
+  GstElement* bin = binOf(G_BYTE_ORDER == G_LITTLE_ENDIAN
+                              ? "queue ! videoconvert ! video/x-raw,format=BGRx ! appsink "
+                                "name=preview max-buffers=1 drop=true"
+                              : "queue ! videoconvert ! video/x-raw,format=xRGB ! appsink "
+                                "name=preview max-buffers=1 drop=true");
   if (!bin) return nullptr;
   preview = {request.previewNotify, request.previewContext};
   Handle<GstElement, gst_object_unref> sink(gst_bin_get_by_name(GST_BIN(bin), "preview"));

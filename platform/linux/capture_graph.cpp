@@ -70,7 +70,8 @@ GstElement* bestFor(GstElementFactoryListType type, const GstCaps* caps) {
   GList* fit = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
   gst_plugin_feature_list_free(all);
   fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
-  GstElement* e = fit ? gst_element_factory_create(GST_ELEMENT_FACTORY(fit->data), nullptr) : nullptr;
+  GstElement* e = fit ? gst_element_factory_create(GST_ELEMENT_FACTORY(fit->data), nullptr)
+                      : nullptr;
   gst_plugin_feature_list_free(fit);
   return e;
 }
@@ -135,16 +136,18 @@ void setBitrate(GstElement* e, int bitsPerSecond) {
     }
     case G_TYPE_INT64: {
       auto* p = G_PARAM_SPEC_INT64(spec);
-      g_value_set_int64(&v, static_cast<gint64>(std::clamp<double>(value, p->minimum, p->maximum)));
+      // 64-bit bounds round in double; the value is an int's, far inside them.
+      double lo = static_cast<double>(p->minimum), hi = static_cast<double>(p->maximum);
+      g_value_set_int64(&v, static_cast<gint64>(std::clamp(value, lo, hi)));
       break;
     }
     case G_TYPE_UINT64: {
       auto* p = G_PARAM_SPEC_UINT64(spec);
-      g_value_set_uint64(&v, static_cast<guint64>(std::clamp<double>(value, p->minimum, p->maximum)));
+      double lo = static_cast<double>(p->minimum), hi = static_cast<double>(p->maximum);
+      g_value_set_uint64(&v, static_cast<guint64>(std::clamp(value, lo, hi)));
       break;
     }
-    default:
-      set = false;
+    default: set = false;
   }
   if (set) g_object_set_property(G_OBJECT(e), "bitrate", &v);
   g_value_unset(&v);

@@ -1,13 +1,17 @@
 // Photos as JPEG files with libjpeg-turbo: the picture is encoded in
 // memory and then written in one piece, so a failed encoding leaves no
 // file behind.
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE
+// jpeglib.h needs FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
 
 #include "platform/capture.h"
 #include "platform/handle.h"
@@ -30,8 +34,8 @@ struct JpegError {
 // Encodes into a buffer that the caller frees with free(); false on any
 // error of the library. No object with a destructor lives in here, as
 // the library's errors leave by longjmp.
-bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t stride,
-            int quality, unsigned char** bytes, unsigned long* size) {
+bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t stride, int quality,
+            unsigned char** bytes, unsigned long* size) {
   jpeg_compress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -50,7 +54,8 @@ bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t 
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(firstRow + static_cast<ptrdiff_t>(info.next_scanline) * stride);
+    JSAMPROW row = const_cast<JSAMPROW>(firstRow +
+                                        static_cast<ptrdiff_t>(info.next_scanline) * stride);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

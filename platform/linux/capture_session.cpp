@@ -11,8 +11,8 @@
 #include <atomic>
 #include <thread>
 
-#include "bridge/thread_name.h"
 #include "platform/linux/capture_pipeline.h"
+#include "platform/thread_name.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -57,7 +57,8 @@ void runControl() {
           GstState state;
           gst_message_parse_state_changed(message.get(), nullptr, &state, nullptr);
           int64_t none = 0;
-          if (state == GST_STATE_PLAYING) session.startTime.compare_exchange_strong(none, now100ns());
+          if (state == GST_STATE_PLAYING)
+            session.startTime.compare_exchange_strong(none, now100ns());
         }
         break;
       case GST_MESSAGE_APPLICATION:
@@ -75,8 +76,7 @@ void runControl() {
         if (!session.stopRequested.load()) session.endTime.store(now100ns());
         running = false;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   gst_element_set_state(pipeline, GST_STATE_NULL);

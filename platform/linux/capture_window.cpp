@@ -72,7 +72,8 @@ void drawPreview(cairo_t* cr, int width, int height) {
       const_cast<unsigned char*>(px.data), CAIRO_FORMAT_RGB24, static_cast<int>(px.width),
       static_cast<int>(px.height), px.stride);
   // The whole picture, as large as fits, its shape kept.
-  double scale = std::min(static_cast<double>(pw) / px.width, static_cast<double>(height) / px.height);
+  double scale = std::min(static_cast<double>(pw) / px.width,
+                          static_cast<double>(height) / px.height);
   double w = px.width * scale, h = px.height * scale;
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, pw, height);

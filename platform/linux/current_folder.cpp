@@ -1,9 +1,8 @@
-#include "platform/whole_file.h"
-
 #include <filesystem>
 #include <system_error>
 
 #include "platform/utf.h"
+#include "platform/whole_file.h"
 
 namespace tav::platform {
 

@@ -1,5 +1,7 @@
 #include "platform/linux/dialog_font.h"
 
+#include <cmath>
+
 #include "platform/dialog.h"
 
 namespace tav::platform {
@@ -15,7 +17,7 @@ DialogFont measureDialogFont(GdkScreen* screen, const std::string& face, int poi
   double dpi = gdk_screen_get_resolution(screen);
   if (dpi <= 0) dpi = 96.0;
   DialogFont f{};
-  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(dpi + 0.5), 72);
+  f.pixelHeight = mulDivRound(pointSize, static_cast<int>(std::lround(dpi)), 72);
 
   Object<PangoContext> context(gdk_pango_context_get_for_screen(screen));
   FontDescription desc(pango_font_description_new());
@@ -24,7 +26,8 @@ DialogFont measureDialogFont(GdkScreen* screen, const std::string& face, int poi
   pango_context_set_font_description(context.get(), desc.get());
 
   FontMetrics metrics(pango_context_get_metrics(context.get(), desc.get(), nullptr));
-  int cell = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
+  int cell = pango_font_metrics_get_ascent(metrics.get()) +
+             pango_font_metrics_get_descent(metrics.get());
   f.baseY = PANGO_PIXELS_CEIL(cell);
 
   Object<PangoLayout> layout(pango_layout_new(context.get()));
@@ -54,7 +57,8 @@ GdkRectangle dialogOwnerRectangle(GtkWindow* owner, GtkWidget* dialog) {
   }
   GdkDisplay* display = gtk_widget_get_display(dialog);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (monitor) gdk_monitor_get_workarea(monitor, &r);
   return r;
 }

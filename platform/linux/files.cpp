@@ -1,5 +1,4 @@
 #include "platform/files.h"
-#include "platform/syscalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -11,12 +10,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "bridge/ascii.h"
 #include "platform/folders.h"
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -27,26 +30,21 @@ namespace {
 
 std::string toNative(std::u16string_view path) { return utf16ToUtf8(path); }
 
-bool isHex(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = text[i], b = prefix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 using DirHandle = Handle<DIR, closedir>;
+
+// A "%" followed by two hex digits would read as an escape, so the file
+// URL writes it as "%25".
+bool readsAsEscape(std::u16string_view path, std::size_t i) {
+  return path[i] == u'%' && i + 2 < path.size() && ascii::isHexDigit(path[i + 1]) &&
+         ascii::isHexDigit(path[i + 2]);
+}
+
+std::size_t fileUrlLength(std::u16string_view path) {
+  std::size_t length = FILE_URL_PREFIX.size() + path.size();
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (readsAsEscape(path, i)) length += 2;
+  return length;
+}
 
 std::int64_t millisecondsOf(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
@@ -64,27 +62,124 @@ Status removeTree(const std::string& path) {
   return error ? failure(Operation::REMOVE, error) : Status();
 }
 
-// The bytes go through the system-call seam, so tests can fail them.
+bool allZeros(const char* bytes, std::size_t count) {
+  return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+Status writeAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t w = sys::write(fd, bytes, count);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return Status::lastError(Operation::WRITE);
+    if (w == 0) return Status(Operation::WRITE, EIO);
+    bytes += w;
+    count -= static_cast<std::size_t>(w);
+  }
+  return Status();
+}
+
+// Writes the piece read at `at` to the same place in `out`, leaving out
+// the blocks that hold only zeros, so they stay holes there.
+Status writeLeavingHoles(int out, off_t at, const char* bytes, std::size_t count) {
+  constexpr std::size_t kBlock = 4096;
+  auto blockAt = [&](std::size_t i) { return std::min(kBlock, count - i); };
+  for (std::size_t i = 0; i < count;) {
+    if (allZeros(bytes + i, blockAt(i))) {
+      i += blockAt(i);
+      continue;
+    }
+    std::size_t end = i + blockAt(i);
+    while (end < count && !allZeros(bytes + end, blockAt(end))) end += blockAt(end);
+    off_t place = at + static_cast<off_t>(i);
+    if (sys::lseek(out, place, SEEK_SET) != place) return Status::lastError(Operation::SEEK);
+    if (Status written = writeAll(out, bytes + i, end - i); !written) return written;
+    i = end;
+  }
+  return Status();
+}
+
+// Copies the bytes from `from` up to `to` to the same place in `out`.
+Status copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buf) {
+  if (sys::lseek(in, from, SEEK_SET) != from) return Status::lastError(Operation::SEEK);
+  for (off_t at = from; at < to;) {
+    auto want = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(buf.size())));
+    ssize_t n = sys::read(in, buf.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::lastError(Operation::READ);
+    if (n == 0) break;  // the file got shorter meanwhile
+    if (Status written = writeLeavingHoles(out, at, buf.data(), static_cast<std::size_t>(n));
+        !written)
+      return written;
+    at += n;
+  }
+  return Status();
+}
+
+// Copies a file's content keeping it sparse: only the ranges that hold
+// data are read (a page can make a terabyte of holes with one "truncate"),
+// and the copy gets its length at the end. The bytes go through the
+// system-call seam, so tests can fail them.
 Status copyFileContent(const std::string& source, const std::string& destination, mode_t mode) {
   Fd in(sys::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return Status::lastError(Operation::OPEN);
   Fd out(sys::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777));
   if (!out) return Status::lastError(Operation::OPEN);
+  struct stat st;
+  if (fstat(in.get(), &st) != 0) return Status::lastError(Operation::LOOK_UP);
+  const off_t size = st.st_size;
   std::vector<char> buf(std::size_t{1} << 20);
-  for (;;) {
-    ssize_t n = sys::read(in.get(), buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::lastError(Operation::READ);
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = sys::write(out.get(), buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return Status::lastError(Operation::WRITE);
-      if (w == 0) return Status(Operation::WRITE, EIO);
-      done += w;
+  for (off_t at = 0; at < size;) {
+    off_t data = sys::lseek(in.get(), at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole from here to the end
+    // A file system without the hole search: every byte is read.
+    off_t end = size;
+    if (data < 0) {
+      data = at;
+    } else if (off_t hole = sys::lseek(in.get(), data, SEEK_HOLE); hole > data && hole < size) {
+      end = hole;
     }
+    if (data >= size) break;
+    if (Status copied = copyRange(in.get(), out.get(), data, end, buf); !copied) return copied;
+    at = end;
   }
+  if (sys::ftruncate(out.get(), size) != 0) return Status::lastError(Operation::SET_END);
   if (::close(out.release()) != 0) return Status::lastError(Operation::CLOSE);
+  return Status();
+}
+
+// The bytes a copy of the tree takes on disk at most: what its files hold
+// allocated, holes left out (folders and links aside).
+std::uint64_t allocatedBytes(const std::string& source, bool followTop) {
+  struct stat st;
+  if ((followTop ? stat(source.c_str(), &st) : lstat(source.c_str(), &st)) != 0) return 0;
+  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_blocks) * 512;
+  if (!S_ISDIR(st.st_mode)) return 0;
+  std::uint64_t total = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(source, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error))
+    if (lstat(walk->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      total += static_cast<std::uint64_t>(st.st_blocks) * 512;
+  return total;
+}
+
+// Refuses a copy that cannot fit the room left on the destination's
+// volume, before a byte is written. A file it replaces gives its room back.
+Status roomForCopy(const std::string& source, bool followTop, const std::string& destination) {
+  // The nearest folder that exists already tells the volume.
+  std::string parent = destination;
+  struct statvfs vs;
+  do {
+    std::size_t slash = parent.rfind('/');
+    parent.resize(slash == std::string::npos || slash == 0 ? 1 : slash);
+    if (sys::statvfs(parent.c_str(), &vs) == 0) break;
+    if (errno != ENOENT || parent == "/") return Status();  // no check then
+  } while (true);
+  std::uint64_t room = static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
+  struct stat st;
+  if (lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    room += static_cast<std::uint64_t>(st.st_blocks) * 512;
+  if (allocatedBytes(source, followTop) > room) return Status(Operation::COPY, ENOSPC);
   return Status();
 }
 
@@ -135,7 +230,7 @@ bool isInsideOrEqual(const std::string& path, const std::string& folder) {
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   constexpr std::u16string_view scheme = u"file://";
-  if (!startsWithNoCase(url, scheme)) return std::nullopt;
+  if (!ascii::startsWithNoCase(url, scheme)) return std::nullopt;
   std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
@@ -144,9 +239,10 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   std::string decoded;
   decoded.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '%' && i + 2 < bytes.size() && isHex(static_cast<unsigned char>(bytes[i + 1])) &&
-        isHex(static_cast<unsigned char>(bytes[i + 2]))) {
-      decoded.push_back(static_cast<char>(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2])));
+    if (bytes[i] == '%' && i + 2 < bytes.size() && ascii::isHexDigit(bytes[i + 1]) &&
+        ascii::isHexDigit(bytes[i + 2])) {
+      decoded.push_back(
+          static_cast<char>(ascii::hexValue(bytes[i + 1]) * 16 + ascii::hexValue(bytes[i + 2])));
       i += 2;
     } else {
       decoded.push_back(bytes[i]);
@@ -154,7 +250,7 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   }
   if (decoded.find('\0') != std::string::npos || !isValidUtf8(decoded)) return std::nullopt;
   std::u16string path = canonicalPath(utf8ToUtf16(decoded));
-  if (path.size() > MAX_LOCAL_PATH) return std::nullopt;
+  if (!pathFits(path)) return std::nullopt;
   return path;
 }
 
@@ -162,16 +258,42 @@ void restoreFileUrl(std::u16string&) {}
 
 std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   if (path.empty() || path[0] != u'/') return std::nullopt;
-  std::u16string url = u"file://";
+  if (fileUrlLength(path) > MAX_FILE_URL) return std::nullopt;
+  std::u16string url(FILE_URL_PREFIX);
   for (std::size_t i = 0; i < path.size(); ++i) {
-    char16_t c = path[i];
-    if (c == u'%' && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2]))
+    if (readsAsEscape(path, i))
       url.append(u"%25");
     else
-      url.push_back(c);
+      url.push_back(path[i]);
   }
-  if (url.size() > MAX_FILE_URL) return std::nullopt;
   return url;
+}
+
+bool pathFits(std::u16string_view path) {
+  if (path.size() > MAX_LOCAL_PATH || fileUrlLength(path) > MAX_FILE_URL) return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(u'/', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    if (utf16ToUtf8(path.substr(start, end - start)).size() > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool treeFitsAt(std::u16string_view source, std::u16string_view destination) {
+  if (!pathFits(destination)) return false;
+  std::string top = toNative(source);
+  if (itemKind(source) != ItemKind::FOLDER) return true;
+  std::u16string place(destination);
+  std::error_code error;
+  fs::recursive_directory_iterator walk(top, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    place.resize(destination.size());
+    place += utf8ToUtf16(std::string_view(walk->path().native()).substr(top.size()));
+    if (!pathFits(place)) return false;
+  }
+  // A tree that cannot be listed fails in the copy itself, which says why.
+  return true;
 }
 
 std::u16string canonicalPath(std::u16string_view path) {
@@ -296,13 +418,14 @@ void makeParentFolders(std::u16string_view path) {
 
 Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::string src = toNative(source), dst = toNative(destination);
-  makeParentFolders(destination);
   // A folder copied into itself would never end.
   std::error_code error;
   fs::path realSrc = fs::canonical(src, error);
   if (auto realDst = pathWithLinksResolved(destination);
       !error && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.native()))
     return Status(Operation::COPY, EINVAL);
+  if (Status room = roomForCopy(src, true, dst); !room) return room;
+  makeParentFolders(destination);
   return copyTree(src, dst, true);
 }
 
@@ -313,6 +436,7 @@ Status moveItem(std::u16string_view source, std::u16string_view destination) {
   if (errno != EXDEV) return Status::lastError(Operation::MOVE);
   // Another volume: copy, then remove the original. A copy that fails
   // leaves no half of the item at the destination.
+  if (Status room = roomForCopy(src, false, dst); !room) return room;
   if (Status copied = copyTree(src, dst, false); !copied) {
     std::error_code ignored;
     fs::remove_all(dst, ignored);

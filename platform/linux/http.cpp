@@ -4,7 +4,6 @@
 // the bundle that SSL_CERT_FILE / SSL_CERT_DIR name, as OpenSSL programs
 // do. Only http and https are spoken, also after a redirect.
 #include "platform/http.h"
-#include "platform/syscalls.h"
 
 #include <curl/curl.h>
 
@@ -13,7 +12,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "bridge/ascii.h"
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -74,26 +75,15 @@ struct HeadWatch {
   bool finalHead = false;
 };
 
-bool startsWithNoCase(const char* text, std::size_t length, const char* prefix) {
-  std::size_t n = std::strlen(prefix);
-  if (length < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char a = text[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
-
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   HeadWatch& w = *static_cast<HeadWatch*>(user);
   std::size_t length = size * count;
-  if (startsWithNoCase(data, length, "http/")) {
+  if (ascii::startsWithNoCase(std::string_view(data, length), "http/")) {
     const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
     w.status = space ? std::strtol(space + 1, nullptr, 10) : 0;
     w.sawLocation = false;
     w.finalHead = false;
-  } else if (startsWithNoCase(data, length, "location:")) {
+  } else if (ascii::startsWithNoCase(std::string_view(data, length), "location:")) {
     w.sawLocation = true;
   } else if ((length == 2 && data[0] == '\r') || (length == 1 && data[0] == '\n')) {
     bool interim = w.status < 200;
@@ -109,9 +99,7 @@ long responseCode(CURL* c) {
   return code;
 }
 
-HttpOutcome outcome(HttpStage stage, long status = 0) {
-  return {stage, static_cast<int>(status)};
-}
+HttpOutcome outcome(HttpStage stage, long status = 0) { return {stage, static_cast<int>(status)}; }
 
 // --- download -------------------------------------------------------------
 

@@ -55,10 +55,13 @@ void mainLoopRunFor(int ms) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(ms) * 1000;
   bool timedOut = false;
   Source timer(g_timeout_source_new(static_cast<guint>(ms < 0 ? 0 : ms)));
-  g_source_set_callback(timer.get(), [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &timedOut, nullptr);
+  g_source_set_callback(
+      timer.get(),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut, nullptr);
   g_source_attach(timer.get(), g_context);
   while (!timedOut && g_get_monotonic_time() < end) g_main_context_iteration(g_context, TRUE);
   if (!timedOut) g_source_destroy(timer.get());

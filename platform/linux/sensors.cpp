@@ -83,6 +83,7 @@ std::vector<fs::path> iioDevices(const fs::path& bus) {
   }
   std::sort(found.begin(), found.end());
   std::vector<fs::path> out;
+  out.reserve(found.size());
   for (auto& f : found) out.push_back(std::move(f.second));
   return out;
 }
@@ -125,8 +126,6 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   session = std::move(s);
   return SensorOpenStatus::OPENED;
 }
-
-bool sessionHasSensor(const SensorSession& s) { return s.hasSensor; }
 
 bool readSensorReport(SensorSession& s, SensorValues& values) {
   if (!s.hasSensor) return false;

@@ -1,9 +1,9 @@
 #include "platform/system_info.h"
 
+#include <glib.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
-#include <glib.h>
 
 #include "platform/utf.h"
 

@@ -1,11 +1,11 @@
+#include "platform/thread_name.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "bridge/thread_name.h"
-
-namespace tav {
+namespace tav::platform {
 
 void setThreadName(const char* name) {
   // The main thread's name is the process's name on Linux (ps, pgrep,
@@ -18,4 +18,4 @@ void setThreadName(const char* name) {
   pthread_setname_np(pthread_self(), shortName);
 }
 
-}  // namespace tav
+}  // namespace tav::platform

@@ -3,8 +3,7 @@
 
 namespace tav::platform {
 
-bool openCaptureWindow(void*, std::span<const CaptureToolButton>, int,
-                       const CaptureWindowEvents&) {
+bool openCaptureWindow(void*, std::span<const CaptureToolButton>, int, const CaptureWindowEvents&) {
   return false;
 }
 bool captureWindowOpen() { return false; }

@@ -1,7 +1,6 @@
-#include "platform/whole_file.h"
-
 #include <windows.h>
 
+#include "platform/whole_file.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {

@@ -33,8 +33,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       }
       EndDialog(dialog, static_cast<INT_PTR>(LOWORD(wParam)));
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -1,5 +1,4 @@
 #include "platform/files.h"
-#include "platform/syscalls.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,14 +7,15 @@
 #include <utility>
 
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
 
 namespace {
 
-constexpr FILEOP_FLAGS kQuietFlags =
-    FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x614
+constexpr FILEOP_FLAGS kQuietFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR |
+                                     FOF_NOERRORUI;  // 0x614
 
 // A shell operation's file list: one path and an extra terminating zero.
 std::u16string shellList(std::u16string_view path) {
@@ -34,7 +34,9 @@ Status shellOperation(UINT op, std::u16string_view source, const std::u16string*
   fo.fFlags = kQuietFlags;
   int r = sys::shFileOperationW(&fo);
   if (r == 0) return Status();
-  Operation what = op == FO_COPY ? Operation::COPY : op == FO_MOVE ? Operation::MOVE : Operation::REMOVE;
+  Operation what = op == FO_COPY   ? Operation::COPY
+                   : op == FO_MOVE ? Operation::MOVE
+                                   : Operation::REMOVE;
   return Status(what, r, Status::SHELL);
 }
 
@@ -53,7 +55,7 @@ using FindHandle = UniqueHandle<FindTraits>;
 // The final path of an existing item, "\\?\" prefix removed.
 std::optional<std::u16string> finalPath(const std::u16string& path) {
   HANDLE h = sys::createFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   wchar_t buf[1024];
   DWORD n = GetFinalPathNameByHandleW(h, buf, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -93,6 +95,52 @@ bool treeStaysInside(std::u16string_view path) {
   return top && staysInside(p, *top);
 }
 
+// The bytes the files of a tree hold: what the shell's copy writes.
+std::uint64_t treeBytes(const std::u16string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(wide(path), GetFileExInfoStandard, &a)) return 0;
+  if (!(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  std::uint64_t total = 0;
+  std::u16string pattern = path + u"\\*";
+  WIN32_FIND_DATAW fd;
+  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  if (!find) return 0;
+  do {
+    std::u16string name = fromWide(fd.cFileName);
+    if (name != u"." && name != u"..") total += treeBytes(path + u"\\" + name);
+  } while (FindNextFileW(find.get(), &fd));
+  return total;
+}
+
+std::u16string parentOf(std::u16string_view path) {
+  std::size_t slash = path.rfind(u'\\');
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(0, slash));
+}
+
+// The shell copies every byte (a sparse file comes out dense), so a copy
+// larger than the room left on the destination's volume is refused before
+// it starts. A file it replaces gives its room back.
+std::optional<std::u16string> volumeOf(const std::u16string& path) {
+  wchar_t buf[MAX_PATH + 1];
+  if (!GetVolumePathNameW(wide(path), buf, MAX_PATH + 1)) return std::nullopt;
+  return fromWide(buf);
+}
+
+Status roomForCopy(std::u16string_view source, std::u16string_view destination) {
+  // The volume's root, since the destination's folders may not exist yet.
+  std::u16string parent = parentOf(destination);
+  std::optional<std::uint64_t> room = freeBytesAvailable(volumeOf(parent).value_or(parent));
+  if (!room) return Status();
+  std::u16string to(destination);
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (GetFileAttributesExW(wide(to), GetFileExInfoStandard, &a) &&
+      !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    *room += (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  if (treeBytes(std::u16string(source)) > *room) return Status(Operation::COPY, ERROR_DISK_FULL);
+  return Status();
+}
+
 }  // namespace
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
@@ -101,7 +149,7 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   DWORD len = MAX_PATH;
   if (PathCreateFromUrlW(wide(url), buf, &len, 0) != S_OK) return std::nullopt;
   std::u16string path = canonicalPath(fromWide(buf));
-  if (path.empty() || path.size() > MAX_LOCAL_PATH) return std::nullopt;
+  if (!pathFits(path)) return std::nullopt;
   return path;
 }
 
@@ -117,6 +165,12 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   if (len >= 10) buf[9] = L'_';
   if (FAILED(UrlUnescapeW(buf, nullptr, nullptr, URL_UNESCAPE_INPLACE))) return std::nullopt;
   return fromWide(buf);
+}
+
+bool pathFits(std::u16string_view path) { return !path.empty() && path.size() <= MAX_LOCAL_PATH; }
+
+bool treeFitsAt(std::u16string_view, std::u16string_view destination) {
+  return pathFits(destination);
 }
 
 std::u16string canonicalPath(std::u16string_view path) {
@@ -183,8 +237,7 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
   pattern += u"\\*";
   WIN32_FIND_DATAW fd;
   FindHandle find(FindFirstFileW(wide(pattern), &fd));
-  if (!find)
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
+  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
   do {
     std::u16string name = fromWide(fd.cFileName);
     bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -212,11 +265,17 @@ Status removeEmptyFolder(std::u16string_view path) {
 Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
   if (!treeStaysInside(source)) return Status(Operation::COPY, ERROR_ACCESS_DENIED);
+  if (Status room = roomForCopy(source, destination); !room) return room;
   return shellOperation(FO_COPY, source, &to);
 }
 
 Status moveItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
+  // Between volumes the shell moves by copying.
+  std::optional<std::u16string> from = volumeOf(std::u16string(source));
+  std::optional<std::u16string> onto = volumeOf(parentOf(destination));
+  if (from && onto && CompareStringOrdinal(wide(*from), -1, wide(*onto), -1, TRUE) != CSTR_EQUAL)
+    if (Status room = roomForCopy(source, destination); !room) return room;
   return shellOperation(FO_MOVE, source, &to);
 }
 
@@ -253,7 +312,8 @@ Status File::open(std::u16string_view path, Mode mode) {
   if (mode == WRITE_NEW) disposition = CREATE_NEW;
   if (mode == WRITE_REPLACE) disposition = CREATE_ALWAYS;
   std::u16string p(path);
-  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
   if (h == INVALID_HANDLE_VALUE) return Status::lastError(Operation::OPEN);
   handle_ = h;
   return Status();

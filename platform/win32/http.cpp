@@ -2,7 +2,6 @@
 // with the agent name "Tavrine" and the system's proxy settings; WinINet's
 // own cache, redirect, cookie and certificate handling apply.
 #include "platform/http.h"
-#include "platform/syscalls.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "platform/handle.h"
+#include "platform/syscalls.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -20,9 +20,7 @@ namespace {
 
 using Internet = Handle<void, InternetCloseHandle>;
 
-HttpOutcome outcome(HttpStage stage, DWORD status = 0) {
-  return {stage, static_cast<int>(status)};
-}
+HttpOutcome outcome(HttpStage stage, DWORD status = 0) { return {stage, static_cast<int>(status)}; }
 
 Internet openSession() {
   return Internet(InternetOpenW(L"Tavrine", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -57,8 +55,8 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   Internet session = openSession();
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
   std::u16string text(url);
-  Internet request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr,
-                                    0, 0, 0));
+  Internet request(
+      InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr, 0, 0, 0));
   if (!request) return outcome(HttpStage::OPEN);
   HINTERNET r = static_cast<HINTERNET>(request.get());
   DWORD status = 0;

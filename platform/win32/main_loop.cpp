@@ -23,7 +23,6 @@ LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-
 }  // namespace
 
 void mainLoopInit() {
@@ -41,9 +40,13 @@ bool onMainThread() { return GetCurrentThreadId() == g_mainThread; }
 
 void postToMain(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  // Once posted, the message owns the task and taskProc frees it; the
+  // analyzer cannot follow it through the message queue.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   if (PostMessageW(g_taskWindow, WM_RUN_TASK, 0, reinterpret_cast<LPARAM>(owned.get())))
-    owned.release();
+    static_cast<void>(owned.release());
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 bool mainLoopIterate(bool mayBlock) {
   MSG msg;

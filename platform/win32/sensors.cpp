@@ -1,8 +1,7 @@
 // Sensors through the Sensor API (COM, on the sampling thread).
-#include <initguid.h>  // this file defines the sensor GUIDs and property keys it uses
-
 #include "platform/sensors.h"
 
+#include <initguid.h>  // this file defines the sensor GUIDs and property keys it uses
 #include <windows.h>
 #include <objbase.h>
 #include <portabledevicetypes.h>
@@ -66,7 +65,8 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   if (hr == ACCESS_DISABLED_BY_POLICY) return SensorOpenStatus::DISABLED_BY_POLICY;
   if (FAILED(hr) || !s->manager) return SensorOpenStatus::UNAVAILABLE;
 
-  const GUID& category = kind == SensorKind::MOTION ? SENSOR_CATEGORY_MOTION : SENSOR_CATEGORY_ORIENTATION;
+  const GUID& category = kind == SensorKind::MOTION ? SENSOR_CATEGORY_MOTION
+                                                    : SENSOR_CATEGORY_ORIENTATION;
   HRESULT found = s->manager->GetSensorsByCategory(category, &s->collection);
   // Asked whatever the lookup gave; the answer is not looked at.
   s->manager->RequestPermissions(GetForegroundWindow(), s->collection.Get(), TRUE);
@@ -91,8 +91,6 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   session = std::move(s);
   return SensorOpenStatus::OPENED;
 }
-
-bool sessionHasSensor(const SensorSession& s) { return static_cast<bool>(s.sensor); }
 
 bool readSensorReport(SensorSession& s, SensorValues& values) {
   if (!s.sensor) return false;

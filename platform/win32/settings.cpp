@@ -25,9 +25,8 @@ SettingsHandle settingsOpen(bool* existed) {
   DWORD disposition = 0;
   std::u16string path = u"Software\\";
   for (char16_t c : appSettingsPath()) path.push_back(c == u'/' ? u'\\' : c);
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                            &disposition);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
   if (rc != ERROR_SUCCESS) {
     logFailure("settings store", u"HKEY_CURRENT_USER\\" + path,
                Status(Operation::OPEN, static_cast<int>(rc)));
@@ -46,7 +45,8 @@ std::optional<std::u16string> settingsRead(SettingsStore& s, std::u16string_view
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
   if (RegQueryValueExW(s.key.get(), wide(n), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
-                       &bytes) != ERROR_SUCCESS || type != REG_SZ)
+                       &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ)
     return std::nullopt;
   std::size_t chars = bytes / sizeof(wchar_t);
   if (chars > maxChars + 1) return std::nullopt;

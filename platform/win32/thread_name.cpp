@@ -1,8 +1,8 @@
+#include "platform/thread_name.h"
+
 #include <windows.h>
 
-#include "bridge/thread_name.h"
-
-namespace tav {
+namespace tav::platform {
 
 void setThreadName(const char* name) {
   // The debugger convention is an exception caught by SEH, which GCC
@@ -19,4 +19,4 @@ void setThreadName(const char* name) {
   if (n > 0) fn(GetCurrentThread(), wideName);
 }
 
-}  // namespace tav
+}  // namespace tav::platform

@@ -22,7 +22,8 @@ bool uuidIsValid(std::u16string_view text) {
   if (text.size() != 36) return false;
   std::u16string s(text);
   UUID id;
-  return UuidFromStringW(reinterpret_cast<RPC_WSTR>(const_cast<char16_t*>(s.c_str())), &id) == RPC_S_OK;
+  return UuidFromStringW(reinterpret_cast<RPC_WSTR>(const_cast<char16_t*>(s.c_str())), &id) ==
+         RPC_S_OK;
 }
 
 }  // namespace tav::platform

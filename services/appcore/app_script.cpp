@@ -65,8 +65,6 @@ std::optional<std::u16string> absolute(std::u16string_view relative) {
 
 }  // namespace
 
-std::string_view decoderScript() { return kDecoderScript; }
-
 std::string buildStartScript(std::string_view base64Text) {
   std::string out;
   out.reserve(kDecoderScript.size() + base64Text.size() + 64);
@@ -97,6 +95,8 @@ HResult getAppJs(std::u16string_view callbackId, std::u16string_view) {
   std::optional<std::string> plain;
   if (content) plain = unscramble(*content);
   std::optional<std::string> text;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   if (plain) text = base64Encode(plain->data(), plain->size());
   if (!text) {
     sendError(callbackId, CALLBACK_IO_EXCEPTION, u"'Error reading app.js'");
@@ -125,6 +125,8 @@ HResult executeAppCode(std::u16string_view callbackId, std::u16string_view args)
   std::optional<std::string> plain;
   if (ascii) plain = unscramble(narrow);
   std::optional<std::string> text;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   if (plain) text = base64Encode(plain->data(), plain->size());
   if (!text) {
     sendError(callbackId, CALLBACK_ERROR, u"1");

@@ -15,10 +15,8 @@ inline constexpr std::u16string_view APP_SCRIPT_PATH = u"www/js/app.js";
 inline constexpr std::u16string_view ENCODED_OUTPUT_PATH = u"www/js/native-app.js.encoded";
 inline constexpr std::u16string_view SHIPPED_SCRIPT_PATH = u"www/jadro/js/native-app.js.encoded";
 
-// The page-side decoder: defines WinBase64 with _keyStr, decode and
-// _utf8_decode.
-std::string_view decoderScript();
-// The decoder, then the evaluation of the Base64 text's script, then the
+// The page-side decoder (it defines WinBase64 with _keyStr, decode and
+// _utf8_decode), then the evaluation of the Base64 text's script, then the
 // application's start call.
 std::string buildStartScript(std::string_view base64Text);
 

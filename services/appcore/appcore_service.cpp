@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "bridge/action_table.h"
 #include "bridge/host.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "services/appcore/app_script.h"
 #include "services/appcore/device_hash.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 
@@ -23,12 +24,8 @@ HResult removeFullScreen(std::u16string_view callbackId, std::u16string_view arg
 HResult showInputDialog(std::u16string_view callbackId, std::u16string_view args);
 HResult getDeviceHash(std::u16string_view callbackId, std::u16string_view args);
 
-struct Action {
-  std::u16string_view name;
-  ActionFn run;
-};
 // The page spells these names exactly so, misspellings included.
-constexpr Action kActions[] = {
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"encodeAppJsFile", appcore::encodeAppJsFile},
     {u"getAppJs", appcore::getAppJs},
     {u"executeAppCode", appcore::executeAppCode},
@@ -92,8 +89,7 @@ HResult getDeviceHash(std::u16string_view callbackId, std::u16string_view) {
 
 HResult teskCoreExec(std::u16string_view callbackId, std::u16string_view action,
                      std::u16string_view args, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
   // Unlike the other services, an unknown action is answered in the page.
   sendError(callbackId, CALLBACK_ERROR, u"1");
   return HR_S_OK;

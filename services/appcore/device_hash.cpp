@@ -1,5 +1,6 @@
 #include "services/appcore/device_hash.h"
 
+#include "bridge/ascii.h"
 #include "platform/hardware_profile.h"
 #include "services/appcore/sha256.h"
 
@@ -17,12 +18,11 @@ std::u16string guidFromMachineIdentity(std::string_view identity) {
   Sha256Digest d = hmacSha256(identity, kDerivationLabel);
   d[6] = static_cast<std::uint8_t>((d[6] & 0x0F) | 0x40);
   d[8] = static_cast<std::uint8_t>((d[8] & 0x3F) | 0x80);
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string out = u"{";
   for (int i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back(u'-');
-    out.push_back(kHex[d[i] >> 4]);
-    out.push_back(kHex[d[i] & 15]);
+    out.push_back(ascii::upperHexDigit<char16_t>(d[i] >> 4));
+    out.push_back(ascii::upperHexDigit<char16_t>(d[i]));
   }
   out.push_back(u'}');
   return out;

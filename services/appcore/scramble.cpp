@@ -5,21 +5,6 @@
 
 namespace tav::appcore {
 
-namespace {
-
-bool isKeyCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-}  // namespace
-
-bool isValidScrambleKey(std::string_view key) {
-  if (key.size() != SCRAMBLE_KEY_LENGTH) return false;
-  for (char c : key)
-    if (!isKeyCharacter(c)) return false;
-  return true;
-}
-
 std::string_view buildScrambleKey() {
   static_assert(sizeof BUILD_SCRAMBLE_KEY == SCRAMBLE_KEY_LENGTH + 1,
                 "the build's scrambling key must be 64 characters");
@@ -47,6 +32,8 @@ std::optional<std::string> scramble(std::string_view bytes, std::string_view key
   if (!inner) return std::nullopt;
   std::optional<std::string> mixed = keyedMix(*inner, key);
   if (!mixed) return std::nullopt;
+  // The analyzer takes optional's operator-> for a reallocation (LLVM bug 45786).
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
   return base64Encode(mixed->data(), mixed->size());
 }
 

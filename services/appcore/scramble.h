@@ -13,9 +13,8 @@ namespace tav::appcore {
 inline constexpr std::size_t SCRAMBLE_KEY_LENGTH = 64;
 inline constexpr std::size_t KEY_STREAM_LENGTH = 88;
 
-// True for 64 ASCII letters and digits.
-bool isValidScrambleKey(std::string_view key);
-// The key this program was built with.
+// The key this program was built with (64 ASCII letters and digits, as
+// the build's configuration checks).
 std::string_view buildScrambleKey();
 // Base64 of the key: the 88 bytes the mixing cycles over.
 std::string keyStream(std::string_view key);

@@ -65,7 +65,7 @@ std::u16string captureResultMessage(std::u16string_view tempFolderUrl,
 void captureInitWith(std::u16string_view tempFolder) {
   loadCaptureSettings();
   g_module.tempFolder.assign(tempFolder.size() <= TEMP_FOLDER_CHARS ? tempFolder
-                                                                     : std::u16string_view());
+                                                                    : std::u16string_view());
   g_module.tempFolderUrl = folderUrl(g_module.tempFolder);
   g_module.photoRequested.store(false);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/action_table.h"
 #include "bridge/host.h"
 #include "platform/capture.h"
 #include "platform/capture_window.h"
@@ -48,6 +49,7 @@ void photoStep(void*, const platform::RgbFrame& frame) {
 
 std::vector<std::u16string> deviceNames(const std::vector<platform::CaptureDevice>& devices) {
   std::vector<std::u16string> names;
+  names.reserve(devices.size());
   for (const platform::CaptureDevice& d : devices) names.push_back(d.name);
   return names;
 }
@@ -75,8 +77,8 @@ void chooseCamera(platform::PipelineRequest& r, CaptureMode mode) {
   if (camera.formats.empty()) return;
   std::vector<CaptureFormat> formats;
   for (const platform::NativeFormat& f : camera.formats) formats.push_back(coreFormat(f));
-  const std::u16string& preferred =
-      captureSetting(mode == MODE_VIDEO ? SETTING_VIDEO_RESOLUTION : SETTING_PHOTO_RESOLUTION);
+  const std::u16string& preferred = captureSetting(mode == MODE_VIDEO ? SETTING_VIDEO_RESOLUTION
+                                                                      : SETTING_PHOTO_RESOLUTION);
   r.format = camera.formats[chooseFormat(formats, preferred)];
 }
 
@@ -88,6 +90,7 @@ void chooseRecording(platform::PipelineRequest& r) {
     r.microphone = mics[*i].source;
   std::vector<platform::EncoderInfo> video = platform::listEncoders(platform::EncoderKind::H264);
   std::vector<std::u16string> names;
+  names.reserve(video.size());
   for (const platform::EncoderInfo& e : video) names.push_back(e.name);
   if (std::optional<std::size_t> i = chooseByName(names, captureSetting(SETTING_VIDEO_ENCODER)))
     r.videoEncoder = video[*i].id;
@@ -110,7 +113,9 @@ void startPipelineOf(platform::PipelineKind kind) {
   platform::startPipeline(r);
 }
 
-void onCommand(int command) { runSteps(runCommand(captureModule().window, ToolbarCommand(command))); }
+void onCommand(int command) {
+  runSteps(runCommand(captureModule().window, ToolbarCommand(command)));
+}
 void onDestroyed() { runSteps(windowDestroyed(captureModule().window)); }
 
 bool openWindow() {
@@ -179,29 +184,25 @@ HResult audio(std::u16string_view) {
   return HR_S_OK;
 }
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId);
-};
-constexpr Action kCameraActions[] = {{u"getPicture", photo}};
-constexpr Action kCaptureActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId);
+constexpr NamedAction<ActionFn> kCameraActions[] = {{u"getPicture", photo}};
+constexpr NamedAction<ActionFn> kCaptureActions[] = {
     {u"captureImage", photo}, {u"captureVideo", video}, {u"captureAudio", audio}};
 
 template <std::size_t N>
-HResult dispatch(const Action (&actions)[N], std::u16string_view callbackId,
+HResult dispatch(const NamedAction<ActionFn> (&actions)[N], std::u16string_view callbackId,
                  std::u16string_view action) {
-  for (const Action& a : actions)
-    if (a.name == action) return a.run(callbackId);
+  if (ActionFn run = findAction(actions, action)) return run(callbackId);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 
 // The argument lists are not read.
-HResult cameraExec(std::u16string_view callbackId, std::u16string_view action,
-                   std::u16string_view, ResultSlot*) {
+HResult cameraExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                   ResultSlot*) {
   return dispatch(kCameraActions, callbackId, action);
 }
-HResult captureExec(std::u16string_view callbackId, std::u16string_view action,
-                    std::u16string_view, ResultSlot*) {
+HResult captureExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                    ResultSlot*) {
   return dispatch(kCaptureActions, callbackId, action);
 }
 

@@ -27,8 +27,8 @@ struct Box {
 
 // The walk of one level: boxes from `begin` while a whole header lies
 // before `end`.
-std::optional<Box> findBox(std::span<const std::uint8_t> bytes, std::size_t begin,
-                           std::size_t end, const char (&type)[5]) {
+std::optional<Box> findBox(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                           const char (&type)[5]) {
   std::size_t off = begin;
   while (off + 8 < end) {
     const std::uint8_t* p = bytes.data() + off;
@@ -75,7 +75,8 @@ DurationFix fixMovieDurationBytes(std::span<std::uint8_t> file, std::int64_t ela
   if (timeScale > kUnitsPerSecond) return DURATION_SCALE_TOO_FINE;
   std::int64_t duration = movieDurationUnits(timeScale, elapsed);
   // Version 0 keeps the low 32 bits.
-  writeBe(header + durationAt, static_cast<std::uint64_t>(duration), static_cast<int>(durationBytes));
+  writeBe(header + durationAt, static_cast<std::uint64_t>(duration),
+          static_cast<int>(durationBytes));
   return DURATION_FIXED;
 }
 

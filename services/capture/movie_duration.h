@@ -10,13 +10,13 @@ namespace tav::capture {
 
 enum DurationFix {
   DURATION_FIXED,
-  DURATION_NO_FILE,           // missing, not openable or not mappable (also empty)
-  DURATION_NO_MOVIE_BOX,      // no top-level "moov" before a walk-ending box
-  DURATION_NO_MOVIE_HEADER,   // no "mvhd" among the movie box's children
-  DURATION_SHORT_HEADER,      // the header's fields lie outside the box or the file
-  DURATION_UNKNOWN_VERSION,   // a header version other than 0 and 1
+  DURATION_NO_FILE,          // missing, not openable or not mappable (also empty)
+  DURATION_NO_MOVIE_BOX,     // no top-level "moov" before a walk-ending box
+  DURATION_NO_MOVIE_HEADER,  // no "mvhd" among the movie box's children
+  DURATION_SHORT_HEADER,     // the header's fields lie outside the box or the file
+  DURATION_UNKNOWN_VERSION,  // a header version other than 0 and 1
   DURATION_ZERO_TIME_SCALE,
-  DURATION_SCALE_TOO_FINE,    // above 10 000 000 units a second
+  DURATION_SCALE_TOO_FINE,  // above 10 000 000 units a second
 };
 
 // The duration in the movie's time scale: elapsed (100-nanosecond units)

@@ -21,8 +21,8 @@ std::vector<std::uint8_t> packPhotoRows(std::span<const std::uint8_t> frame, std
   std::vector<std::uint8_t> out(packed * height);
   std::uint8_t* dst = out.data();
   for (std::uint32_t y = 0; y < height; ++y, dst += packed) {
-    const std::uint8_t* src =
-        frame.data() + layout.firstRow + static_cast<std::ptrdiff_t>(y) * layout.stride;
+    const std::uint8_t* src = frame.data() + layout.firstRow +
+                              static_cast<std::ptrdiff_t>(y) * layout.stride;
     if (order == PIXELS_RGB) {
       std::memcpy(dst, src, packed);
     } else {

@@ -75,7 +75,8 @@ CaptureFormat coreFormat(const platform::NativeFormat& f) {
 
 CaptureSettingsChoices listCaptureChoices() {
   CaptureSettingsChoices lists;
-  for (const platform::CaptureDevice& d : platform::listCaptureDevices(platform::DeviceKind::VIDEO)) {
+  for (const platform::CaptureDevice& d :
+       platform::listCaptureDevices(platform::DeviceKind::VIDEO)) {
     CaptureCamera camera{d.name, {}};
     for (const platform::NativeFormat& f : d.formats) camera.formats.push_back(coreFormat(f));
     lists.cameras.push_back(std::move(camera));
@@ -94,8 +95,8 @@ int showCaptureSettingsDialog(void* owner, CaptureMode mode, const CaptureSettin
   content.microphone = namesList(lists.microphones, captureSetting(SETTING_AUDIO_DEVICE));
   content.resolution = resolutionsFor(state, captureSetting(SETTING_VIDEO_DEVICE));
   content.encoder = namesList(lists.encoders, captureSetting(SETTING_VIDEO_ENCODER));
-  DialogListsEnabled enabled =
-      dialogListsEnabled(mode, !lists.cameras.empty(), !lists.microphones.empty());
+  DialogListsEnabled enabled = dialogListsEnabled(mode, !lists.cameras.empty(),
+                                                  !lists.microphones.empty());
   content.camera.enabled = enabled.camera;
   content.microphone.enabled = enabled.microphone;
   content.resolution.enabled = enabled.resolution;

@@ -2,7 +2,7 @@
 // short description of the device.
 #include "services/device/device_service.h"
 
-
+#include "bridge/action_table.h"
 #include "bridge/results.h"
 #include "platform/settings.h"
 #include "platform/system_info.h"
@@ -32,13 +32,17 @@ void getDeviceInfo(std::u16string_view callbackId) {
   sendSuccess(callbackId, false, msg);
 }
 
-HResult deviceExec(std::u16string_view callbackId, std::u16string_view action,
-                   std::u16string_view, ResultSlot*) {
-  if (action == u"getDeviceInfo") {
-    getDeviceInfo(callbackId);
-    return HR_S_OK;
-  }
-  return HR_DISP_E_MEMBERNOTFOUND;
+using ActionFn = void (*)(std::u16string_view callbackId);
+constexpr NamedAction<ActionFn> kActions[] = {
+    {u"getDeviceInfo", getDeviceInfo},
+};
+
+HResult deviceExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
+                   ResultSlot*) {
+  ActionFn run = findAction(kActions, action);
+  if (!run) return HR_DISP_E_MEMBERNOTFOUND;
+  run(callbackId);
+  return HR_S_OK;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "bridge/results.h"
-#include "bridge/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 
 namespace tav {
 
@@ -14,10 +14,11 @@ namespace {
 constexpr auto kCycle = std::chrono::milliseconds(10);
 
 void samplingThread(SamplingState* state) {
-  setThreadName(state->traits->threadName);
+  platform::setThreadName(state->traits->threadName);
   platform::SensorSessionPtr session;
   // No interface: the thread ends, and the page keeps its first report.
-  if (platform::openSensorSession(state->traits->kind, session) != platform::SensorOpenStatus::OPENED)
+  if (platform::openSensorSession(state->traits->kind, session) !=
+      platform::SensorOpenStatus::OPENED)
     return;
   SamplingRandom random;
   while (!state->stop.load()) {
@@ -52,8 +53,8 @@ bool tripleChanged(const double previous[3], const double current[3]) {
 
 void samplingReport(SamplingState& state) {
   if (!state.heldCallback) return;
-  std::u16string text =
-      state.traits->format(state.x.load(), state.y.load(), state.z.load(), state.heading.load());
+  std::u16string text = state.traits->format(state.x.load(), state.y.load(), state.z.load(),
+                                             state.heading.load());
   sendSuccess(*state.heldCallback, true, text);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "bridge/action_table.h"
 #include "bridge/results.h"
 #include "services/device/motion_sampling.h"
 
@@ -36,35 +37,32 @@ const SamplingTraits kCompass = {"Compass Sampling", platform::SensorKind::ORIEN
 SamplingState g_accelerometer{&kAccelerometer};
 SamplingState g_compass{&kCompass};
 
-struct Action {
-  std::u16string_view name;
-  void (*run)(std::u16string_view callbackId);
-};
+using ActionFn = void (*)(std::u16string_view callbackId);
 
-void accelerometerStart(std::u16string_view callbackId) { samplingStart(g_accelerometer, callbackId); }
+void accelerometerStart(std::u16string_view callbackId) {
+  samplingStart(g_accelerometer, callbackId);
+}
 void accelerometerStop(std::u16string_view callbackId) {
   samplingStop(g_accelerometer);
   sendSuccess(callbackId, false, u"null");
 }
 void compassGetHeading(std::u16string_view callbackId) { samplingStart(g_compass, callbackId); }
 
-constexpr Action kAccelerometerActions[] = {
+constexpr NamedAction<ActionFn> kAccelerometerActions[] = {
     {u"start", accelerometerStart},
     {u"stop", accelerometerStop},
 };
-constexpr Action kCompassActions[] = {
+constexpr NamedAction<ActionFn> kCompassActions[] = {
     {u"getHeading", compassGetHeading},
 };
 
 template <const auto& Actions>
 HResult sensorExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                    ResultSlot*) {
-  for (const Action& a : Actions)
-    if (a.name == action) {
-      a.run(callbackId);
-      return HR_S_OK;
-    }
-  return HR_DISP_E_MEMBERNOTFOUND;
+  ActionFn run = findAction(Actions, action);
+  if (!run) return HR_DISP_E_MEMBERNOTFOUND;
+  run(callbackId);
+  return HR_S_OK;
 }
 
 // The sampling threads end with the program: they read this module's

@@ -2,6 +2,7 @@
 // the interfaces on every request.
 #include "services/device/network_status_service.h"
 
+#include "bridge/action_table.h"
 #include "bridge/results.h"
 
 namespace tav {
@@ -9,30 +10,29 @@ namespace tav {
 namespace {
 
 HResult getConnectionInfo(std::u16string_view callbackId) {
-  sendSuccess(callbackId, false, connectionMessage(connectionType(platform::listNetworkInterfaces())));
+  sendSuccess(callbackId, false,
+              connectionMessage(connectionType(platform::listNetworkInterfaces())));
   return HR_S_OK;
 }
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId);
-};
-constexpr Action kActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId);
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"getConnectionInfo", getConnectionInfo},
 };
 
 HResult networkStatusExec(std::u16string_view callbackId, std::u16string_view action,
                           std::u16string_view, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 
 }  // namespace
 
-ServiceModule networkStatusService = {u"NetworkStatus", networkStatusExec, nullptr, nullptr, nullptr};
+ServiceModule networkStatusService = {u"NetworkStatus", networkStatusExec, nullptr, nullptr,
+                                      nullptr};
 
-std::uint32_t connectionType(const std::optional<std::vector<platform::NetworkInterfaceInfo>>& list) {
+std::uint32_t connectionType(
+    const std::optional<std::vector<platform::NetworkInterfaceInfo>>& list) {
   if (!list) return 0;
   auto live = [](const platform::NetworkInterfaceInfo& i) { return i.hardware && i.up; };
   for (std::uint32_t wanted : {platform::IFTYPE_ETHERNET, platform::IFTYPE_WIRELESS_LAN})

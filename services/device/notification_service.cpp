@@ -6,10 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "bridge/action_table.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/beep.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 
@@ -20,12 +21,9 @@ HResult showDialog(std::u16string_view callbackId, std::u16string_view action,
 HResult beep(std::u16string_view callbackId, std::u16string_view action, std::u16string_view args);
 HResult vibrate(std::u16string_view, std::u16string_view, std::u16string_view) { return HR_S_OK; }
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId, std::u16string_view action,
-                 std::u16string_view args);
-};
-constexpr Action kActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view action,
+                             std::u16string_view args);
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"alert", showDialog},
     {u"confirm", showDialog},
     {u"vibrate", vibrate},
@@ -49,8 +47,7 @@ HResult beep(std::u16string_view, std::u16string_view, std::u16string_view args)
 
 HResult notificationExec(std::u16string_view callbackId, std::u16string_view action,
                          std::u16string_view args, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, action, args);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, action, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

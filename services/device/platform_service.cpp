@@ -2,23 +2,26 @@
 // key handling that reads the flag is the host's.
 #include "services/device/platform_service.h"
 
+#include "bridge/action_table.h"
+
 namespace tav {
 
 namespace {
 
 bool g_backButtonEnabled = true;
 
+using ActionFn = void (*)();
+constexpr NamedAction<ActionFn> kActions[] = {
+    {u"backButtonEventOn", [] { g_backButtonEnabled = true; }},
+    {u"backButtonEventOff", [] { g_backButtonEnabled = false; }},
+};
+
 HResult platformExec(std::u16string_view, std::u16string_view action, std::u16string_view,
                      ResultSlot*) {
-  if (action == u"backButtonEventOn") {
-    g_backButtonEnabled = true;
-    return HR_S_OK;
-  }
-  if (action == u"backButtonEventOff") {
-    g_backButtonEnabled = false;
-    return HR_S_OK;
-  }
-  return HR_DISP_E_MEMBERNOTFOUND;
+  ActionFn run = findAction(kActions, action);
+  if (!run) return HR_DISP_E_MEMBERNOTFOUND;
+  run();
+  return HR_S_OK;
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 // not in three or four copies along the way.
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/base64.h"
-#include "bridge/host.h"
 #include "bridge/results.h"
 #include "platform/files.h"
+#include "platform/memory_advice.h"
 #include "platform/utf.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
@@ -23,30 +24,6 @@ constexpr std::size_t kPiece = 1 << 18;
 // A multiple of 3, so the pieces' Base64 texts join into that of the whole.
 constexpr std::size_t kBase64Piece = 3 * (1 << 18);
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The success statement up to its message; the caller appends the message
-// and finishes it with statementTail.
-std::u16string statementHead(std::u16string_view callbackId, std::size_t messageRoom) {
-  std::u16string s = buildSuccessStatement(callbackId, false, u"");
-  s.resize(s.size() - 3);  // "});"
-  s.reserve(s.size() + messageRoom + 3);
-  return s;
-}
-void postStatement(std::u16string statement) {
-  statement += u"});";
-  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::move(statement));
-}
 
 // Steps shared by both reads: the path must name a file that opens for
 // reading and is smaller than 4 GiB.
@@ -122,13 +99,14 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   if (!openForReading(callbackId, "File readAsText", url, file, path, size)) return HR_S_OK;
   // Reading and the encoding both fail with ABORT_ERR, so the encoding may
   // be tested before the bytes are read.
-  if (!equalsNoCase(encoding, u"UTF-8")) {
+  if (!ascii::equalsNoCase(encoding, u"UTF-8")) {
     reportFileError(callbackId, ABORT_ERR);
     return HR_S_OK;
   }
   // Quoting grows the text only for line breaks, quotes and control
   // characters; the room covers the common case without a regrowth.
-  std::u16string statement = statementHead(callbackId, size + size / 16 + 2);
+  std::u16string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
+  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
   statement.push_back(u'\'');
   std::vector<char> piece(kPiece);
   std::size_t carried = 0;
@@ -154,7 +132,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
     carried = keep;
   }
   statement.push_back(u'\'');
-  postStatement(std::move(statement));
+  sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
 
@@ -167,7 +145,9 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
   constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
-  std::u16string statement = statementHead(callbackId, prefix.size() + (size + 2) / 3 * 4 + 1);
+  std::u16string statement = beginSuccessStatement(callbackId, false,
+                                                   prefix.size() + (size + 2) / 3 * 4 + 1);
+  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
   statement += prefix;
   std::vector<char> piece(kBase64Piece);
   for (;;) {
@@ -192,7 +172,7 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
     if (filled < piece.size()) break;
   }
   statement.push_back(u'\'');
-  postStatement(std::move(statement));
+  sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
 

@@ -20,7 +20,7 @@ void answerEntry(std::u16string_view callbackId, std::u16string_view path, bool 
   if (std::optional<std::u16string> entry = entryJson(path, isDirectory, false))
     sendSuccess(callbackId, false, *entry);
   else
-    sendNoResult(callbackId);
+    sendSuccess(callbackId, false, u"null", CALLBACK_NO_RESULT);
 }
 
 // The single-path actions all start the same way: one string argument,
@@ -65,6 +65,11 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
   }
   if (PathCheck check = checkPath(*destination, false); check.error != FILE_OK) {
     reportFileError(callbackId, check.error);
+    return HR_S_OK;
+  }
+  // Nothing may land where its entry could not be answered.
+  if (source.isDirectory && !platform::treeFitsAt(source.path, *destination)) {
+    reportFileError(callbackId, ENCODING_ERR);
     return HR_S_OK;
   }
   // A folder cannot go into itself (the copy would never end).
@@ -135,73 +140,80 @@ std::optional<HResult> startLookUp(std::u16string_view callbackId, std::u16strin
   return HR_S_OK;
 }
 
-HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool wantFolder) {
-  JsonList list;
-  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_NULL | JSON_OBJECT, JSON_END}))
-    return HR_E_FAIL;
-  std::u16string folderUrl = stringArgument(list, 0);
-  std::u16string relative = stringArgument(list, 1);
-  const JsonValue* options = jsonAt(list.head, 2);
-
-  ResolvedPath folder;
-  if (!resolvePathArgument(callbackId, folderUrl, true, folder)) return HR_S_OK;
-
-  std::u16string target;
-  if (relative.starts_with(u"file:///")) {
-    std::optional<std::u16string> path = urlToPath(relative);
-    if (!path) {
-      reportFileError(callbackId, ENCODING_ERR);
-      return HR_S_OK;
-    }
-    if (PathCheck check = checkPath(*path, false); check.error != FILE_OK) {
-      reportFileError(callbackId, check.error);
-      return HR_S_OK;
-    }
-    if (isRoot(*path)) {
-      reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
-      return HR_S_OK;
-    }
-    target = std::move(*path);
-  } else {
-    // "/" separates the relative path's names; one at its start names no
-    // folder below this one.
-    if (!relative.empty() && relative[0] == u'/') {
-      reportFileError(callbackId, ENCODING_ERR);
-      return HR_S_OK;
-    }
-    for (char16_t& c : relative)
-      if (c == u'/') c = platform::PATH_SEPARATOR;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t end = relative.find(platform::PATH_SEPARATOR, start);
-      std::u16string_view name = std::u16string_view(relative).substr(
-          start, end == std::u16string::npos ? std::u16string::npos : end - start);
-      if (!isValidName(name)) {
-        reportFileError(callbackId, ENCODING_ERR);
-        return HR_S_OK;
-      }
-      if (end == std::u16string::npos) break;
-      start = end + 1;
-    }
-    std::u16string joined = relative.empty() ? folder.path : platform::pathJoin(folder.path, relative);
-    if (joined.size() > platform::MAX_LOCAL_PATH) {
-      reportFileError(callbackId, ENCODING_ERR);
-      return HR_S_OK;
-    }
-    target = platform::canonicalPath(joined);
-    if (PathCheck check = checkPath(target, false); check.error != FILE_OK) {
-      reportFileError(callbackId, check.error);
-      return HR_S_OK;
-    }
+// getEntry's target given as a file URL: it must lie inside a root and
+// not be one. Nothing once an error has been reported.
+std::optional<std::u16string> targetFromUrl(std::u16string_view callbackId, std::u16string& url) {
+  std::optional<std::u16string> path = urlToPath(url);
+  if (!path) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return std::nullopt;
   }
+  if (PathCheck check = checkPath(*path, false); check.error != FILE_OK) {
+    reportFileError(callbackId, check.error);
+    return std::nullopt;
+  }
+  if (isRoot(*path)) {
+    reportFileError(callbackId, NO_MODIFICATION_ALLOWED_ERR);
+    return std::nullopt;
+  }
+  return path;
+}
 
-  bool create = false, exclusive = false;
+// getEntry's target given relative to `folder`: "/" separates the names,
+// each of which must be valid. Nothing once an error has been reported.
+std::optional<std::u16string> targetBelow(std::u16string_view callbackId,
+                                          std::u16string_view folder, std::u16string& relative) {
+  // One "/" at the start names no folder below this one.
+  if (!relative.empty() && relative[0] == u'/') {
+    reportFileError(callbackId, ENCODING_ERR);
+    return std::nullopt;
+  }
+  for (char16_t& c : relative)
+    if (c == u'/') c = platform::PATH_SEPARATOR;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = relative.find(platform::PATH_SEPARATOR, start);
+    std::u16string_view name = std::u16string_view(relative).substr(
+        start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (!isValidName(name)) {
+      reportFileError(callbackId, ENCODING_ERR);
+      return std::nullopt;
+    }
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  std::u16string joined = relative.empty() ? std::u16string(folder)
+                                           : platform::pathJoin(folder, relative);
+  if (!platform::pathFits(joined)) {
+    reportFileError(callbackId, ENCODING_ERR);
+    return std::nullopt;
+  }
+  std::u16string target = platform::canonicalPath(joined);
+  if (PathCheck check = checkPath(target, false); check.error != FILE_OK) {
+    reportFileError(callbackId, check.error);
+    return std::nullopt;
+  }
+  return target;
+}
+
+struct CreateOptions {
+  bool create = false;
+  bool exclusive = false;
+};
+
+CreateOptions createOptions(const JsonValue* options) {
+  CreateOptions o;
   if (options && options->type == JSON_OBJECT) {
-    if (const JsonValue* v = jsonFindBoolean(options->child, u"create")) create = v->integer != 0;
+    if (const JsonValue* v = jsonFindBoolean(options->child, u"create")) o.create = v->integer != 0;
     if (const JsonValue* v = jsonFindBoolean(options->child, u"exclusive"))
-      exclusive = v->integer != 0;
+      o.exclusive = v->integer != 0;
   }
+  return o;
+}
 
+// getEntry's last step: the target as it is, or made as the options ask.
+HResult findOrCreate(std::u16string_view callbackId, const std::u16string& target, bool wantFolder,
+                     CreateOptions options) {
   platform::ItemInfo info;
   platform::Lookup found = platform::lookupItem(target, &info);
   if (found == platform::Lookup::INVALID_NAME) {
@@ -209,7 +221,7 @@ HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool 
     return HR_S_OK;
   }
   if (found != platform::Lookup::FOUND) {
-    if (!create) {
+    if (!options.create) {
       reportFileError(callbackId, NOT_FOUND_ERR);
       return HR_S_OK;
     }
@@ -220,7 +232,7 @@ HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool 
       platform::logFailure(wantFolder ? "File getDirectory" : "File getFile", target, made);
       return HR_E_FAIL;
     }
-  } else if (create && exclusive) {
+  } else if (options.create && options.exclusive) {
     reportFileError(callbackId, PATH_EXISTS_ERR);
     return HR_S_OK;
   } else if (info.isDirectory != wantFolder) {
@@ -229,6 +241,23 @@ HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool 
   }
   answerEntry(callbackId, target, wantFolder);
   return HR_S_OK;
+}
+
+HResult getEntry(std::u16string_view callbackId, std::u16string_view args, bool wantFolder) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_NULL | JSON_OBJECT, JSON_END}))
+    return HR_E_FAIL;
+  std::u16string folderUrl = stringArgument(list, 0);
+  std::u16string relative = stringArgument(list, 1);
+  CreateOptions options = createOptions(jsonAt(list.head, 2));
+
+  ResolvedPath folder;
+  if (!resolvePathArgument(callbackId, folderUrl, true, folder)) return HR_S_OK;
+  std::optional<std::u16string> target = relative.starts_with(u"file:///")
+                                             ? targetFromUrl(callbackId, relative)
+                                             : targetBelow(callbackId, folder.path, relative);
+  if (!target) return HR_S_OK;
+  return findOrCreate(callbackId, *target, wantFolder, options);
 }
 
 }  // namespace
@@ -287,7 +316,7 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
     std::u16string child = folder.path;
     child.push_back(platform::PATH_SEPARATOR);
     child += item.name;
-    if (child.size() > platform::MAX_LOCAL_PATH) continue;
+    if (!platform::pathFits(child)) continue;
     bool isDirectory = item.isDirectory;
     // A link counts as a folder only when it leads to one inside the roots;
     // where it leads outside is not the page's business.

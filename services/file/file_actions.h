@@ -26,9 +26,6 @@ bool resolvePathArgument(std::u16string_view callbackId, std::u16string& url, bo
 // as the failure of `action` ("File write") on `path`.
 void reportFailure(std::u16string_view callbackId, int code, std::string_view action,
                    std::u16string_view path, const platform::Status& cause);
-// The success statement for an action whose result cannot be described:
-// status NO_RESULT and no value.
-void sendNoResult(std::u16string_view callbackId);
 // Element `index` of a parsed list with its escapes resolved.
 std::u16string stringArgument(const JsonList& list, std::size_t index);
 

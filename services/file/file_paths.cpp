@@ -10,7 +10,6 @@
 #include "platform/mime.h"
 #include "platform/shared_use.h"
 #include "platform/utf.h"
-#include "services/device/device_service.h"
 #include "services/file/file_service.h"
 
 namespace tav::file {
@@ -24,6 +23,7 @@ struct Root {
 
 Root g_persistent;
 Root g_temporary;
+std::u16string g_temporaryRootName;
 // Every running instance shares the temporary root (it is named after the
 // machine); the last one to close removes it.
 platform::SharedUse g_temporaryUse;
@@ -101,18 +101,19 @@ bool isRoot(std::u16string_view path) {
          (!g_temporary.path.empty() && path == g_temporary.path);
 }
 
+void setTemporaryRootName(std::u16string_view name) { g_temporaryRootName = name; }
+
 int initRoots() {
   g_persistent = Root();
   g_temporary = Root();
   std::optional<std::u16string> data = platform::userDataFolder();
   if (!data || data->empty()) return -1;
-  std::u16string fs =
-      platform::canonicalPath(platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
-  if (const std::u16string& id = machineIdentifier(); !id.empty())
-    g_temporary.path = platform::pathJoin(fs, id);
+  std::u16string fs = platform::canonicalPath(
+      platform::pathJoin(*data, platform::appFolderName() + u"/fs"));
+  if (!g_temporaryRootName.empty()) g_temporary.path = platform::pathJoin(fs, g_temporaryRootName);
   g_persistent.path = platform::pathJoin(fs, u"persistent");
   for (Root* r : {&g_temporary, &g_persistent})
-    if (r->path.size() > platform::MAX_LOCAL_PATH) r->path.clear();
+    if (!platform::pathFits(r->path)) r->path.clear();
   // Made first so that the lock file's folder exists, and again once
   // claimed, in case the last other instance removed it meanwhile.
   if (createRoot(g_temporary)) {
@@ -148,10 +149,6 @@ bool isValidName(std::u16string_view text) {
   return text.find_first_of(u"<>:\"/|?*") == std::u16string_view::npos;
 }
 
-std::optional<std::u16string> pathToUrl(std::u16string_view path) {
-  return platform::fileUrlFromPath(path);
-}
-
 std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirectory, bool asRoot) {
   std::optional<std::u16string> url = platform::fileUrlFromPath(path);
   if (!url) return std::nullopt;
@@ -162,7 +159,8 @@ std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirecto
   }
   std::u16string out;
   out.reserve(64 + name.size() + url->size());
-  out += isDirectory ? u"{isFile:false,isDirectory:true,name:'" : u"{isFile:true,isDirectory:false,name:'";
+  out += isDirectory ? u"{isFile:false,isDirectory:true,name:'"
+                     : u"{isFile:true,isDirectory:false,name:'";
   appendQuoted(out, name, u'\'');
   out += u"',fullPath:'";
   appendQuoted(out, *url, u'\'');

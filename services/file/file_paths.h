@@ -45,8 +45,8 @@ bool isRoot(std::u16string_view path);
 std::optional<std::u16string> urlToPath(std::u16string& url);
 
 struct PathCheck {
-  int error;          // FILE_OK, NOT_FOUND_ERR or ENCODING_ERR
-  bool isDirectory;   // meaningful only when mustExist was set and error is FILE_OK
+  int error;         // FILE_OK, NOT_FOUND_ERR or ENCODING_ERR
+  bool isDirectory;  // meaningful only when mustExist was set and error is FILE_OK
 };
 // Names first (ENCODING_ERR), then inside a root (NOT_FOUND_ERR; a path is
 // inside only when it is inside once symbolic links are resolved too), then,
@@ -59,8 +59,6 @@ bool isValidName(std::u16string_view text);
 // {isFile:…,isDirectory:…,name:'…',fullPath:'…'} for the path, named "/"
 // when asRoot is set; nothing when no file URL can be formed.
 std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirectory, bool asRoot);
-// The file URL of a local path (what entryJson puts in fullPath).
-std::optional<std::u16string> pathToUrl(std::u16string_view path);
 
 // Sends callbackError with status ERROR and message FileError.<NAME>.
 void reportFileError(std::u16string_view callbackId, int code);

@@ -1,8 +1,7 @@
 // "File": dispatch of the sixteen actions, and the roots' lifetime.
 #include "services/file/file_service.h"
 
-#include <array>
-
+#include "bridge/action_table.h"
 #include "bridge/results.h"
 #include "platform/log.h"
 #include "services/file/file_actions.h"
@@ -13,13 +12,7 @@ namespace tav {
 namespace file {
 namespace {
 
-struct Action {
-  std::u16string_view name;
-  ActionFn run;
-};
-
-// Looked up in this order, names compared exactly.
-constexpr std::array<Action, 16> kActions = {{
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"requestFileSystem", requestFileSystem},
     {u"resolveLocalFileSystemURI", resolveLocalFileSystemURI},
     {u"readEntries", readEntries},
@@ -36,12 +29,11 @@ constexpr std::array<Action, 16> kActions = {{
     {u"readAsDataURL", readAsDataURL},
     {u"write", write},
     {u"truncate", truncate},
-}};
+};
 
 HResult fileExec(std::u16string_view callbackId, std::u16string_view action,
                  std::u16string_view args, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 
@@ -71,13 +63,6 @@ void reportFailure(std::u16string_view callbackId, int code, std::string_view ac
                    std::u16string_view path, const platform::Status& cause) {
   platform::logFailure(action, path, cause);
   reportFileError(callbackId, code);
-}
-
-void sendNoResult(std::u16string_view callbackId) {
-  std::u16string s = u"window.tavrine.callbackSuccess('";
-  s.append(callbackId).append(u"',{status:").append(callbackStatusExpression(CALLBACK_NO_RESULT))
-      .append(u",keepCallback:false,message:null});");
-  postScript(s);
 }
 
 std::u16string stringArgument(const JsonList& list, std::size_t index) {

@@ -1,6 +1,6 @@
 #include "services/file/transfer_multipart.h"
 
-
+#include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "platform/utf.h"
 
@@ -33,16 +33,6 @@ constexpr std::u16string_view kFramingHeaders[] = {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-bool equalsNoCase(std::u16string_view text, std::u16string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 // The header a line made from this name would start: its name ends at the
 // first colon, and blanks before the colon are not part of it. A line
 // that starts with a blank continues the header before it.
@@ -51,7 +41,7 @@ bool changesFraming(std::u16string_view name) {
   std::u16string_view header = name.substr(0, name.find(u':'));
   while (!header.empty() && isBlank(header.back())) header.remove_suffix(1);
   for (std::u16string_view framing : kFramingHeaders)
-    if (equalsNoCase(header, framing)) return true;
+    if (ascii::equalsNoCase(header, framing)) return true;
   return false;
 }
 

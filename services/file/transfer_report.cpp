@@ -1,6 +1,5 @@
 #include "services/file/transfer_report.h"
 
-
 #include "bridge/results.h"
 
 namespace tav::file {

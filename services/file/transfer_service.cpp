@@ -3,9 +3,9 @@
 // to their end inside the call and answer once.
 #include "services/file/transfer_service.h"
 
-#include <array>
 #include <memory>
 
+#include "bridge/action_table.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/files.h"
@@ -25,15 +25,11 @@ namespace {
 HResult download(std::u16string_view callbackId, std::u16string_view args);
 HResult upload(std::u16string_view callbackId, std::u16string_view args);
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId, std::u16string_view args);
-};
-
-constexpr std::array<Action, 2> kActions = {{
+using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view args);
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"download", download},
     {u"upload", upload},
-}};
+};
 
 // Files move through this much memory at a time, whatever their size.
 constexpr std::size_t TRANSFER_BUFFER_SIZE = 1048576;
@@ -156,8 +152,9 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   JsonList list;
   constexpr std::uint32_t TEXT = JSON_STRING | JSON_NULL;
   constexpr std::uint32_t FLAG = JSON_BOOLEAN | JSON_NULL;
-  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, TEXT, TEXT, TEXT,
-                                  JSON_NULL | JSON_OBJECT, FLAG, FLAG, JSON_END}))
+  if (!jsonParseArgs(args, list,
+                     {JSON_STRING, JSON_STRING, TEXT, TEXT, TEXT, JSON_NULL | JSON_OBJECT, FLAG,
+                      FLAG, JSON_END}))
     return HR_E_FAIL;
   const JsonValue* e = list.head;
   std::u16string source = jsonUnescape(*e);
@@ -202,9 +199,9 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   TransferBuffer buffer;
   UploadBody body(*head, file, *size);
   std::string answer;
-  platform::HttpOutcome outcome = platform::httpPost(
-      *target, headers, multipartLength(head->size(), *size), body, buffer.span(), ANSWER_LIMIT,
-      answer);
+  platform::HttpOutcome outcome = platform::httpPost(*target, headers,
+                                                     multipartLength(head->size(), *size), body,
+                                                     buffer.span(), ANSWER_LIMIT, answer);
   file.close();
   if (outcome.stage != platform::HttpStage::DONE) {
     reportOutcome(callbackId, source, server, outcome);
@@ -216,8 +213,7 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
 
 HResult transferExec(std::u16string_view callbackId, std::u16string_view action,
                      std::u16string_view args, ResultSlot*) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -1,18 +1,10 @@
 #include "services/file/transfer_url.h"
 
+#include "bridge/ascii.h"
+
 namespace tav::file {
 
 namespace {
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t ch = a[i];
-    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-    if (ch != lower[i]) return false;
-  }
-  return true;
-}
 
 // A decimal port from 1 to 65535; nothing for anything else.
 std::optional<std::uint16_t> parsePort(std::u16string_view text) {
@@ -32,7 +24,7 @@ std::optional<platform::HttpPostTarget> splitServerUrl(std::u16string_view url) 
   std::size_t schemeEnd = url.find(u"://");
   if (schemeEnd == std::u16string_view::npos || schemeEnd == 0) return std::nullopt;
   platform::HttpPostTarget t;
-  t.secure = equalsNoCase(url.substr(0, schemeEnd), u"https");
+  t.secure = ascii::equalsNoCase(url.substr(0, schemeEnd), u"https");
 
   std::size_t authorityStart = schemeEnd + 3;
   std::size_t slash = url.find(u'/', authorityStart);

@@ -30,14 +30,10 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
       // goes the same way with the target's name, and is refused here.
       // A name that is not a plain literal comes as null.
       return !g_compilingPageStatement && arg1 && *arg1 == '\0' ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_DETACH:
-      return g_compilingPageStatement ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_FUNCTION:
-      return isOutsideFunction(arg2) ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_PRAGMA:
-      return isFolderPragma(arg1) ? SQLITE_DENY : SQLITE_OK;
-    default:
-      return SQLITE_OK;
+    case SQLITE_DETACH: return g_compilingPageStatement ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_FUNCTION: return isOutsideFunction(arg2) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA: return isFolderPragma(arg1) ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_OK;
   }
 }
 

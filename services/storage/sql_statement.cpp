@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
 #include "services/storage/sql_confinement.h"
@@ -12,16 +13,6 @@
 namespace tav {
 
 namespace {
-
-bool startsWithWord(std::u16string_view text, std::u16string_view lowerWord) {
-  if (text.size() < lowerWord.size()) return false;
-  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != lowerWord[i]) return false;
-  }
-  return true;
-}
 
 int byteLength(std::u16string_view text) {
   // Statements and texts beyond 1 GiB are refused by SQLite anyway; clamp
@@ -55,14 +46,11 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
         break;
       }
       case JSON_INTEGER:
-        rc = sqlite3_bind_int(stmt, position, static_cast<int>(static_cast<std::uint32_t>(p->integer)));
+        rc = sqlite3_bind_int(stmt, position,
+                              static_cast<int>(static_cast<std::uint32_t>(p->integer)));
         break;
-      case JSON_REAL:
-        rc = sqlite3_bind_double(stmt, position, p->real);
-        break;
-      case JSON_NULL:
-        rc = sqlite3_bind_null(stmt, position);
-        break;
+      case JSON_REAL: rc = sqlite3_bind_double(stmt, position, p->real); break;
+      case JSON_NULL: rc = sqlite3_bind_null(stmt, position); break;
       default:  // large integers, booleans, arrays and objects have no binding
         return false;
     }
@@ -81,7 +69,7 @@ constexpr std::size_t kIntChars = 11;  // "-2147483648"
 // and "," before the others. The names are the same for every row, so they
 // are quoted once per statement. Heads that fit are kept in fixed slots.
 struct MemberHeads {
-  std::vector<char16_t> slots;      // kHeadSlot characters per column
+  std::vector<char16_t> slots;            // kHeadSlot characters per column
   std::vector<std::u16string> longHeads;  // heads longer than a slot, else empty
   std::vector<std::size_t> lengths;
 
@@ -93,12 +81,15 @@ struct MemberHeads {
     std::u16string head;
     for (std::size_t i = 0; i < n; ++i) {
       head.assign(i == 0 ? u"{\"" : u",\"");
-      if (auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, static_cast<int>(i))))
+      if (auto name = static_cast<const char16_t*>(
+              sqlite3_column_name16(stmt, static_cast<int>(i))))
         appendQuoted(head, name, u'"');
       head.append(u"\":");
       lengths[i] = head.size();
-      if (head.size() <= kHeadSlot) head.copy(slots.data() + i * kHeadSlot, head.size());
-      else longHeads[i] = head;
+      if (head.size() <= kHeadSlot)
+        head.copy(slots.data() + i * kHeadSlot, head.size());
+      else
+        longHeads[i] = head;
     }
   }
   std::size_t room(std::size_t i) const { return lengths[i] > kHeadSlot ? lengths[i] : kHeadSlot; }
@@ -166,8 +157,8 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
         auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, col));
         // The byte count, not the terminator, ends the text: a stored text
         // may hold zero characters and must reach the page whole.
-        std::size_t chars =
-            text ? static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2 : 0;
+        std::size_t chars = text ? static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2
+                                 : 0;
         if (!(w = out.room(w, heads.room(i) + chars + 2))) return RowResult::NO_MEMORY;
         w = heads.write(w, i);
         *w++ = u'"';
@@ -177,7 +168,8 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
           // Texts that need escapes are rare: the rest of this one goes
           // through the common quoting rule.
           scratch.clear();
-          appendQuoted(scratch, std::u16string_view(stop, static_cast<std::size_t>(text + chars - stop)),
+          appendQuoted(scratch,
+                       std::u16string_view(stop, static_cast<std::size_t>(text + chars - stop)),
                        u'"');
           if (!(w = out.room(w, scratch.size() + 1))) return RowResult::NO_MEMORY;
           std::memcpy(w, scratch.data(), scratch.size() * sizeof(char16_t));
@@ -192,8 +184,7 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
         for (char16_t c : std::u16string_view(u"null")) *w++ = c;
         break;
       }
-      default:
-        return RowResult::NO_LITERAL;
+      default: return RowResult::NO_LITERAL;
     }
   }
   // The closing brace and the comma a following row may need.
@@ -205,8 +196,8 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
 }  // namespace
 
 bool isSchemaStatement(std::u16string_view sql) {
-  return startsWithWord(sql, u"drop") || startsWithWord(sql, u"alter") ||
-         startsWithWord(sql, u"create") || startsWithWord(sql, u"truncate");
+  return ascii::startsWithNoCase(sql, u"drop") || ascii::startsWithNoCase(sql, u"alter") ||
+         ascii::startsWithNoCase(sql, u"create") || ascii::startsWithNoCase(sql, u"truncate");
 }
 
 std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "bridge/action_table.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/app_identity.h"
@@ -24,12 +25,9 @@ HResult openDatabase(std::u16string_view, std::u16string_view, ResultSlot*);
 HResult removeDatabase(std::u16string_view, std::u16string_view, ResultSlot*);
 HResult executeSql(std::u16string_view, std::u16string_view, ResultSlot*);
 
-struct Action {
-  std::u16string_view name;
-  HResult (*run)(std::u16string_view callbackId, std::u16string_view args, ResultSlot* result);
-};
-
-constexpr Action kActions[] = {
+using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view args,
+                             ResultSlot* result);
+constexpr NamedAction<ActionFn> kActions[] = {
     {u"openDatabase", openDatabase},
     {u"removeDatabase", removeDatabase},
     {u"executeSql", executeSql},
@@ -135,9 +133,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
   SqlOutcome outcome = runStatement(db->connection.get(), jsonText(*sqlArg, sqlScratch),
                                     paramsArg->child, jsonText(*idArg, idScratch), g_message);
   switch (outcome) {
-    case SqlOutcome::SUCCESS:
-      sendSuccess(callbackId, false, g_message.view());
-      break;
+    case SqlOutcome::SUCCESS: sendSuccess(callbackId, false, g_message.view()); break;
     case SqlOutcome::SYNTAX_ERROR:
       sendError(callbackId, CALLBACK_ERROR, SQL_SYNTAX_ERROR_MESSAGE);
       break;
@@ -145,15 +141,16 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
       sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
-  if (g_message.capacity() > kRetainedMessageChars) g_message.release();
-  else g_message.clear();
+  if (g_message.capacity() > kRetainedMessageChars)
+    g_message.release();
+  else
+    g_message.clear();
   return HR_S_OK;
 }
 
 HResult storageExec(std::u16string_view callbackId, std::u16string_view action,
                     std::u16string_view args, ResultSlot* result) {
-  for (const Action& a : kActions)
-    if (a.name == action) return a.run(callbackId, args, result);
+  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args, result);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -36,7 +36,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
 
 std::string usageText(std::string_view program) {
   std::string p(program);
-  return "Usage: " + p + " [OPTION...] [APP_FOLDER]\n"
+  return "Usage: " + p +
+         " [OPTION...] [APP_FOLDER]\n"
          "Runs the application whose start page is APP_FOLDER/www/index.html\n"
          "(the current folder when APP_FOLDER is omitted).\n"
          "\n"

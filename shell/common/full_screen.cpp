@@ -8,49 +8,54 @@ namespace {
 constexpr int kSettlingLimit = 4;
 }  // namespace
 
-void enterFullScreen(FullScreen& fs, const FullScreenWindow& window, bool keepPlacement) {
-  if (fs.fullScreen) return;
+void enterFullScreen(FullScreen& state, const FullScreenWindow& window, bool keepPlacement) {
+  if (state.on) return;
   // Set first, so that the size reports the change causes leave the
   // restore placement alone.
-  fs.fullScreen = true;
-  fs.settling = false;
+  state.on = true;
+  state.settling = false;
   if (!keepPlacement) window.coverMonitor(window.context);
   window.makeFullScreen(window.context);
 }
 
-void leaveFullScreen(FullScreen& fs, const FullScreenWindow& window) {
-  if (!fs.fullScreen) return;
-  window.restore(window.context, fs.restore);
-  fs.settling = true;
-  fs.settlingReports = 0;
+void leaveFullScreen(FullScreen& state, const FullScreenWindow& window) {
+  if (!state.on) return;
+  window.restore(window.context, state.restore);
+  state.settling = true;
+  state.settlingReports = 0;
   // Cleared last, so the reports of the restore itself do not overwrite
   // the placement being restored.
-  fs.fullScreen = false;
+  state.on = false;
 }
 
-void toggleFullScreen(FullScreen& fs, const FullScreenWindow& window) {
-  if (fs.fullScreen)
-    leaveFullScreen(fs, window);
+void toggleFullScreen(FullScreen& state, const FullScreenWindow& window) {
+  if (state.on)
+    leaveFullScreen(state, window);
   else
-    enterFullScreen(fs, window, false);
+    enterFullScreen(state, window, false);
 }
 
-void windowSized(FullScreen& fs, const FullScreenWindow& window, SizeKind kind,
+void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kind,
                  const Placement& outer) {
-  if (fs.fullScreen) return;
+  if (state.on) return;
   switch (kind) {
     case SizeKind::Maximized:
+      // On the way back from full screen a window that was maximized
+      // before reports that state until the window manager has undone it:
+      // that is no new maximize.
+      if (state.settling && ++state.settlingReports < kSettlingLimit) return;
+      state.settling = false;
       // The maximize button turns the window into full screen; the
       // placement from before it stays the one to return to.
-      enterFullScreen(fs, window, true);
+      enterFullScreen(state, window, true);
       return;
     case SizeKind::Normal:
-      if (fs.settling) {
-        bool arrived = outer.width == fs.restore.width && outer.height == fs.restore.height;
-        if (!arrived && ++fs.settlingReports < kSettlingLimit) return;
-        fs.settling = false;
+      if (state.settling) {
+        bool arrived = outer.width == state.restore.width && outer.height == state.restore.height;
+        if (!arrived && ++state.settlingReports < kSettlingLimit) return;
+        state.settling = false;
       }
-      fs.restore = outer;
+      state.restore = outer;
       return;
     case SizeKind::Minimized:
     case SizeKind::FullScreen:

@@ -23,7 +23,7 @@ struct FullScreenWindow {
 enum class SizeKind { Normal, Maximized, Minimized, FullScreen };
 
 struct FullScreen {
-  bool fullScreen = false;
+  bool on = false;    // the window fills its monitor without a frame
   Placement restore;  // the last normal placement
   // Set while the window is on its way back from full screen: the window
   // system reports the change in several steps, and the sizes seen on the
@@ -32,12 +32,12 @@ struct FullScreen {
   int settlingReports = 0;
 };
 
-void enterFullScreen(FullScreen& fs, const FullScreenWindow& window, bool keepPlacement);
-void leaveFullScreen(FullScreen& fs, const FullScreenWindow& window);
+void enterFullScreen(FullScreen& state, const FullScreenWindow& window, bool keepPlacement);
+void leaveFullScreen(FullScreen& state, const FullScreenWindow& window);
 // F11: leave when on, else enter without keeping the placement.
-void toggleFullScreen(FullScreen& fs, const FullScreenWindow& window);
+void toggleFullScreen(FullScreen& state, const FullScreenWindow& window);
 // A size change of the main window; `outer` is its placement now.
-void windowSized(FullScreen& fs, const FullScreenWindow& window, SizeKind kind,
+void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kind,
                  const Placement& outer);
 
 }  // namespace tav::shell

@@ -26,8 +26,7 @@ KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
       r.fullScreen = fullScreen ? FullScreenAction::Leave : FullScreenAction::Enter;
       r.passOn = false;
       break;
-    case Key::Other:
-      break;
+    case Key::Other: break;
   }
   return r;
 }

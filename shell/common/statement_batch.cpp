@@ -5,14 +5,10 @@
 namespace tav::shell {
 
 std::u16string buildStatementBatch(std::span<const std::u16string> statements, bool reportErrors) {
-  // A line break before the closing brace keeps a statement that ends in
-  // a line comment from swallowing it. A statement that does not even
-  // parse fails the whole batch before anything ran; the shell then runs
-  // the statements one by one.
-  constexpr std::u16string_view open = u"try{";
-  const std::u16string_view close =
-      reportErrors ? std::u16string_view(u"\n}catch(e){console.error(e);}\n")
-                   : std::u16string_view(u"\n}catch(e){}\n");
+  // A statement that does not even parse fails the whole batch before
+  // anything ran; the shell then runs the statements one by one.
+  constexpr std::u16string_view open = BATCH_OPEN;
+  const std::u16string_view close = reportErrors ? BATCH_CLOSE_REPORTING : BATCH_CLOSE;
   // The completion value would otherwise be handed back to the host.
   constexpr std::u16string_view tail = u"void 0;";
   std::size_t size = tail.size();

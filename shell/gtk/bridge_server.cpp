@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
+#include "bridge/ascii.h"
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
 #include "platform/log.h"
@@ -26,6 +28,12 @@ namespace tav::gtkshell {
 
 namespace {
 
+// A frame on its way out; `sent` counts header and payload together.
+struct Outgoing {
+  std::uint32_t header[2];
+  std::string payload;
+  std::size_t sent = 0;
+};
 // How long a connection may take to authenticate.
 constexpr guint kHelloLimitSeconds = 5;
 
@@ -34,9 +42,14 @@ using platform::Fd;
 struct Connection {
   Fd fd;
   guint watch = 0;
+  guint outWatch = 0;
   guint helloTimer = 0;
   bool authenticated = false;
   bool broken = false;
+  // Frames not yet taken by the socket, in order. Posted statements wait
+  // here while the web process is busy; the frames of a call's answer
+  // go behind them.
+  std::deque<Outgoing> out;
 };
 
 struct Server {
@@ -49,12 +62,21 @@ struct Server {
   std::vector<std::shared_ptr<Connection>> connections;
   // The connections whose calls are being served, innermost last.
   std::vector<std::shared_ptr<Connection>> calls;
+  // The connection whose web process last said it shows the view's top
+  // document with the bridge.
+  std::shared_ptr<Connection> page;
+  unsigned long postsAnswered = 0;
+  void (*callServed)() = nullptr;
 };
 Server g_server;
 
 void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->watch) g_source_remove(c->watch);
   c->watch = 0;
+  if (c->outWatch) g_source_remove(c->outWatch);
+  c->outWatch = 0;
+  c->out.clear();
+  if (g_server.page == c) g_server.page.reset();
   if (c->helloTimer) g_source_remove(c->helloTimer);
   c->helloTimer = 0;
   c->fd.reset();
@@ -74,8 +96,7 @@ void markBroken(const std::shared_ptr<Connection>& c) {
 bool tokensEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
@@ -87,6 +108,74 @@ std::string failureMessage(HResult hr) {
 }
 
 void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame);
+bool sendQueued(const std::shared_ptr<Connection>& c, bool block);
+
+std::shared_ptr<Connection> findConnection(int fd) {
+  for (const auto& c : g_server.connections)
+    if (c->fd.get() == fd) return c;
+  return nullptr;
+}
+
+gboolean onWritable(gint fd, GIOCondition, gpointer) {
+  std::shared_ptr<Connection> c = findConnection(fd);
+  if (!c) return G_SOURCE_REMOVE;
+  c->outWatch = 0;  // sendQueued arms a new one when the socket is full again
+  if (!sendQueued(c, false)) markBroken(c);
+  return G_SOURCE_REMOVE;
+}
+
+// Writes queued frames. Without `block` it stops when the socket is full
+// and resumes when it can take more. Blocking is safe only while the web
+// process is reading: when it waits for a call's answer or a statement's
+// end; otherwise it may be writing a call of its own.
+bool sendQueued(const std::shared_ptr<Connection>& c, bool block) {
+  constexpr int kMaxFrames = 16;
+  while (!c->out.empty()) {
+    iovec iov[2 * kMaxFrames];
+    int count = 0;
+    for (auto it = c->out.begin(); it != c->out.end() && count < 2 * kMaxFrames; ++it) {
+      std::size_t sent = it->sent;
+      if (sent < sizeof it->header)
+        iov[count++] = {reinterpret_cast<char*>(it->header) + sent, sizeof it->header - sent};
+      std::size_t payloadSent = sent > sizeof it->header ? sent - sizeof it->header : 0;
+      if (payloadSent < it->payload.size())
+        iov[count++] = {it->payload.data() + payloadSent, it->payload.size() - payloadSent};
+    }
+    msghdr message{};
+    message.msg_iov = iov;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t n = ::sendmsg(c->fd.get(), &message, MSG_NOSIGNAL | (block ? 0 : MSG_DONTWAIT));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (!block && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!c->outWatch) c->outWatch = g_unix_fd_add(c->fd.get(), G_IO_OUT, onWritable, nullptr);
+        return true;
+      }
+      return false;
+    }
+    auto left = static_cast<std::size_t>(n);
+    while (left > 0) {
+      Outgoing& front = c->out.front();
+      std::size_t rest = sizeof front.header + front.payload.size() - front.sent;
+      if (left < rest) {
+        front.sent += left;
+        break;
+      }
+      left -= rest;
+      c->out.pop_front();
+    }
+  }
+  if (c->outWatch) g_source_remove(c->outWatch);
+  c->outWatch = 0;
+  return true;
+}
+
+void queueFrame(const std::shared_ptr<Connection>& c, std::uint32_t type, std::string payload) {
+  Outgoing& o = c->out.emplace_back();
+  o.header[0] = type;
+  o.header[1] = static_cast<std::uint32_t>(payload.size());
+  o.payload = std::move(payload);
+}
 
 void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   std::vector<wire::CallArg> wireArgs;
@@ -108,12 +197,18 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
     markBroken(c);
     return;
   }
+  if (g_server.callServed) g_server.callServed();
+  if (c->broken) {
+    markBroken(c);
+    return;
+  }
   wire::CallResult result;
   result.hr = hr;
   result.hasValue = slot.has_value();
   result.value = slot.value_or(0);
   if (!succeeded(hr)) result.message = failureMessage(hr);
-  if (!wire::sendFrame(c->fd.get(), wire::FRAME_RESULT, wire::encodeResult(result))) markBroken(c);
+  queueFrame(c, wire::FRAME_RESULT, wire::encodeResult(result));
+  if (!sendQueued(c, true)) markBroken(c);
 }
 
 // Spends the token when it is one handed out and not used yet.
@@ -138,14 +233,25 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
     }
     return;
   }
-  if (frame.type == wire::FRAME_CALL) serveCall(c, frame);
-  // Anything else out of turn is ignored.
-}
-
-std::shared_ptr<Connection> findConnection(int fd) {
-  for (const auto& c : g_server.connections)
-    if (c->fd.get() == fd) return c;
-  return nullptr;
+  switch (frame.type) {
+    case wire::FRAME_CALL: serveCall(c, frame); break;
+    case wire::FRAME_PAGE: {
+      wire::PageNotice notice;
+      if (!wire::decodePage(frame.payload, notice)) {
+        markBroken(c);
+        return;
+      }
+      // A top document without the bridge (another origin) gets the
+      // statements the way it did before the bridge existed.
+      if (notice.admitted)
+        g_server.page = c;
+      else
+        g_server.page.reset();
+      break;
+    }
+    case wire::FRAME_POST_DONE: ++g_server.postsAnswered; break;
+    default: break;  // anything else out of turn is ignored
+  }
 }
 
 // Pages often make calls in a row; the next one usually arrives within a
@@ -242,11 +348,10 @@ std::string randomToken() {
     if (n <= 0) return {};
     got += static_cast<std::size_t>(n);
   }
-  static const char hex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {
-    token.push_back(hex[b >> 4]);
-    token.push_back(hex[b & 15]);
+    token.push_back(ascii::lowerHexDigit(b >> 4));
+    token.push_back(ascii::lowerHexDigit(b));
   }
   return token;
 }
@@ -318,7 +423,8 @@ void bridgeRunInCall(std::string_view statement) {
   if (g_server.calls.empty()) return;
   std::shared_ptr<Connection> c = g_server.calls.back();
   if (c->broken) return;
-  if (!wire::sendFrame(c->fd.get(), wire::FRAME_EVAL, statement)) {
+  queueFrame(c, wire::FRAME_EVAL, std::string(statement));
+  if (!sendQueued(c, true)) {
     c->broken = true;
     return;
   }
@@ -333,5 +439,19 @@ void bridgeRunInCall(std::string_view statement) {
     if (c->broken) return;
   }
 }
+
+bool bridgeHasPage() { return g_server.page && !g_server.page->broken; }
+
+bool bridgePost(std::string payload) {
+  if (!bridgeHasPage()) return false;
+  std::shared_ptr<Connection> c = g_server.page;
+  queueFrame(c, wire::FRAME_POST, std::move(payload));
+  if (!sendQueued(c, false)) markBroken(c);
+  return true;
+}
+
+unsigned long bridgePostsAnswered() { return g_server.postsAnswered; }
+
+void bridgeOnCallServed(void (*hook)()) { g_server.callServed = hook; }
 
 }  // namespace tav::gtkshell

@@ -35,4 +35,17 @@ bool bridgeInCall();
 // it has run, serving the nested calls it makes meanwhile.
 void bridgeRunInCall(std::string_view statementUtf8);
 
+// Whether the web process that shows the current top document has the
+// bridge and has said so; posted statements then travel through it.
+bool bridgeHasPage();
+// Queues a POST payload to that web process and sends what the socket
+// takes now; the rest follows as the web process reads, so this never
+// waits on it. False when no web process has the page.
+bool bridgePost(std::string payload);
+// POST_DONE answers received so far.
+unsigned long bridgePostsAnswered();
+// Called once a page call's work is done and before its answer is sent,
+// so that what the call posted reaches the page with the answer.
+void bridgeOnCallServed(void (*hook)());
+
 }  // namespace tav::gtkshell

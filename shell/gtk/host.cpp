@@ -18,11 +18,11 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
 #include "platform/app_identity.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "shell/common/command_line.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
@@ -43,9 +43,12 @@ namespace {
 
 void* hostMainWindow() { return mainWindow(); }
 
-const HostInterface kGtkHost = {postStatement,          runStatement,
-                                hostMainWindow,         mainWindowIsFullScreen,
-                                mainWindowEnterFullScreen, mainWindowLeaveFullScreen};
+const HostInterface kGtkHost = {postStatement,
+                                runStatement,
+                                hostMainWindow,
+                                mainWindowIsFullScreen,
+                                mainWindowEnterFullScreen,
+                                mainWindowLeaveFullScreen};
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
@@ -68,8 +71,7 @@ std::string executableFolder() {
 std::string extensionFolder() {
   std::string exe = executableFolder();
   for (std::string folder : {exe + "/tavrine-webext", exe + "/../lib/tavrine/webext"}) {
-    if (g_file_test((folder + "/libtavrine-webext.so").c_str(), G_FILE_TEST_EXISTS))
-      return folder;
+    if (g_file_test((folder + "/libtavrine-webext.so").c_str(), G_FILE_TEST_EXISTS)) return folder;
   }
   std::fprintf(stderr,
                "tavrine: the web process extension (libtavrine-webext.so) is neither in %s/"
@@ -125,9 +127,7 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
     case shell::CommandLine::HELP:
       std::fputs(shell::usageText("tavrine").c_str(), stdout);
       std::exit(0);
-    case shell::CommandLine::VERSION:
-      std::printf("tavrine %s\n", TAVRINE_VERSION);
-      std::exit(0);
+    case shell::CommandLine::VERSION: std::printf("tavrine %s\n", TAVRINE_VERSION); std::exit(0);
     case shell::CommandLine::USAGE_ERROR:
       std::fprintf(stderr, "tavrine: %s\nTry 'tavrine --help' for more information.\n",
                    line.error.c_str());
@@ -192,10 +192,12 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
     std::fprintf(stderr, "tavrine: the web process %s again; giving up\n", why);
     g_exitCode = shell::EXIT_WEB_PROCESS_LOST;
     // Not inside the view's own signal: closing destroys the view.
-    g_idle_add([](gpointer) -> gboolean {
-      mainWindowClose();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          mainWindowClose();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
     return;
   }
   g_lastCrash = now;
@@ -207,7 +209,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 
 int runHost(int argc, char** argv) {
   platform::mainLoopInit();
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   // The window's class, which desktop entries match (StartupWMClass).
   g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);

@@ -26,41 +26,41 @@ struct MainWindow {
   bool closing = false;
   GdkWindowState state = GdkWindowState(0);
   shell::Lifecycle life;
-  shell::FullScreen fs;
+  shell::FullScreen fullScreen;
   shell::KeyDeduplicator keys;
 };
-MainWindow g_main;
+MainWindow g_window;
 
 shell::Placement currentPlacement() {
   shell::Placement p;
-  gtk_window_get_position(g_main.window, &p.x, &p.y);
-  gtk_window_get_size(g_main.window, &p.width, &p.height);
+  gtk_window_get_position(g_window.window, &p.x, &p.y);
+  gtk_window_get_size(g_window.window, &p.width, &p.height);
   return p;
 }
 
 // The window operations the full-screen state machine drives. The window
 // manager's full screen covers the monitor by itself.
 void coverMonitor(void*) {}
-void makeFullScreen(void*) { gtk_window_fullscreen(g_main.window); }
+void makeFullScreen(void*) { gtk_window_fullscreen(g_window.window); }
 void restorePlacement(void*, const shell::Placement& p) {
-  gtk_window_unfullscreen(g_main.window);
-  gtk_window_unmaximize(g_main.window);
-  gtk_window_resize(g_main.window, p.width, p.height);
-  gtk_window_move(g_main.window, p.x, p.y);
+  gtk_window_unfullscreen(g_window.window);
+  gtk_window_unmaximize(g_window.window);
+  gtk_window_resize(g_window.window, p.width, p.height);
+  gtk_window_move(g_window.window, p.x, p.y);
 }
 const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen,
                                             restorePlacement};
 
 shell::SizeKind sizeKind() {
-  if (g_main.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FullScreen;
-  if (g_main.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::Minimized;
-  if (g_main.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::Maximized;
+  if (g_window.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FullScreen;
+  if (g_window.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::Minimized;
+  if (g_window.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::Maximized;
   return shell::SizeKind::Normal;
 }
 
 void reportSize() {
-  if (!gtk_widget_get_realized(GTK_WIDGET(g_main.window))) return;
-  shell::windowSized(g_main.fs, kWindowOps, sizeKind(), currentPlacement());
+  if (!gtk_widget_get_realized(GTK_WIDGET(g_window.window))) return;
+  shell::windowSized(g_window.fullScreen, kWindowOps, sizeKind(), currentPlacement());
 }
 
 gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
@@ -69,14 +69,14 @@ gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
 }
 
 gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer) {
-  g_main.state = event->new_window_state;
+  g_window.state = event->new_window_state;
   reportSize();
   return FALSE;
 }
 
 void onActiveChanged(GObject*, GParamSpec*, gpointer) {
-  bool active = gtk_window_is_active(g_main.window);
-  std::u16string_view statement = shell::windowActivated(g_main.life, active);
+  bool active = gtk_window_is_active(g_window.window);
+  std::u16string_view statement = shell::windowActivated(g_window.life, active);
   if (!statement.empty()) postStatement(std::u16string(statement));
 }
 
@@ -98,18 +98,17 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   // was handled on its first arrival.
   shell::KeyStamp stamp{event->time, event->hardware_keycode,
                         event->state & gtk_accelerator_get_default_mod_mask()};
-  if (!shell::firstArrival(g_main.keys, stamp)) return FALSE;
-  if (!g_main.view) return FALSE;
-  shell::KeyRouting r =
-      shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
-                          g_main.fs.fullScreen);
+  if (!shell::firstArrival(g_window.keys, stamp)) return FALSE;
+  if (!g_window.view) return FALSE;
+  shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
+                                            g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
   if (r.fullScreen == shell::FullScreenAction::Enter)
-    shell::enterFullScreen(g_main.fs, kWindowOps, false);
+    shell::enterFullScreen(g_window.fullScreen, kWindowOps, false);
   else if (r.fullScreen == shell::FullScreenAction::Leave)
-    shell::leaveFullScreen(g_main.fs, kWindowOps);
-  if (g_main.devtools && event->keyval == GDK_KEY_F12) {
-    webkit_web_inspector_show(webkit_web_view_get_inspector(g_main.view));
+    shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
+  if (g_window.devtools && event->keyval == GDK_KEY_F12) {
+    webkit_web_inspector_show(webkit_web_view_get_inspector(g_window.view));
     return TRUE;
   }
   return r.passOn ? FALSE : TRUE;
@@ -121,15 +120,16 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
 }
 
 void onDestroy(GtkWidget*, gpointer) {
-  g_main.window = nullptr;
-  g_main.view = nullptr;
+  g_window.window = nullptr;
+  g_window.view = nullptr;
   gtk_main_quit();
 }
 
 void setIcon(GtkWindow* window) {
   platform::ensureResources();
   GList* icons = nullptr;
-  for (const char* path : {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
+  for (const char* path :
+       {"/org/tavrine/icons/tavrine-256.png", "/org/tavrine/icons/tavrine-48.png"})
     if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path, nullptr))
       icons = g_list_append(icons, icon);
   if (icons) gtk_window_set_icon_list(window, icons);
@@ -161,15 +161,15 @@ shell::Placement initialPlacement() {
 }  // namespace
 
 GtkWindow* mainWindowCreate(const char* title, bool devtools) {
-  g_main.devtools = devtools;
+  g_window.devtools = devtools;
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_main.window = window;
+  g_window.window = window;
   gtk_window_set_title(window, title);
   setIcon(window);
   shell::Placement p = initialPlacement();
   gtk_window_set_default_size(window, p.width, p.height);
   gtk_window_move(window, p.x, p.y);
-  g_main.fs.restore = p;
+  g_window.fullScreen.restore = p;
   GdkGeometry hints{};
   hints.min_width = shell::MIN_CLIENT_WIDTH;
   hints.min_height = shell::MIN_CLIENT_HEIGHT;
@@ -183,38 +183,38 @@ GtkWindow* mainWindowCreate(const char* title, bool devtools) {
   return window;
 }
 
-GtkWindow* mainWindow() { return g_main.window; }
+GtkWindow* mainWindow() { return g_window.window; }
 
 void mainWindowAttachView(WebKitWebView* view) {
-  g_main.view = view;
+  g_window.view = view;
   // The view sits in an overlay so that the capture window can cover it.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-  gtk_container_add(GTK_CONTAINER(g_main.window), overlay);
+  gtk_container_add(GTK_CONTAINER(g_window.window), overlay);
 }
 
 void mainWindowDocumentCompleted() {
-  std::u16string_view statement = shell::documentCompleted(g_main.life);
+  std::u16string_view statement = shell::documentCompleted(g_window.life);
   pageScriptDocumentReady();
   postStatement(std::u16string(statement));
 }
 
 void mainWindowClose() {
-  if (g_main.closing || !g_main.window) return;
-  g_main.closing = true;
-  runStatementAndWait(shell::windowClosing(g_main.life), kDestroyWaitMs);
+  if (g_window.closing || !g_window.window) return;
+  g_window.closing = true;
+  runStatementAndWait(shell::windowClosing(g_window.life), kDestroyWaitMs);
   pageScriptDetach();
-  if (g_main.window) gtk_widget_destroy(GTK_WIDGET(g_main.window));
+  if (g_window.window) gtk_widget_destroy(GTK_WIDGET(g_window.window));
 }
 
-bool mainWindowIsFullScreen() { return g_main.fs.fullScreen; }
+bool mainWindowIsFullScreen() { return g_window.fullScreen.on; }
 
 void mainWindowEnterFullScreen(bool keepPlacement) {
-  if (g_main.window) shell::enterFullScreen(g_main.fs, kWindowOps, keepPlacement);
+  if (g_window.window) shell::enterFullScreen(g_window.fullScreen, kWindowOps, keepPlacement);
 }
 
 void mainWindowLeaveFullScreen() {
-  if (g_main.window) shell::leaveFullScreen(g_main.fs, kWindowOps);
+  if (g_window.window) shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
 }
 
 }  // namespace tav::gtkshell

@@ -1,8 +1,11 @@
 // The main window: placement, lifecycle events, keys and full screen.
 #pragma once
 
+// The toolkits' own struct names, declared so this header needs neither.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace tav::gtkshell {
 

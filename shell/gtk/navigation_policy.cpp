@@ -66,7 +66,8 @@ gboolean refuse(WebKitPolicyDecision* decision) {
 // response comes, so a web address reached by script goes on to that
 // point; one the user followed (a link, a form) goes to the browser now.
 gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision) {
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   switch (classify(uri)) {
     case Document::AppPage:
@@ -84,7 +85,8 @@ gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* d
 }
 
 gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  const char* uri = webkit_uri_request_get_uri(
+      webkit_response_policy_decision_get_request(decision));
   Document document = classify(uri);
   if (document == Document::AppPage) return FALSE;
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {

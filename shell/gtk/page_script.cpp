@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "platform/utf.h"
 #include "shell/common/statement_batch.h"
 #include "shell/gtk/bridge_server.h"
+#include "shell/webext/protocol.h"
 
 namespace tav::gtkshell {
 
@@ -24,58 +27,118 @@ struct PageScript {
   platform::Handle<GCancellable, g_object_unref> cancellable;
   bool ready = false;
   bool reportErrors = false;
-  // One batch evaluates at a time; what is posted meanwhile waits and
-  // goes with the next, so a burst of posts becomes few evaluations.
-  bool inFlight = false;
+  // Posted statements travel through the bridge when the page's web
+  // process has it, else through WebKit's own evaluation. Statements run
+  // at once outside a call always take WebKit's way, which keeps them
+  // ahead of the input events that caused them. Posts wait behind any
+  // WebKit evaluation still running, whichever way they go: what is
+  // posted meanwhile goes with the next batch, so a burst of posts
+  // becomes few evaluations.
+  int evaluating = 0;
   std::mutex lock;  // guards pending and scheduled
   std::vector<std::u16string> pending;
   bool scheduled = false;
+  // A script engine of this process's own, made on a batch's first
+  // failure, for checking whether the batch parses.
+  platform::Handle<JSCContext, g_object_unref> syntaxChecker;
 };
 PageScript g_page;
 
 void flush();
 
-void evaluate(const std::string& script, GAsyncReadyCallback done, gpointer data) {
-  webkit_web_view_evaluate_javascript(g_page.view, script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      g_page.cancellable.get(), done, data);
-}
+// Statements into POST frames for the web process, which runs each frame
+// as one script from its own main loop. Frames are cut at about
+// kPostChunk bytes so that neither side holds a whole burst twice.
+class PostBuilder {
+ public:
+  explicit PostBuilder(std::uint32_t flags) : flags_(flags) { start(); }
+
+  void add(std::u16string_view statement) {
+    if (!places_.empty() && payload_.size() > kPostChunk) send();
+    std::size_t before = payload_.size();
+    appendAscii(shell::BATCH_OPEN);
+    std::size_t begin = payload_.size();
+    platform::utf16ToUtf8Append(payload_, statement);
+    std::size_t length = payload_.size() - begin;
+    appendAscii(g_page.reportErrors ? shell::BATCH_CLOSE_REPORTING : shell::BATCH_CLOSE);
+    // A frame's length is 32 bits; a statement past that could not run
+    // in any page either.
+    if (payload_.size() + 8 * (places_.size() / 2 + 1) > UINT32_MAX) {
+      payload_.resize(before);
+      return;
+    }
+    places_.push_back(static_cast<std::uint32_t>(begin - wire::POST_HEADER_SIZE));
+    places_.push_back(static_cast<std::uint32_t>(length));
+  }
+
+  void send() {
+    if (places_.empty()) return;
+    wire::finishPost(payload_, flags_, places_);
+    bridgePost(std::move(payload_));
+    start();
+  }
+
+ private:
+  static constexpr std::size_t kPostChunk = std::size_t{32} << 20;
+
+  void start() {
+    payload_.assign(wire::POST_HEADER_SIZE, '\0');
+    places_.clear();
+  }
+  void appendAscii(std::u16string_view text) {
+    for (char16_t c : text) payload_.push_back(static_cast<char>(c));
+  }
+
+  std::uint32_t flags_;
+  std::string payload_;
+  std::vector<std::uint32_t> places_;
+};
 
 struct Batch {
   std::vector<std::u16string> statements;
 };
 
-void oneByOneDone(GObject* source, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
-  bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (error) g_error_free(error);
-  if (cancelled) return;
-  g_page.inFlight = false;
-  flush();
+void evaluated(GObject* source, GAsyncResult* result, gpointer data);
+
+// An evaluation whose end the posts wait for. With a batch, a syntax
+// error makes its statements run one by one.
+void evaluate(const std::string& script, Batch* batch) {
+  ++g_page.evaluating;
+  webkit_web_view_evaluate_javascript(g_page.view, script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      g_page.cancellable.get(), evaluated, batch);
 }
 
-void batchDone(GObject* source, GAsyncResult* result, gpointer data) {
+// Every statement is wrapped in its own try, so a failed batch either did
+// not parse (nothing in it ran) or has a statement that threw outside its
+// wrapper (what came before it ran). The engine's own syntax check tells
+// the two apart.
+bool batchParses(const Batch& batch) {
+  if (!g_page.syntaxChecker) g_page.syntaxChecker.reset(jsc_context_new());
+  std::string script = platform::utf16ToUtf8(
+      shell::buildStatementBatch(batch.statements, g_page.reportErrors));
+  return jsc_context_check_syntax(g_page.syntaxChecker.get(), script.data(),
+                                  static_cast<gssize>(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT,
+                                  nullptr, 1, nullptr) == JSC_CHECK_SYNTAX_RESULT_SUCCESS;
+}
+
+void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   GError* error = nullptr;
   Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  // Every statement is wrapped in its own try, so the only exception that
-  // can come out is the batch's own syntax error: nothing in it ran.
-  bool unparsed = error && error->message && std::strstr(error->message, "SyntaxError");
+  bool failed = error && g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                         WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
   if (error) g_error_free(error);
-  if (cancelled) return;
-  if (unparsed && batch->statements.size() > 1 && g_page.view) {
+  if (cancelled) return;  // detached; the counts no longer matter
+  --g_page.evaluating;
+  if (batch && failed && batch->statements.size() > 1 && g_page.view && !batchParses(*batch)) {
     // Run them singly, so that only the broken one is lost.
-    for (std::size_t i = 0; i < batch->statements.size(); ++i) {
-      std::string one = platform::utf16ToUtf8(batch->statements[i]);
-      bool last = i + 1 == batch->statements.size();
-      evaluate(one, last ? oneByOneDone : nullptr, nullptr);
-    }
+    for (const std::u16string& one : batch->statements)
+      evaluate(platform::utf16ToUtf8(one), nullptr);
     return;
   }
-  g_page.inFlight = false;
-  flush();
+  if (g_page.evaluating == 0) flush();
 }
 
 void flush() {
@@ -83,17 +146,22 @@ void flush() {
   {
     std::lock_guard<std::mutex> hold(g_page.lock);
     g_page.scheduled = false;
-    if (g_page.inFlight) return;  // the running batch flushes when done
+    if (g_page.evaluating > 0) return;  // the last evaluation flushes when done
     statements.swap(g_page.pending);
   }
   // Until the first document completes there is no page to run them in.
   if (statements.empty() || !g_page.ready || !g_page.view) return;
+  if (bridgeHasPage()) {
+    PostBuilder post(0);
+    for (const std::u16string& s : statements) post.add(s);
+    post.send();
+    return;
+  }
   auto batch = std::make_unique<Batch>();
   batch->statements = std::move(statements);
   std::string script = platform::utf16ToUtf8(
       shell::buildStatementBatch(batch->statements, g_page.reportErrors));
-  g_page.inFlight = true;
-  evaluate(script, batchDone, batch.release());
+  evaluate(script, batch.release());
 }
 
 struct Wait {
@@ -111,7 +179,7 @@ void waitDone(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 gboolean waitTimedOut(gpointer data) {
-  static_cast<Wait*>(data)->timedOut = true;
+  *static_cast<bool*>(data) = true;
   return G_SOURCE_REMOVE;
 }
 
@@ -121,6 +189,7 @@ void pageScriptAttach(WebKitWebView* view, bool reportErrors) {
   g_page.view = view;
   g_page.reportErrors = reportErrors;
   g_page.cancellable.reset(g_cancellable_new());
+  bridgeOnCallServed(flush);
 }
 
 void pageScriptDocumentReady() {
@@ -128,11 +197,10 @@ void pageScriptDocumentReady() {
   flush();
 }
 
-bool pageScriptReady() { return g_page.ready; }
-
 void pageScriptDetach() {
   if (g_page.cancellable) g_cancellable_cancel(g_page.cancellable.get());
   g_page.cancellable.reset();
+  g_page.syntaxChecker.reset();
   g_page.view = nullptr;
   g_page.ready = false;
 }
@@ -152,7 +220,7 @@ void runStatement(std::u16string_view statement) {
     bridgeRunInCall(script);
     return;
   }
-  evaluate(script, nullptr, nullptr);
+  evaluate(script, nullptr);
 }
 
 void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
@@ -164,9 +232,23 @@ void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
   }
   // The page may make calls of its own while it runs the statement, so
   // the main loop keeps serving them while this waits.
+  if (bridgeHasPage() && g_page.evaluating == 0) {
+    unsigned long answered = bridgePostsAnswered() + 1;
+    PostBuilder post(wire::POST_ANSWER);
+    post.add(statement);
+    post.send();
+    bool timedOut = false;
+    guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, &timedOut);
+    while (bridgePostsAnswered() < answered && bridgeHasPage() && !timedOut)
+      g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(timer);
+    return;
+  }
   auto wait = std::make_shared<Wait>();
-  evaluate(script, waitDone, std::make_unique<std::shared_ptr<Wait>>(wait).release());
-  guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, wait.get());
+  webkit_web_view_evaluate_javascript(
+      g_page.view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      g_page.cancellable.get(), waitDone, std::make_unique<std::shared_ptr<Wait>>(wait).release());
+  guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, &wait->timedOut);
   while (!wait->done && !wait->timedOut) g_main_context_iteration(nullptr, TRUE);
   if (!wait->timedOut) g_source_remove(timer);
 }

@@ -12,7 +12,6 @@ namespace tav::gtkshell {
 void pageScriptAttach(WebKitWebView* view, bool reportErrors);
 // The first document has completed: statements run from now on.
 void pageScriptDocumentReady();
-bool pageScriptReady();
 void pageScriptDetach();
 
 // Any thread.

@@ -119,10 +119,10 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
                                   WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
   webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(),
-      "user-content-manager", content.get(), "is-controlled-by-automation",
-      options.automation ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "settings", settings.get(), "user-content-manager",
+                                            content.get(), "is-controlled-by-automation",
+                                            options.automation ? TRUE : FALSE, nullptr));
   g_view.view = view;
 
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);

@@ -15,7 +15,7 @@ bool fileUriInside(const char* uri, std::string_view folder) {
   if (!uri || folder.empty() || g_ascii_strncasecmp(uri, "file:", 5) != 0) return false;
   std::string plain(uri);
   plain.resize(plain.find_first_of("?#") == std::string::npos ? plain.size()
-                                                               : plain.find_first_of("?#"));
+                                                              : plain.find_first_of("?#"));
   tav::platform::Handle<char, g_free> path(g_filename_from_uri(plain.c_str(), nullptr, nullptr));
   if (!path) return false;
   char real[PATH_MAX];

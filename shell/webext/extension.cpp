@@ -1,12 +1,16 @@
 // The web process side of the bridge: window.external in the frames of
 // the application's own pages, and a blocking Unix socket to the host.
-#include <webkit2/webkit-web-extension.h>
-
+// Statements the host posts arrive on the same socket and run from this
+// process's main loop, never inside a call.
+#include <glib-unix.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +45,18 @@ struct PageState {
   // The script context of the top document, where statements sent
   // during a call run.
   GObjectPtr<JSCContext> context;
+  // Dispatches a private event whose listener runs the waiting posts.
+  // Run from inside a listener they are a task of the page like any
+  // other: its microtasks run right after them.
+  GObjectPtr<JSCValue> dispatch;
 };
+
+constexpr char kPostDispatch[] =
+    "(function (run) {"
+    "  var target = new EventTarget(), event = new Event('posts');"
+    "  target.addEventListener('posts', run);"
+    "  return EventTarget.prototype.dispatchEvent.bind(target, event);"
+    "})";
 
 struct FrameState {
   guint64 page = 0;
@@ -51,14 +66,148 @@ struct FrameState {
 struct Extension {
   WebKitWebExtension* extension = nullptr;
   Fd fd;
+  guint watch = 0;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
+  // The page whose top document last got the bridge: where posted
+  // statements run.
+  guint64 postPage = 0;
   std::map<guint64, PageState> pages;
   std::map<WebKitFrame*, FrameState> frames;
+  // Posted statements that arrived while a call was in progress, in
+  // order; they run once the main loop has them again.
+  std::deque<std::string> posts;
+  guint postsSource = 0;
 };
 Extension g_ext;
 
-void disconnect() { g_ext.fd.reset(); }
+void disconnect() {
+  if (g_ext.watch) g_source_remove(g_ext.watch);
+  g_ext.watch = 0;
+  g_ext.fd.reset();
+}
+
+void schedulePosts();
+
+// Runs a script of posted statements; false when it did not parse.
+bool evaluatePosted(JSCContext* context, std::string_view script) {
+  GObjectPtr<JSCValue> result(
+      jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
+  JSCException* exception = jsc_context_get_exception(context);
+  bool unparsed = exception && std::strcmp(jsc_exception_get_name(exception), "SyntaxError") == 0;
+  if (exception) jsc_context_clear_exception(context);
+  return !unparsed;
+}
+
+// Runs one POST frame in the page. Each statement is in its own try, so
+// only a statement that does not parse can stop the script, before any
+// of it ran; then they run one by one and only that one is lost.
+void runPost(JSCContext* context, const tav::wire::PostView& post) {
+  if (evaluatePosted(context, post.script) || post.count() < 2) return;
+  for (std::size_t i = 0; i < post.count(); ++i) evaluatePosted(context, post.statement(i));
+}
+
+// Frames waiting together run as one script up to this size: a burst of
+// small results costs one compilation instead of one each.
+constexpr std::size_t kJoinBytes = std::size_t{1} << 20;
+
+// Runs the posts that are waiting now, in `context` (or, without one,
+// answers them unrun). What arrives while they run (the answers to calls
+// they make) waits for the next round, so the page's own work gets its
+// turn between rounds.
+void runWaitingPosts(JSCContext* context) {
+  std::vector<std::string> frames;
+  frames.reserve(g_ext.posts.size());
+  while (!g_ext.posts.empty()) {
+    frames.push_back(std::move(g_ext.posts.front()));
+    g_ext.posts.pop_front();
+  }
+  std::vector<tav::wire::PostView> posts;
+  posts.reserve(frames.size());
+  for (const std::string& payload : frames) {
+    tav::wire::PostView post;
+    if (tav::wire::decodePost(payload, post)) posts.push_back(post);
+  }
+  std::string joined;
+  for (std::size_t first = 0; first < posts.size();) {
+    std::size_t end = first + 1, bytes = posts[first].script.size();
+    while (end < posts.size() && bytes + posts[end].script.size() <= kJoinBytes)
+      bytes += posts[end++].script.size();
+    if (context) {
+      if (end - first == 1) {
+        runPost(context, posts[first]);
+      } else {
+        joined.clear();
+        joined.reserve(bytes);
+        for (std::size_t i = first; i < end; ++i) joined.append(posts[i].script);
+        if (!evaluatePosted(context, joined))
+          for (std::size_t i = first; i < end; ++i) runPost(context, posts[i]);
+      }
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if ((posts[i].flags & tav::wire::POST_ANSWER) && g_ext.fd &&
+          !tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_POST_DONE, {}))
+        disconnect();
+    }
+    first = end;
+  }
+}
+
+// The private event's listener.
+void onPostsEvent(GPtrArray*, gpointer) { runWaitingPosts(jsc_context_get_current()); }
+
+void dispatchPosts() {
+  if (g_ext.posts.empty()) return;
+  auto found = g_ext.pages.find(g_ext.postPage);
+  if (found == g_ext.pages.end() || !found->second.context) {
+    runWaitingPosts(nullptr);  // the page has no bridge now: nowhere to run them
+  } else if (!found->second.dispatch) {
+    GObjectPtr<JSCContext> context(JSC_CONTEXT(g_object_ref(found->second.context.get())));
+    runWaitingPosts(context.get());
+  } else {
+    // Held: a statement may navigate and so replace the map's entry.
+    GObjectPtr<JSCValue> dispatch(JSC_VALUE(g_object_ref(found->second.dispatch.get())));
+    GObjectPtr<JSCValue> done(jsc_value_function_call(dispatch.get(), G_TYPE_NONE));
+    JSCContext* context = jsc_value_get_context(dispatch.get());
+    if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+  }
+  if (!g_ext.posts.empty()) schedulePosts();
+}
+
+gboolean onPostsDue(gpointer) {
+  g_ext.postsSource = 0;
+  dispatchPosts();
+  return G_SOURCE_REMOVE;
+}
+
+void schedulePosts() {
+  if (g_ext.postsSource) return;
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, onPostsDue, nullptr, nullptr);
+  g_ext.postsSource = g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Frames that come outside a call: the host's posted statements.
+gboolean onHostReadable(gint fd, GIOCondition, gpointer) {
+  tav::wire::Frame frame;
+  do {
+    if (!tav::wire::receiveFrame(fd, frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
+      g_ext.watch = 0;  // removed by returning
+      disconnect();
+      return G_SOURCE_REMOVE;
+    }
+    if (frame.type == tav::wire::FRAME_POST) g_ext.posts.push_back(std::move(frame.payload));
+  } while (readable(fd));
+  dispatchPosts();
+  return G_SOURCE_CONTINUE;
+}
 
 bool connectToHost(const char* path, const char* token) {
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -66,11 +215,17 @@ bool connectToHost(const char* path, const char* token) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (std::strlen(path) >= sizeof addr.sun_path) return false;
-  std::strcpy(addr.sun_path, path);
+  std::memcpy(addr.sun_path, path, std::strlen(path) + 1);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   g_ext.fd = std::move(fd);
-  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_HELLO, token)) disconnect();
-  return static_cast<bool>(g_ext.fd);
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_HELLO, token)) {
+    disconnect();
+    return false;
+  }
+  g_ext.watch = g_unix_fd_add(g_ext.fd.get(),
+                              static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                              onHostReadable, nullptr);
+  return true;
 }
 
 // Only documents loaded from the application's own www folder get the
@@ -116,6 +271,7 @@ void trackFrame(guint64 pageId, WebKitFrame* frame, bool admitted) {
   if (webkit_frame_is_main_frame(frame)) {
     page.topAdmitted = admitted;
     page.context.reset();
+    page.dispatch.reset();
   }
 }
 
@@ -154,6 +310,18 @@ tav::wire::CallResult failure(const char* message) {
   return r;
 }
 
+// The host usually answers within microseconds; watching for that a
+// little while before sleeping in read saves the wake-up of a sleeping
+// thread on every call.
+constexpr gint64 kAnswerWatchUs = 60;
+
+void awaitAnswer(int fd) {
+  gint64 end = g_get_monotonic_time() + kAnswerWatchUs;
+  do {
+    if (readable(fd)) return;
+  } while (g_get_monotonic_time() < end);
+}
+
 // Sends the call and serves the host's statements until its result comes.
 tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
   if (!g_ext.fd) return failure("E_FAIL: no connection to the host");
@@ -163,9 +331,15 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
   }
   tav::wire::Frame frame;
   for (;;) {
-    if (!tav::wire::receiveFrame(g_ext.fd.get(), frame)) {
+    awaitAnswer(g_ext.fd.get());
+    if (!tav::wire::receiveFrame(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
       disconnect();
       return failure("E_FAIL: the connection to the host was lost");
+    }
+    if (frame.type == tav::wire::FRAME_POST) {
+      g_ext.posts.push_back(std::move(frame.payload));
+      schedulePosts();
+      continue;
     }
     if (frame.type == tav::wire::FRAME_EVAL) {
       evaluateInPage(frame.payload);
@@ -226,20 +400,45 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
   return jsc_value_new_array_from_garray(context, items.get());
 }
 
+// Tells the host which page's top document posted statements go to, or
+// that the top document has no bridge and they take WebKit's own way.
+void announcePage(guint64 id, bool admitted) {
+  if (admitted) g_ext.postPage = id;
+  if (!g_ext.fd) return;
+  tav::wire::PageNotice notice{id, admitted};
+  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_PAGE, tav::wire::encodePage(notice)))
+    disconnect();
+}
+
+// The page's top document: where statements run, and how posted ones get
+// there.
+void keepTopContext(PageState& page, JSCContext* context) {
+  page.context.reset(JSC_CONTEXT(g_object_ref(context)));
+  GObjectPtr<JSCValue> listener(jsc_value_new_function_variadic(
+      context, nullptr, G_CALLBACK(onPostsEvent), nullptr, nullptr, G_TYPE_NONE));
+  GObjectPtr<JSCValue> make(jsc_context_evaluate(context, kPostDispatch, -1));
+  if (make && jsc_value_is_function(make.get()))
+    page.dispatch.reset(
+        jsc_value_function_call(make.get(), JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
+  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   guint64 id = webkit_web_page_get_id(page);
+  bool main = webkit_frame_is_main_frame(frame);
   bool admitted = frameAdmitted(frame);
   trackFrame(id, frame, admitted);
-  if (!admitted) return;
-  GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+  GObjectPtr<JSCContext> context;
+  if (admitted) context.reset(webkit_frame_get_js_context_for_script_world(frame, world));
+  if (main) announcePage(id, context != nullptr);
   if (!context) return;
-  if (webkit_frame_is_main_frame(frame))
-    g_ext.pages[id].context.reset(JSC_CONTEXT(g_object_ref(context.get())));
+  if (main) keepTopContext(g_ext.pages[id], context.get());
   auto pageId = reinterpret_cast<gpointer>(static_cast<guintptr>(id));
   GObjectPtr<JSCValue> native(jsc_value_new_function_variadic(
       context.get(), "TavrineExec", G_CALLBACK(onExec), pageId, nullptr, JSC_TYPE_VALUE));
-  GObjectPtr<JSCValue> install(jsc_context_evaluate(context.get(), tavrine_install_external_js, -1));
+  GObjectPtr<JSCValue> install(
+      jsc_context_evaluate(context.get(), tavrine_install_external_js, -1));
   if (install && jsc_value_is_function(install.get())) {
     GObjectPtr<JSCValue> done(
         jsc_value_function_call(install.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));

@@ -77,10 +77,10 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
   return writeAll(fd, iov, payload.empty() ? 1 : 2);
 }
 
-bool receiveFrame(int fd, Frame& frame) {
+bool receiveFrame(int fd, Frame& frame, std::uint32_t maxPayload) {
   Header h;
   if (!readAll(fd, &h, sizeof h)) return false;
-  if (h.length > MAX_FRAME_PAYLOAD) return false;
+  if (h.length > maxPayload) return false;
   frame.type = h.type;
   frame.payload.clear();
   // The payload grows with what has arrived (doubling from 64 KiB), so a
@@ -141,6 +141,51 @@ bool decodeResult(std::string_view payload, CallResult& result) {
   result.hasValue = hasValue != 0;
   result.value = static_cast<std::int32_t>(value);
   return r.in.empty();
+}
+
+std::string encodePage(const PageNotice& notice) {
+  std::string out;
+  putU32(out, static_cast<std::uint32_t>(notice.pageId));
+  putU32(out, static_cast<std::uint32_t>(notice.pageId >> 32));
+  putU32(out, notice.admitted ? 1 : 0);
+  return out;
+}
+
+bool decodePage(std::string_view payload, PageNotice& notice) {
+  Reader r{payload};
+  std::uint32_t low, high, admitted;
+  if (!r.u32(low) || !r.u32(high) || !r.u32(admitted)) return false;
+  notice.pageId = (std::uint64_t{high} << 32) | low;
+  notice.admitted = admitted != 0;
+  return r.in.empty();
+}
+
+void finishPost(std::string& payload, std::uint32_t flags, std::span<const std::uint32_t> places) {
+  std::uint32_t header[3] = {flags, static_cast<std::uint32_t>(places.size() / 2),
+                             static_cast<std::uint32_t>(payload.size() - POST_HEADER_SIZE)};
+  std::memcpy(payload.data(), header, sizeof header);
+  payload.append(reinterpret_cast<const char*>(places.data()), places.size() * 4);
+}
+
+bool decodePost(std::string_view payload, PostView& post) {
+  Reader r{payload};
+  std::uint32_t count, length;
+  if (!r.u32(post.flags) || !r.u32(count) || !r.u32(length) || r.in.size() < length) return false;
+  post.script = r.in.substr(0, length);
+  post.places = r.in.substr(length);
+  if (post.places.size() != std::size_t{count} * 8) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t place[2];
+    std::memcpy(place, post.places.data() + i * 8, 8);
+    if (place[0] > length || place[1] > length - place[0]) return false;
+  }
+  return true;
+}
+
+std::string_view PostView::statement(std::size_t i) const {
+  std::uint32_t place[2];
+  std::memcpy(place, places.data() + i * 8, 8);
+  return script.substr(place[0], place[1]);
 }
 
 }  // namespace tav::wire

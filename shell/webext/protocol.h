@@ -7,10 +7,17 @@
 //   RESULT     host -> extension  the call's HRESULT, value and message
 //   EVAL       host -> extension  a statement to run in the page at once
 //   EVAL_DONE  extension -> host  the statement has run
+//   PAGE       extension -> host  a page's top document was created: its
+//                                 page id and whether it has the bridge
+//   POST       host -> extension  statements to run in that page once no
+//                                 call is in progress, each in its own try
+//   POST_DONE  extension -> host  a POST that asked for it has run
 //
-// While the extension waits for RESULT it serves EVAL frames; while the
-// host waits for EVAL_DONE it serves nested CALL frames.
+// While the extension waits for RESULT it serves EVAL frames and keeps
+// POST frames for later; while the host waits for EVAL_DONE it serves
+// nested CALL frames.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,10 +32,16 @@ enum FrameType : std::uint32_t {
   FRAME_RESULT = 3,
   FRAME_EVAL = 4,
   FRAME_EVAL_DONE = 5,
+  FRAME_PAGE = 6,
+  FRAME_POST = 7,
+  FRAME_POST_DONE = 8,
 };
 
-// Larger frames are refused as a broken peer.
+// Larger frames are refused as a broken peer. The extension takes the
+// host's frames up to the largest length a header can carry: a posted
+// result may hold a whole file.
 inline constexpr std::uint32_t MAX_FRAME_PAYLOAD = 512u << 20;
+inline constexpr std::uint32_t MAX_HOST_FRAME_PAYLOAD = UINT32_MAX;
 
 struct Frame {
   std::uint32_t type = 0;
@@ -37,7 +50,7 @@ struct Frame {
 
 // Blocking; false when the connection is broken.
 bool sendFrame(int fd, std::uint32_t type, std::string_view payload);
-bool receiveFrame(int fd, Frame& frame);
+bool receiveFrame(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
 
 struct CallArg {
   bool isString = false;
@@ -56,5 +69,36 @@ struct CallResult {
 
 std::string encodeResult(const CallResult& result);
 bool decodeResult(std::string_view payload, CallResult& result);
+
+struct PageNotice {
+  std::uint64_t pageId = 0;
+  bool admitted = false;
+};
+
+std::string encodePage(const PageNotice& notice);
+bool decodePage(std::string_view payload, PageNotice& notice);
+
+// POST: u32 flags, u32 statement count, u32 script length, the script
+// (the statements each wrapped in its own try), then each statement's
+// start and length within the script, so that a script that does not
+// parse as a whole can be run statement by statement.
+enum PostFlags : std::uint32_t {
+  POST_ANSWER = 1,  // answer with POST_DONE once it has run
+};
+inline constexpr std::size_t POST_HEADER_SIZE = 12;
+
+// The payload holds POST_HEADER_SIZE bytes of room, then the script;
+// `places` holds start, length pairs. Fills in the header and appends
+// the places.
+void finishPost(std::string& payload, std::uint32_t flags, std::span<const std::uint32_t> places);
+
+struct PostView {
+  std::uint32_t flags = 0;
+  std::string_view script;
+  std::string_view places;  // start, length pairs of u32
+  std::size_t count() const { return places.size() / 8; }
+  std::string_view statement(std::size_t i) const;
+};
+bool decodePost(std::string_view payload, PostView& post);
 
 }  // namespace tav::wire

@@ -30,8 +30,7 @@ constexpr DWORD kHostFlags = DOCHOSTUIFLAG_DISABLE_HELP_MENU | DOCHOSTUIFLAG_SCR
                              DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE |
                              DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION | DOCHOSTUIFLAG_NOTHEME |
                              DOCHOSTUIFLAG_NO3DOUTERBORDER |
-                             DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE |
-                             DOCHOSTUIFLAG_DPI_AWARE;
+                             DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE | DOCHOSTUIFLAG_DPI_AWARE;
 static_assert(kHostFlags == 0x6029001A);
 
 constexpr wchar_t kDocumentWindowClass[] = L"Internet Explorer_Server";
@@ -437,7 +436,7 @@ void execClipboardCommand(OLECMDID command) {
 
 IWebBrowser2* browserControl() { return g_browser.control.Get(); }
 HostObjects hostObjects() {
-  return {&g_clientSite, &g_inPlaceSite, &g_frame,       &g_uiHandler,
+  return {&g_clientSite,    &g_inPlaceSite,   &g_frame,    &g_uiHandler,
           &g_commandTarget, externalObject(), &g_eventSink};
 }
 

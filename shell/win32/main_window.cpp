@@ -14,11 +14,11 @@ namespace {
 struct MainWindow {
   HWND window = nullptr;
   shell::Lifecycle life;
-  shell::FullScreen fs;
+  shell::FullScreen fullScreen;
   // The document window's own procedure, to which its messages go on.
   WNDPROC documentPrevious = nullptr;
 };
-MainWindow g_main;
+MainWindow g_window;
 
 shell::Placement outerPlacement(HWND window) {
   RECT r;
@@ -33,22 +33,22 @@ void place(HWND window, const shell::Placement& p) {
 void coverMonitor(void*) {
   RECT d;
   GetWindowRect(GetDesktopWindow(), &d);
-  place(g_main.window, {d.left, d.top, d.right - d.left, d.bottom - d.top});
+  place(g_window.window, {d.left, d.top, d.right - d.left, d.bottom - d.top});
 }
 
 void makeFullScreen(void*) {
-  SetWindowLongW(g_main.window, GWL_STYLE, FULL_SCREEN_STYLE);
-  ShowWindow(g_main.window, SW_SHOWMAXIMIZED);
+  SetWindowLongW(g_window.window, GWL_STYLE, FULL_SCREEN_STYLE);
+  ShowWindow(g_window.window, SW_SHOWMAXIMIZED);
 }
 
 void restoreWindow(void*, const shell::Placement& p) {
-  SetWindowLongW(g_main.window, GWL_STYLE, static_cast<LONG>(WS_OVERLAPPEDWINDOW));
-  place(g_main.window, p);
-  ShowWindow(g_main.window, SW_RESTORE);
+  SetWindowLongW(g_window.window, GWL_STYLE, static_cast<LONG>(WS_OVERLAPPEDWINDOW));
+  place(g_window.window, p);
+  ShowWindow(g_window.window, SW_RESTORE);
   // Restoring a maximized window brings back the normal position the
   // system kept for it, which is the desktop's when full screen covered
   // it first: the placement is made again where that happened.
-  if (!(outerPlacement(g_main.window) == p)) place(g_main.window, p);
+  if (!(outerPlacement(g_window.window) == p)) place(g_window.window, p);
 }
 
 const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen, restoreWindow};
@@ -58,7 +58,7 @@ void fireBackButton() {
 }
 
 void toggleFullScreen() {
-  if (g_main.fs.fullScreen)
+  if (g_window.fullScreen.on)
     leaveFullScreen();
   else
     enterFullScreen(false);
@@ -77,8 +77,8 @@ shell::Key documentKey(WPARAM key) {
 }
 
 LRESULT passOn(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!g_main.documentPrevious) return DefWindowProcW(window, msg, wp, lp);
-  return CallWindowProcW(g_main.documentPrevious, window, msg, wp, lp);
+  if (!g_window.documentPrevious) return DefWindowProcW(window, msg, wp, lp);
+  return CallWindowProcW(g_window.documentPrevious, window, msg, wp, lp);
 }
 
 void sized(HWND window, WPARAM kind, LPARAM lp) {
@@ -86,17 +86,17 @@ void sized(HWND window, WPARAM kind, LPARAM lp) {
   shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::Maximized
                       : kind == SIZE_MINIMIZED ? shell::SizeKind::Minimized
                                                : shell::SizeKind::Normal;
-  shell::windowSized(g_main.fs, kWindowOps, k, outerPlacement(window));
+  shell::windowSized(g_window.fullScreen, kWindowOps, k, outerPlacement(window));
 }
 
 void minimumSize(HWND window, MINMAXINFO* info) {
   RECT outer, client;
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
-  info->ptMinTrackSize.x =
-      (outer.right - outer.left) - (client.right - client.left) + shell::MIN_CLIENT_WIDTH;
-  info->ptMinTrackSize.y =
-      (outer.bottom - outer.top) - (client.bottom - client.top) + shell::MIN_CLIENT_HEIGHT;
+  info->ptMinTrackSize.x = (outer.right - outer.left) - (client.right - client.left) +
+                           shell::MIN_CLIENT_WIDTH;
+  info->ptMinTrackSize.y = (outer.bottom - outer.top) - (client.bottom - client.top) +
+                           shell::MIN_CLIENT_HEIGHT;
 }
 
 }  // namespace
@@ -113,42 +113,37 @@ void registerMainWindowClass() {
 }
 
 HWND createMainWindow(const shell::Placement& p, const wchar_t* title) {
-  g_main.fs.restore = p;
-  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, p.x, p.y,
-                                p.width, p.height, nullptr, nullptr, nullptr, nullptr);
-  g_main.window = window;
+  g_window.fullScreen.restore = p;
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, p.x, p.y, p.width,
+                                p.height, nullptr, nullptr, nullptr, nullptr);
+  g_window.window = window;
   return window;
 }
 
-HWND mainWindow() { return g_main.window; }
+HWND mainWindow() { return g_window.window; }
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
       // The sizing messages of creation already need the handle.
-      g_main.window = window;
+      g_window.window = window;
       break;
     case WM_DESTROY:
       destroyBrowser();
-      g_main.window = nullptr;
+      g_window.window = nullptr;
       PostQuitMessage(0);
       return 0;
-    case WM_SIZE:
-      sized(window, wp, lp);
-      return 0;
-    case WM_DISPLAYCHANGE:
-      return 0;
+    case WM_SIZE: sized(window, wp, lp); return 0;
+    case WM_DISPLAYCHANGE: return 0;
     case WM_ACTIVATE: {
-      std::u16string_view s = shell::windowActivated(g_main.life, LOWORD(wp) != WA_INACTIVE);
+      std::u16string_view s = shell::windowActivated(g_window.life, LOWORD(wp) != WA_INACTIVE);
       if (!s.empty()) postStatement(std::u16string(s));
       break;
     }
     case WM_CLOSE:
-      runStatement(shell::windowClosing(g_main.life));
+      runStatement(shell::windowClosing(g_window.life));
       break;  // DefWindowProcW destroys the window
-    case WM_GETMINMAXINFO:
-      minimumSize(window, reinterpret_cast<MINMAXINFO*>(lp));
-      break;
+    case WM_GETMINMAXINFO: minimumSize(window, reinterpret_cast<MINMAXINFO*>(lp)); break;
     case WM_KEYDOWN:
       if (wp == VK_BACK)
         fireBackButton();
@@ -157,11 +152,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
       else if (wp == VK_F11)
         toggleFullScreen();
       break;
-    case WM_USER:
-      runPostedStatements(window, reinterpret_cast<BSTR>(lp));
-      return 0;
-    default:
-      break;
+    case WM_USER: runPostedStatements(window, reinterpret_cast<BSTR>(lp)); return 0;
+    default: break;
   }
   return DefWindowProcW(window, msg, wp, lp);
 }
@@ -190,32 +182,32 @@ LRESULT CALLBACK documentWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp)
 bool hookWindow(HWND documentWindow) {
   auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(documentWindow, GWLP_WNDPROC));
   if (!current || current == documentWindowProc) return false;
-  g_main.documentPrevious = current;
+  g_window.documentPrevious = current;
   SetWindowLongPtrW(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(documentWindowProc));
   BringWindowToTop(documentWindow);
   return true;
 }
 
-std::u16string_view pageCompleted() { return shell::documentCompleted(g_main.life); }
-shell::LifecycleState lifecycleState() { return g_main.life.state; }
+std::u16string_view pageCompleted() { return shell::documentCompleted(g_window.life); }
+shell::LifecycleState lifecycleState() { return g_window.life.state; }
 
-bool isFullScreen() { return g_main.fs.fullScreen; }
+bool isFullScreen() { return g_window.fullScreen.on; }
 
 void enterFullScreen(bool keepPlacement) {
-  if (!g_main.window) return;
-  shell::enterFullScreen(g_main.fs, kWindowOps, keepPlacement);
+  if (!g_window.window) return;
+  shell::enterFullScreen(g_window.fullScreen, kWindowOps, keepPlacement);
 }
 
 void leaveFullScreen() {
-  if (!g_main.window) return;
-  shell::leaveFullScreen(g_main.fs, kWindowOps);
+  if (!g_window.window) return;
+  shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
   // The window is back before restoreWindow returns; what it reports from
   // now on is the user's own placement.
-  g_main.fs.settling = false;
+  g_window.fullScreen.settling = false;
 }
 
-shell::Placement restorePlacement() { return g_main.fs.restore; }
+shell::Placement restorePlacement() { return g_window.fullScreen.restore; }
 
-void resetMainWindowState() { g_main = MainWindow{}; }
+void resetMainWindowState() { g_window = MainWindow{}; }
 
 }  // namespace tav::win32shell

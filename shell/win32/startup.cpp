@@ -9,8 +9,8 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "platform/utf.h"
 #include "shell/common/command_line.h"
 #include "shell/common/placement.h"
@@ -30,7 +30,8 @@ constexpr int EXIT_NO_OLE = 30;
 constexpr wchar_t kCaption[] = L"Missing Prerequisites";
 constexpr wchar_t kOldSystem[] = L"This program requires Windows 7 or newer.";
 constexpr wchar_t kOldBrowser[] = L"This program requires Internet Explorer 9 or newer";
-constexpr wchar_t kFeatureRoot[] = L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
+constexpr wchar_t kFeatureRoot[] =
+    L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
 
 void* hostMainWindow() { return mainWindow(); }
 
@@ -70,10 +71,8 @@ void readCommandLine() {
     case shell::CommandLine::VERSION:
       MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE, MB_OK);
       ExitProcess(0);
-    case shell::CommandLine::USAGE_ERROR:
-      ExitProcess(shell::EXIT_USAGE);
-    case shell::CommandLine::RUN:
-      break;
+    case shell::CommandLine::USAGE_ERROR: ExitProcess(shell::EXIT_USAGE);
+    case shell::CommandLine::RUN: break;
   }
   if (!line.appFolder.empty() && !SetCurrentDirectoryW(wideOf(line.appFolder).c_str()))
     ExitProcess(shell::EXIT_USAGE);
@@ -135,7 +134,8 @@ void checkPrerequisites() {
   DWORD n = GetFullPathNameW(L"www\\index.html", MAX_PATH, page, nullptr);
   std::wstring startPage = n > 0 && n < MAX_PATH ? std::wstring(page, n) : std::wstring();
   std::wstring::size_type slash = startPage.rfind(L'\\');
-  setStartPage(startPage, slash == std::wstring::npos ? std::wstring() : startPage.substr(0, slash));
+  setStartPage(startPage,
+               slash == std::wstring::npos ? std::wstring() : startPage.substr(0, slash));
 
   makeScriptLanguage();
   setBrowserFeature(L"FEATURE_GPU_RENDERING", 1);
@@ -150,7 +150,7 @@ void installHost() { setHost(&kWin32Host); }
 int runHost(int showCommand) {
   readCommandLine();
   HWND taskBar = FindWindowW(L"Shell_TrayWnd", nullptr);
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   traceToFileFromEnvironment();
   checkPrerequisites();
 

@@ -153,7 +153,7 @@ static void tav_test_provider_class_init(TavTestProviderClass* klass) {
 
 static void tav_test_provider_init(TavTestProvider* self) {
   static const char* const kSystemProviders[] = {
-      "v4l2deviceprovider",   "pulsedeviceprovider",    "alsadeviceprovider",
+      "v4l2deviceprovider",     "pulsedeviceprovider",   "alsadeviceprovider",
       "pipewiredeviceprovider", "uvch264deviceprovider", "decklinkdeviceprovider",
       "osxaudiodeviceprovider", "jackdeviceprovider",    "libcameraprovider",
   };

@@ -129,6 +129,56 @@ class BridgeTest(unittest.TestCase):
         seq = self.host.wait_for("kit.seq.length >= 303 && kit.seq")
         self.assertEqual(seq, list(range(300)) + ["a", "b", "c"])
 
+    def test_one_batch_isolates_each_statement(self):
+        # Posted by one call, these travel and run together; the one that
+        # throws and the one that does not parse cost only themselves.
+        self.host.execute("""
+            kit.iso = [];
+            kit.call('HostProbe', 'postEach', [['kit.iso.push(1);', 'throw new Error("x");',
+                'kit.iso.push(2);', 'kit.iso.push(', 'kit.iso.push(3); // a comment',
+                'kit.iso.push(4);']]);""")
+        self.assertEqual(self.host.wait_for("kit.iso.length >= 4 && kit.iso"), [1, 2, 3, 4])
+
+    def test_results_of_calls_made_by_posted_statements_come_after_them(self):
+        self.host.execute(r"""
+            kit.nest = [];
+            kit.call('HostProbe', 'postEach', [[
+                "kit.nest.push('a'); Promise.resolve().then(function () { kit.nest.push('micro'); });" +
+                "kit.call('HostProbe', 'postMany', ['kit.nest.push(\"inner\");', 1]);",
+                "kit.nest.push('b');"]]);""")
+        self.assertEqual(self.host.wait_for("kit.nest.length >= 4 && kit.nest"),
+                         ["a", "b", "micro", "inner"])
+
+    def test_large_bursts_arrive_whole_and_in_order(self):
+        self.host.execute("""
+            kit.burst = [];
+            kit.call('HostProbe', 'postMany', ['kit.burst.push(kit.burst.length);', 100000]);
+            // Three statements of 12 MB: more than one frame's worth.
+            var big = 'x'.repeat(12 << 20), each = [];
+            kit.big = [];
+            for (var i = 0; i < 3; i++) each.push('kit.big.push(' + i + ' + "' + big + '".length);');
+            kit.call('HostProbe', 'postEach', [each]);""")
+        got = self.host.wait_for("""kit.burst.length >= 100000 && kit.big.length >= 3 &&
+            [kit.burst.length, kit.burst.every(function (v, i) { return v === i; }), kit.big]""",
+                                 timeout=60)
+        self.assertEqual(got, [100000, True, [12 << 20, (12 << 20) + 1, (12 << 20) + 2]])
+
+    def test_posts_from_another_thread_while_the_page_makes_large_calls(self):
+        # Neither side may end up waiting on the other while both write.
+        failed = self.host.execute("""
+            kit.threaded = [];
+            kit.call('HostProbe', 'postFromThread', ['kit.threaded.push(kit.threaded.length);',
+                                                     100000]);
+            var arg = '["' + 'y'.repeat(1 << 20) + '"]', failed = 0;
+            for (var i = 0; i < 100; i++)
+              if ('error' in kit.call('HostProbe', 'nothing', arg)) failed++;
+            return failed;""")
+        self.assertEqual(failed, 0)
+        got = self.host.wait_for("""kit.threaded.length >= 100000 &&
+            [kit.threaded.length, kit.threaded.every(function (v, i) { return v === i; })]""",
+                                 timeout=60)
+        self.assertEqual(got, [100000, True])
+
     def test_result_posted_before_the_document_completed_is_dropped(self):
         early = self.host.execute("return kit.early")
         self.assertNotIn("error", early)

@@ -142,6 +142,16 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.log()[0], "keydown")
 
     def test_maximize_turns_into_full_screen_and_f11_restores_the_placement(self):
+        # A display of its own: the window manager of the shared one may
+        # still hold the earlier tests' windows' states.
+        self.host.stop()
+        display = hosttest.Display(*SCREEN)
+        self.addCleanup(display.close)
+        self.host = hosttest.Host(self.app.root, display, binary=hosttest.test_host_path(),
+                                  env={"GTK_OVERLAY_SCROLLING": "0"})
+        self.addCleanup(self.host.stop)
+        self.host.wait_for("kit.ready")
+        self.host.activate()
         moved = (100, 60, 700, 500)
         self.host.driver.session_request("POST", "/window/rect", dict(
             zip(("x", "y", "width", "height"), moved)))

@@ -16,12 +16,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "bridge/service_registry.h"
 #include "platform/main_loop.h"
@@ -39,7 +39,7 @@ struct Target {
 };
 
 // Dialogs wait for a person and beeps for their duration: left out.
-constexpr std::array<Target, 34> kTargets = {{
+constexpr std::array<Target, 38> kTargets = {{
     {u"Device", u"getDeviceInfo"},
     {u"Accelerometer", u"start"},
     {u"Accelerometer", u"stop"},
@@ -74,6 +74,11 @@ constexpr std::array<Target, 34> kTargets = {{
     {u"TeskCore", u"toggleFullSreen"},
     {u"TeskCore", u"getDeviceHash"},
     {u"Nothing", u"here"},
+    // Without a window the capture requests answer at once.
+    {u"Camera", u"getPicture"},
+    {u"Capture", u"captureImage"},
+    {u"Capture", u"captureVideo"},
+    {u"Capture", u"captureAudio"},
 }};
 
 // Answers every request with a short 200 response once its head (and a
@@ -94,7 +99,8 @@ void serve(int listener) {
       if (want == std::string::npos) {
         want = head + 4;
         std::size_t cl = in.find("Content-Length:");
-        if (cl != std::string::npos && cl < head) want += std::strtoul(in.c_str() + cl + 15, nullptr, 10);
+        if (cl != std::string::npos && cl < head)
+          want += std::strtoul(in.c_str() + cl + 15, nullptr, 10);
       }
       if (in.size() >= want || in.size() > (1u << 20)) break;
     }

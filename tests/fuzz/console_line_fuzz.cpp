@@ -1,8 +1,8 @@
 // The service console's input lines and its JSON output. A call line gives
 // four texts; every text it prints is valid JSON text that reads back as
 // the same units.
-#include "tools/exec/console_line.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tools/exec/console_line.h"
 
 namespace {
 

@@ -28,8 +28,11 @@ bool consoleIsFullScreen() { return g_fullScreen; }
 void consoleEnterFullScreen(bool) { g_fullScreen = true; }
 void consoleLeaveFullScreen() { g_fullScreen = false; }
 
-const HostInterface kConsoleHost = {consolePost, consoleRun, consoleMainWindow,
-                                    consoleIsFullScreen, consoleEnterFullScreen,
+const HostInterface kConsoleHost = {consolePost,
+                                    consoleRun,
+                                    consoleMainWindow,
+                                    consoleIsFullScreen,
+                                    consoleEnterFullScreen,
                                     consoleLeaveFullScreen};
 
 }  // namespace

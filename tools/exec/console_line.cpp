@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "bridge/ascii.h"
 #include "platform/utf.h"
 
 namespace tav::console {
@@ -19,7 +20,8 @@ struct Reader {
   std::string error;
 
   void skipBlanks() {
-    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n')) ++pos;
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n'))
+      ++pos;
   }
   bool eat(char c) {
     skipBlanks();
@@ -32,12 +34,6 @@ struct Reader {
   bool fail(const char* why) {
     if (error.empty()) error = why;
     return false;
-  }
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
   }
   // A JSON string into UTF-16; \u escapes may carry lone surrogates.
   bool string(std::u16string& out) {
@@ -72,7 +68,7 @@ struct Reader {
           if (pos + 4 > s.size()) return fail("short \\u escape");
           unsigned v = 0;
           for (int i = 0; i < 4; ++i) {
-            int h = hex(s[pos + i]);
+            int h = ascii::hexValue(s[pos + i]);
             if (h < 0) return fail("bad \\u escape");
             v = v * 16 + static_cast<unsigned>(h);
           }
@@ -142,13 +138,12 @@ ConsoleLine parseConsoleLine(std::string_view utf8) {
 namespace {
 
 char* putUnicodeEscape(char* o, unsigned c) {
-  constexpr char hex[] = "0123456789abcdef";
   o[0] = '\\';
   o[1] = 'u';
-  o[2] = hex[(c >> 12) & 0xF];
-  o[3] = hex[(c >> 8) & 0xF];
-  o[4] = hex[(c >> 4) & 0xF];
-  o[5] = hex[c & 0xF];
+  o[2] = ascii::lowerHexDigit(c >> 12);
+  o[3] = ascii::lowerHexDigit(c >> 8);
+  o[4] = ascii::lowerHexDigit(c >> 4);
+  o[5] = ascii::lowerHexDigit(c);
   return o + 6;
 }
 

@@ -13,8 +13,8 @@
 #endif
 
 #include "bridge/service_registry.h"
-#include "bridge/thread_name.h"
 #include "platform/main_loop.h"
+#include "platform/thread_name.h"
 #include "platform/utf.h"
 #include "tools/exec/console_host.h"
 #include "tools/exec/console_line.h"
@@ -66,7 +66,7 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  setThreadName("Primary Thread");
+  platform::setThreadName("Primary Thread");
   platform::mainLoopInit();
   console::installConsoleHost();
   registerServices();

@@ -34,8 +34,8 @@ int run(std::u16string_view command, std::u16string_view in, std::u16string_view
   if (!encode && command != u"decode") return usage();
   platform::Result<std::string> content = platform::readWholeFile(in);
   if (!content) return fail("cannot read", in, content.status());
-  std::optional<std::string> result =
-      encode ? appcore::scramble(*content) : appcore::unscramble(*content);
+  std::optional<std::string> result = encode ? appcore::scramble(*content)
+                                             : appcore::unscramble(*content);
   if (!result) return fail("not a scrambled file (length not a multiple of 4):", in);
   if (platform::Status written = platform::writeWholeFile(out, *result); !written)
     return fail("cannot write", out, written);

@@ -79,6 +79,30 @@ class DownloadTest(TransferCase):
                          (3, 404))
         self.assertFalse(os.path.exists(self.p("chain")))
 
+    def test_a_target_past_the_longest_path_is_refused_before_anything_is_fetched(self):
+        self.server.files["t"] = b"t"
+        prefix = "file:///" if WINDOWS else "file://"
+        cap = 259 if WINDOWS else 2083 - len(prefix)
+        # Folders of 100-character names until the last name needs at most 200.
+        folder = self.u("deep")
+        while cap - (len(folder) - len(prefix)) - 1 > 200:
+            folder += "/" + "n" * 100
+        os.makedirs(self.local(folder))
+        for length in (cap, cap + 1):
+            with self.subTest(length=length):
+                # The last name fills the path up to the length.
+                name = "f" * (length - (len(folder) - len(prefix)) - 1)
+                target = folder + "/" + name
+                requests = len(self.server.requests)
+                if length <= cap:
+                    self.assertEqual(self.download(self.server.url("/files/t"), target)["fullPath"],
+                                     target)
+                else:
+                    self.assertEqual(self.transfer_error("download", self.server.url("/files/t"),
+                                                         target)[0], 1)
+                    self.assertEqual(len(self.server.requests), requests)
+                    self.assertFalse(os.path.exists(self.local(target)))
+
     def test_unreachable_host_reports_code_2_and_creates_no_file(self):
         source = "http://127.0.0.1:%d/files/x" % free_port()
         self.assertEqual(self.transfer_error("download", source, self.u("x")),

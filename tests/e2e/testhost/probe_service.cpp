@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <string>
+#include <thread>
 
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
@@ -35,6 +36,29 @@ HResult postMany(std::u16string_view args) {
   return HR_S_OK;
 }
 
+// ["statement", count]: posts it count times from another thread, after
+// the call has returned.
+HResult postFromThread(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_INTEGER, JSON_END})) return HR_E_FAIL;
+  std::thread([statement = jsonUnescape(*list.head), count = list.head->next->integer] {
+    for (std::int64_t i = 0; i < count; ++i) postScript(statement);
+  }).detach();
+  return HR_S_OK;
+}
+
+// [["statement", ...]]: posts each, in order, from the one call.
+HResult postEach(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_ARRAY, JSON_END})) return HR_E_FAIL;
+  for (const JsonValue* s = list.head->child; s; s = s->next) {
+    if (s->type == JSON_EMPTY) break;
+    if (s->type != JSON_STRING) return HR_E_FAIL;
+    postScript(jsonUnescape(*s));
+  }
+  return HR_S_OK;
+}
+
 // [number]: the call's return value.
 HResult answer(std::u16string_view args, ResultSlot* result) {
   JsonList list;
@@ -53,11 +77,12 @@ HResult replayHello(std::u16string_view args) {
   gtkshell::BridgeEndpoint hello = gtkshell::bridgeLastHello();
   std::string argv[5];
   int i = 0;
-  for (const JsonValue* v = list.head; v; v = v->next) argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
+  for (const JsonValue* v = list.head; v; v = v->next)
+    argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
   argv[3] = hello.socketPath;
   argv[4] = hello.token;
-  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(), argv[3].data(), argv[4].data(),
-                  nullptr};
+  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(),
+                  argv[3].data(), argv[4].data(), nullptr};
   // Reaped by a child watch rather than by GLib's intermediate process,
   // so that the script is the host's child.
   GError* error = nullptr;
@@ -66,7 +91,8 @@ HResult replayHello(std::u16string_view args) {
                                &pid, &error);
   if (error) g_error_free(error);
   if (!started) return HR_E_FAIL;
-  g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(
+      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
   return HR_S_OK;
 }
 
@@ -74,6 +100,8 @@ HResult probeExec(std::u16string_view, std::u16string_view action, std::u16strin
                   ResultSlot* result) {
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
+  if (action == u"postEach") return postEach(args);
+  if (action == u"postFromThread") return postFromThread(args);
   if (action == u"answer") return answer(args, result);
   if (action == u"replayHello") return replayHello(args);
   if (action == u"nothing") return HR_S_OK;

@@ -77,8 +77,8 @@ int find(const wchar_t* cls, const wchar_t* title) {
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   char buf[160];
   std::snprintf(buf, sizeof buf,
-                ",\"client\":[%ld,%ld],\"style\":%lu,\"icon\":%s,\"frame\":[%ld,%ld]",
-                c.right, c.bottom, static_cast<unsigned long>(GetWindowLongW(w, GWL_STYLE)),
+                ",\"client\":[%ld,%ld],\"style\":%lu,\"icon\":%s,\"frame\":[%ld,%ld]", c.right,
+                c.bottom, static_cast<unsigned long>(GetWindowLongW(w, GWL_STYLE)),
                 GetClassLongPtrW(w, GCLP_HICON) ? "true" : "false", frame.right - frame.left,
                 frame.bottom - frame.top);
   print("{\"found\":true,\"rect\":" + rectJson(r) + buf + ",\"desktop\":" + rectJson(desktop) +
@@ -131,7 +131,8 @@ std::wstring versionString(const std::vector<BYTE>& info, const wchar_t* name) {
 
 // resources EXE: the icon, the manifest and the version information.
 int resources(const wchar_t* exe) {
-  HMODULE m = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE m = LoadLibraryExW(exe, nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!m) {
     print("{\"loaded\":false}");
     return 1;
@@ -170,6 +171,8 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<WPARAM>(std::wcstoul(argv[5], nullptr, 0)));
   if (cmd == L"msgbox" && argc == 3) return msgbox(argv[2]);
   if (cmd == L"resources" && argc == 3) return resources(argv[2]);
-  print("{\"usage\":\"find CLASS TITLE | post CLASS TITLE MSG WPARAM | msgbox TITLE | resources EXE\"}");
+  print(
+      "{\"usage\":\"find CLASS TITLE | post CLASS TITLE MSG WPARAM | msgbox TITLE | resources "
+      "EXE\"}");
   return 2;
 }

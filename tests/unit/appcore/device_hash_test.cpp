@@ -50,12 +50,14 @@ TEST(Sha256, KnownHmacs) {
       {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
       // A key of exactly one block is used as it is.
-      {std::string(64, 'k'), "m", "3b7a8d453e76edb519238a515105a57508d0f169f480ebeee120a9e7803289fa"},
+      {std::string(64, 'k'), "m",
+       "3b7a8d453e76edb519238a515105a57508d0f169f480ebeee120a9e7803289fa"},
   };
   for (const Case& c : cases) EXPECT_EQ(hex(hmacSha256(c.key, c.message)), c.mac) << c.message;
 }
 
-const std::regex kBracedGuid("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
+const std::regex kBracedGuid(
+    "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
 
 TEST(DeviceHash, DerivedGuidIsStableAndHidesTheIdentity) {
   const std::string identity = "0123456789abcdef0123456789abcdef";
@@ -75,7 +77,8 @@ TEST(DeviceHash, ThisMachineHasOne) {
   ASSERT_TRUE(first) << "no hardware profile and no machine identity";
   std::string text = platform::utf16ToUtf8(*first);
   // Windows' own profile GUIDs are upper case too; accept either case there.
-  EXPECT_TRUE(std::regex_match(text, std::regex("^\\{[0-9A-Fa-f]{8}-([0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}\\}$")))
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex("^\\{[0-9A-Fa-f]{8}-([0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}\\}$")))
       << text;
   EXPECT_EQ(deviceHash(), first);
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "services/appcore/appcore_service.h"
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 namespace {
@@ -21,7 +21,7 @@ TEST(InputDialog, ResultNumbering) {
       {BUTTON_DIALOG_ID_OK, -99},       // Enter with no button focused
       {std::nullopt, -1},               // no dialog could be shown
       {0, -100},
-      {0xFFFF, -101},                   // read as a signed 16-bit number
+      {0xFFFF, -101},  // read as a signed 16-bit number
       {0x10000 + BUTTON_DIALOG_FIRST_ID + 3, 3},
   };
   for (const Case& c : cases)

@@ -11,8 +11,7 @@ namespace {
 
 // A key for these tests only: every seventh character of the key alphabet.
 std::string testKey() {
-  const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string key;
   for (int i = 0; i < 64; ++i) key.push_back(alphabet[(i * 7) % 62]);
   return key;
@@ -108,37 +107,17 @@ TEST(Scramble, KeyStreamWrapsAfter88Bytes) {
   }
 }
 
-TEST(Scramble, BuildKeyIsValidAndUsedByDefault) {
-  EXPECT_TRUE(isValidScrambleKey(buildScrambleKey()));
-  std::string plain = "var Application = {run: function (mode) { this.mode = mode; }};\n"
-                      "// long enough for a whole key stream";
+TEST(Scramble, BuildKeyIsUsedByDefault) {
+  std::string plain =
+      "var Application = {run: function (mode) { this.mode = mode; }};\n"
+      "// long enough for a whole key stream";
   EXPECT_EQ(scramble(plain), scramble(plain, buildScrambleKey()));
-  // The stream recovered from the default scrambling decodes to a valid key.
+  // The stream recovered from the default scrambling decodes to the key.
   std::string stream = recoveredStream(plain, *scramble(plain));
   ASSERT_GE(stream.size(), KEY_STREAM_LENGTH);
   std::optional<std::string> key = base64Decode(stream.substr(0, KEY_STREAM_LENGTH));
   ASSERT_TRUE(key);
-  EXPECT_TRUE(isValidScrambleKey(*key));
-}
-
-TEST(Scramble, KeyValidity) {
-  struct Case {
-    std::string key;
-    bool valid;
-  };
-  const Case cases[] = {
-      {testKey(), true},
-      {std::string(64, 'z'), true},
-      {std::string(64, '7'), true},
-      {std::string(63, 'a'), false},
-      {std::string(65, 'a'), false},
-      {"", false},
-      {std::string(63, 'a') + "+", false},
-      {std::string(63, 'a') + "=", false},
-      {std::string(63, 'a') + " ", false},
-      {std::string(63, 'a') + "\xC3", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isValidScrambleKey(c.key), c.valid) << c.key;
+  EXPECT_EQ(*key, buildScrambleKey());
 }
 
 TEST(Scramble, TextsThatDoNotUnscramble) {

@@ -22,8 +22,14 @@ HResult recordExec(std::u16string_view cb, std::u16string_view action, std::u16s
   if (action == u"answer" && result) *result = 42;
   return HR_S_OK;
 }
-int initA() { g_inits.push_back("A"); return 0; }
-int initFailing() { g_inits.push_back("B"); return -1; }
+int initA() {
+  g_inits.push_back("A");
+  return 0;
+}
+int initFailing() {
+  g_inits.push_back("B");
+  return -1;
+}
 
 ServiceModule serviceA = {u"Alpha", recordExec, initA, nullptr, nullptr};
 ServiceModule serviceB = {u"Beta", recordExec, initFailing, nullptr, nullptr};
@@ -81,13 +87,17 @@ TEST_F(DispatchTest, FailuresOfTheExternalMethod) {
        {{true, u"c"}, {true, u"Alpha"}, {true, u"a"}, {true, u"[]"}, {true, u"x"}},
        HR_DISP_E_BADPARAMCOUNT},
       {"no arguments", {}, HR_DISP_E_BADPARAMCOUNT},
-      {"number as callbackId", {{false, u""}, {true, u"Alpha"}, {true, u"a"}, {true, u"[]"}},
+      {"number as callbackId",
+       {{false, u""}, {true, u"Alpha"}, {true, u"a"}, {true, u"[]"}},
        HR_DISP_E_TYPEMISMATCH},
-      {"number as args", {{true, u"c"}, {true, u"Alpha"}, {true, u"a"}, {false, u""}},
+      {"number as args",
+       {{true, u"c"}, {true, u"Alpha"}, {true, u"a"}, {false, u""}},
        HR_DISP_E_TYPEMISMATCH},
-      {"service in another case", {{true, u"c"}, {true, u"alpha"}, {true, u"a"}, {true, u"[]"}},
+      {"service in another case",
+       {{true, u"c"}, {true, u"alpha"}, {true, u"a"}, {true, u"[]"}},
        HR_DISP_E_MEMBERNOTFOUND},
-      {"unknown service", {{true, u"c"}, {true, u"Delta"}, {true, u"a"}, {true, u"[]"}},
+      {"unknown service",
+       {{true, u"c"}, {true, u"Delta"}, {true, u"a"}, {true, u"[]"}},
        HR_DISP_E_MEMBERNOTFOUND},
       {"service name with a suffix after a zero",
        {{true, u"c"}, {true, std::u16string_view(u"Alph\0a", 6)}, {true, u"a"}, {true, u"[]"}},

@@ -79,21 +79,23 @@ TEST(JsonReader, AcceptAndReject) {
       {u"[true,false]", {JSON_BOOLEAN, 192, JSON_END}, true},
       {u"[tru]", {JSON_END}, false},
       {u"[nul]", {JSON_END}, false},
-      {u"[\"a]", {JSON_END}, false},        // unterminated string
-      {u"[\"a\\\"]", {JSON_END}, false},    // the quote is escaped
+      {u"[\"a]", {JSON_END}, false},             // unterminated string
+      {u"[\"a\\\"]", {JSON_END}, false},         // the quote is escaped
       {u"[{\"a\\\"b\":1}]", {JSON_END}, false},  // names have no escapes
       {u"[{\"a\":1,}]", {JSON_END}, false},
       {u"[{\"a\"1}]", {JSON_END}, false},
       {u"[{}]", {JSON_OBJECT, JSON_END}, true},
       {u"[[1,[2,[3]]]]", {JSON_ARRAY, JSON_END}, true},
-      {u"[[1,2]", {JSON_END}, false},       // nested array left open
+      {u"[[1,2]", {JSON_END}, false},            // nested array left open
       {u"[1,", {JSON_INTEGER, JSON_END}, true},  // open outer array: the last element is unfilled
       {u"[1,", {JSON_INTEGER, JSON_INTEGER, JSON_END}, false},
       {u"[", {JSON_STRING, JSON_END}, false},
       {u"", {JSON_END}, false},
       {u"1", {JSON_END}, false},
   };
-  for (auto& c : cases) EXPECT_EQ(parses(c.text, c.types), c.want) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  for (auto& c : cases)
+    EXPECT_EQ(parses(c.text, c.types), c.want)
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
 }
 
 TEST(JsonReader, Numbers) {
@@ -102,9 +104,12 @@ TEST(JsonReader, Numbers) {
     std::uint32_t type;
     double value;
   } cases[] = {
-      {u"[.5]", JSON_REAL, 0.5},     {u"[5.]", JSON_REAL, 5.0},
-      {u"[-0.25]", JSON_REAL, -0.25}, {u"[0]", JSON_INTEGER, 0},
-      {u"[-7]", JSON_INTEGER, -7},   {u"[9007199254740993]", JSON_LARGE_INTEGER, 9007199254740993.0},
+      {u"[.5]", JSON_REAL, 0.5},
+      {u"[5.]", JSON_REAL, 5.0},
+      {u"[-0.25]", JSON_REAL, -0.25},
+      {u"[0]", JSON_INTEGER, 0},
+      {u"[-7]", JSON_INTEGER, -7},
+      {u"[9007199254740993]", JSON_LARGE_INTEGER, 9007199254740993.0},
   };
   for (auto& c : cases) {
     JsonList list;
@@ -134,8 +139,8 @@ TEST(JsonReader, LongRealsAreReadWholeAndCorrectlyRounded) {
   } cases[] = {
       {"1." + std::string(58, '0') + "1", 1.0},  // 61 characters
       {"0." + std::string(59, '3'), 1.0 / 3},
-      {halfway, 1.0},                            // a tie goes to even
-      {padded(halfway, 400, '1'), up},           // decided by the 400th character
+      {halfway, 1.0},                   // a tie goes to even
+      {padded(halfway, 400, '1'), up},  // decided by the 400th character
       {"-" + padded(halfway, 399, '1'), -up},
       {padded(halfway, 400, '0'), 1.0},
       {"0." + std::string(398, '1'), 1.0 / 9},
@@ -169,7 +174,7 @@ TEST(JsonReader, Unescape) {
       {uR"(["\b\f\n\r\t"])", u"\b\f\n\r\t"},
       {uR"(["\u00E9\u00e9"])", u"\u00e9\u00e9"},
       {uR"(["\ud83d\ude00"])", u"\U0001F600"},
-      {uR"(["\u12"])", u"u12"},      // fewer than four characters after \u
+      {uR"(["\u12"])", u"u12"},  // fewer than four characters after \u
       {uR"(["a\"b"])", u"a\"b"},
   };
   for (auto& c : cases) {
@@ -186,12 +191,14 @@ TEST(JsonReader, StringsEndAtTheFirstUnescapedQuoteAtAnyOffset) {
   // Place an escaped quote and the closing quote at every offset around
   // the scanner's eight-character steps.
   for (std::size_t pad = 0; pad < 20; ++pad) {
-    std::u16string body = std::u16string(pad, u'x') + u"\\\"" + std::u16string(pad % 9, u'y') + u"\\\\";
+    std::u16string body = std::u16string(pad, u'x') + u"\\\"" + std::u16string(pad % 9, u'y') +
+                          u"\\\\";
     std::u16string text = u"[\"" + body + u"\",1]";
     JsonList list;
     ASSERT_TRUE(jsonParseArgs(text, list, {JSON_STRING, JSON_INTEGER, JSON_END})) << pad;
     EXPECT_EQ(list.head->length, body.size());
-    EXPECT_EQ(jsonUnescape(*list.head), std::u16string(pad, u'x') + u"\"" + std::u16string(pad % 9, u'y') + u"\\");
+    EXPECT_EQ(jsonUnescape(*list.head),
+              std::u16string(pad, u'x') + u"\"" + std::u16string(pad % 9, u'y') + u"\\");
   }
 }
 
@@ -218,7 +225,8 @@ TEST(JsonReader, ListIsOwnedEvenWhenParsingFails) {
 TEST(JsonReader, DeepAndLongInputsNeitherCrashNorRecurseWithoutBound) {
   std::u16string deep(100000, u'[');
   EXPECT_FALSE(parses(deep + u"1" + std::u16string(100000, u']'), {JSON_END}));
-  std::u16string ok = std::u16string(JSON_MAX_DEPTH, u'[') + u"1" + std::u16string(JSON_MAX_DEPTH, u']');
+  std::u16string ok = std::u16string(JSON_MAX_DEPTH, u'[') + u"1" +
+                      std::u16string(JSON_MAX_DEPTH, u']');
   EXPECT_TRUE(parses(ok, {JSON_ARRAY, JSON_END}));
   std::u16string many = u"[1";
   for (int i = 0; i < 200000; ++i) many += u",1";

@@ -31,12 +31,9 @@ TEST(CallbackStatusTest, Expressions) {
     std::uint32_t status;
     const char16_t* want;
   } cases[] = {
-      {0, u"tavrine.callbackStatus.NO_RESULT"},
-      {1, u"tavrine.callbackStatus.OK"},
-      {6, u"tavrine.callbackStatus.IO_EXCEPTION"},
-      {8, u"tavrine.callbackStatus.JSON_EXCEPTION"},
-      {9, u"tavrine.callbackStatus.ERROR"},
-      {12, u"tavrine.callbackStatus.ERROR"},
+      {0, u"tavrine.callbackStatus.NO_RESULT"},       {1, u"tavrine.callbackStatus.OK"},
+      {6, u"tavrine.callbackStatus.IO_EXCEPTION"},    {8, u"tavrine.callbackStatus.JSON_EXCEPTION"},
+      {9, u"tavrine.callbackStatus.ERROR"},           {12, u"tavrine.callbackStatus.ERROR"},
       {0xFFFFFFFFu, u"tavrine.callbackStatus.ERROR"},
   };
   for (auto& c : cases) EXPECT_EQ(callbackStatusExpression(c.status), c.want) << c.status;
@@ -61,6 +58,18 @@ TEST_F(ResultsTest, StatementForms) {
             u"window.tavrine.callbackError('F1',{status:tavrine.callbackStatus.IO_EXCEPTION,"
             u"keepCallback:false,message:'Error reading app.js'});");
   EXPECT_TRUE(g_ran.empty());
+}
+
+TEST_F(ResultsTest, NoResultAndBegunStatements) {
+  sendSuccess(u"File3", false, u"null", CALLBACK_NO_RESULT);
+  std::u16string begun = beginSuccessStatement(u"File4", false, 6);
+  begun.append(u"'ab").append(u"cd'");
+  sendBegunStatement(std::move(begun));
+  ASSERT_EQ(g_posted.size(), 2u);
+  EXPECT_EQ(g_posted[0],
+            u"window.tavrine.callbackSuccess('File3',{status:tavrine.callbackStatus.NO_RESULT,"
+            u"keepCallback:false,message:null});");
+  EXPECT_EQ(g_posted[1], buildSuccessStatement(u"File4", false, u"'abcd'"));
 }
 
 TEST_F(ResultsTest, LongMessageArrivesWhole) {
@@ -135,13 +144,14 @@ std::u16string referenceQuote(std::u16string_view text, char16_t quote) {
 }
 
 TEST(QuoteScriptText, AgreesWithReferenceOnRandomTexts) {
-  const char16_t alphabet[] = {u'a', u' ', u'\'', u'"', u'\\', u'\n', u'\r', 0x01, 0x1f, 0x20,
-                               0x2027, 0x2028, 0x2029, 0x202a, 0xffe0, 0x00e9, 0xd83d};
+  const char16_t alphabet[] = {u'a', u' ',   u'\'',  u'"',   u'\\',  u'\n',  u'\r',  0x01,  0x1f,
+                               0x20, 0x2027, 0x2028, 0x2029, 0x202a, 0xffe0, 0x00e9, 0xd83d};
   std::mt19937 rng(3);
   for (int round = 0; round < 3000; ++round) {
     std::u16string text(rng() % 40, u'a');
     for (char16_t& c : text) c = alphabet[rng() % (sizeof alphabet / sizeof alphabet[0])];
-    for (char16_t quote : {u'\'', u'"'}) ASSERT_EQ(quoteScriptText(text, quote), referenceQuote(text, quote));
+    for (char16_t quote : {u'\'', u'"'})
+      ASSERT_EQ(quoteScriptText(text, quote), referenceQuote(text, quote));
   }
 }
 

@@ -24,10 +24,10 @@ TEST(ChooseByName, LastMatchingElseFirst) {
       {{u"USB Cam", u"USB Cam 2"}, u"USB Cam 2", 1},
       {{u"USB Cam 2", u"USB Cam"}, u"USB Cam 2", 1},
       {{u"USB Cam", u"USB Cam 2"}, u"USB Cam", 0},
-      {{u"Front", u"Back"}, u"Side", 0},       // no match: the first
-      {{u"Front", u"Back"}, u"", 0},           // no choice: the first
-      {{u"Front", u"Front"}, u"Front", 1},     // same names: the last
-      {{u"Front", u""}, u"Back", 1},           // an empty name matches anything
+      {{u"Front", u"Back"}, u"Side", 0},    // no match: the first
+      {{u"Front", u"Back"}, u"", 0},        // no choice: the first
+      {{u"Front", u"Front"}, u"Front", 1},  // same names: the last
+      {{u"Front", u""}, u"Back", 1},        // an empty name matches anything
       {{}, u"Front", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(chooseByName(c.names, c.stored), c.want);
@@ -44,7 +44,7 @@ TEST(ChooseFormat, FirstProgressiveMatchElseFormatZero) {
     std::u16string_view preferred;
     std::size_t want;
   } cases[] = {
-      {u"1280 x 720 @ 30 fps NV12", 2},   // two with the same description: the first
+      {u"1280 x 720 @ 30 fps NV12", 2},  // two with the same description: the first
       {u"640 x 480 @ 30 fps YUY2", 1},
       {u"1920 x 1080 @ 30 fps YUY2", 0},  // only an interlaced match: format 0 anyway
       {u"800 x 600 @ 30 fps YUY2", 0},
@@ -54,7 +54,7 @@ TEST(ChooseFormat, FirstProgressiveMatchElseFormatZero) {
 
   // Format 0 may be interlaced when nothing progressive matches.
   const std::vector<CaptureFormat> interlacedFirst = {fmt(720, 576, 25, u"UYVY", false),
-                                                     fmt(720, 576, 25, u"UYVY")};
+                                                      fmt(720, 576, 25, u"UYVY")};
   EXPECT_EQ(chooseFormat(interlacedFirst, u"720 x 576 @ 25 fps UYVY"), 1u);
   EXPECT_EQ(chooseFormat(interlacedFirst, u"none"), 0u);
   EXPECT_EQ(chooseFormat({}, u"anything"), 0u);
@@ -66,9 +66,9 @@ TEST(ResolutionList, ProgressiveEntriesWithTheLastMatchSelected) {
       fmt(1280, 720, 30, u"NV12")};
   ResolutionList list;
   appendResolutionStream(list, formats, u"1280 x 720 @ 30 fps NV12");
-  EXPECT_EQ(list.entries, (std::vector<std::u16string>{u"640 x 480 @ 30 fps YUY2",
-                                                       u"1280 x 720 @ 30 fps NV12",
-                                                       u"1280 x 720 @ 30 fps NV12"}));
+  EXPECT_EQ(list.entries,
+            (std::vector<std::u16string>{u"640 x 480 @ 30 fps YUY2", u"1280 x 720 @ 30 fps NV12",
+                                         u"1280 x 720 @ 30 fps NV12"}));
   EXPECT_EQ(list.selected, 2u);  // unlike the pipeline, the dialog keeps the last
 
   ResolutionList none;
@@ -76,8 +76,7 @@ TEST(ResolutionList, ProgressiveEntriesWithTheLastMatchSelected) {
   EXPECT_EQ(none.selected, 0u);
 
   ResolutionList empty;
-  appendResolutionStream(empty, std::vector<CaptureFormat>{fmt(720, 576, 25, u"UYVY", false)},
-                         u"");
+  appendResolutionStream(empty, std::vector<CaptureFormat>{fmt(720, 576, 25, u"UYVY", false)}, u"");
   EXPECT_TRUE(empty.entries.empty());
   EXPECT_FALSE(empty.selected);
 

@@ -44,8 +44,9 @@ TEST(FolderUrl, BackslashesBecomeSlashes) {
 }
 
 TEST(CaptureResultMessage, QuotesUrlAndNameTogether) {
-  EXPECT_EQ(captureResultMessage(u"file://C:/Users/user/AppData/Local/Temp/", u"20130504-090807.jpg"),
-            u"[{fullPath: 'file://C:/Users/user/AppData/Local/Temp/20130504-090807.jpg'}]");
+  EXPECT_EQ(
+      captureResultMessage(u"file://C:/Users/user/AppData/Local/Temp/", u"20130504-090807.jpg"),
+      u"[{fullPath: 'file://C:/Users/user/AppData/Local/Temp/20130504-090807.jpg'}]");
   EXPECT_EQ(captureResultMessage(u"file:///tmp/o'brien\\x/", u""),
             u"[{fullPath: 'file:///tmp/o\\'brien\\\\x/'}]");
 }

@@ -7,8 +7,8 @@
 #include "services/capture/capture_format.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <initguid.h>
+#include <windows.h>
 #include <mfapi.h>
 #endif
 
@@ -72,19 +72,19 @@ TEST(SubtypeTable, EveryNameHasItsOwnIdentifier) {
 // The identifiers are those of the platform's media types.
 TEST(SubtypeTable, MatchesThePlatformIdentifiers) {
   const GUID* const platform[] = {
-      &MFVideoFormat_RGB32, &MFVideoFormat_ARGB32, &MFVideoFormat_RGB24, &MFVideoFormat_RGB555,
-      &MFVideoFormat_RGB565, &MFVideoFormat_RGB8, &MFVideoFormat_AI44, &MFVideoFormat_AYUV,
-      &MFVideoFormat_YUY2, &MFVideoFormat_YVYU, &MFVideoFormat_YVU9, &MFVideoFormat_UYVY,
-      &MFVideoFormat_NV11, &MFVideoFormat_NV12, &MFVideoFormat_YV12, &MFVideoFormat_I420,
-      &MFVideoFormat_IYUV, &MFVideoFormat_Y210, &MFVideoFormat_Y216, &MFVideoFormat_Y410,
-      &MFVideoFormat_Y416, &MFVideoFormat_Y41P, &MFVideoFormat_Y41T, &MFVideoFormat_Y42T,
-      &MFVideoFormat_P210, &MFVideoFormat_P216, &MFVideoFormat_P010, &MFVideoFormat_P016,
-      &MFVideoFormat_v210, &MFVideoFormat_v216, &MFVideoFormat_v410, &MFVideoFormat_MP43,
-      &MFVideoFormat_MP4S, &MFVideoFormat_M4S2, &MFVideoFormat_MP4V, &MFVideoFormat_WMV1,
-      &MFVideoFormat_WMV2, &MFVideoFormat_WMV3, &MFVideoFormat_WVC1, &MFVideoFormat_MSS1,
-      &MFVideoFormat_MSS2, &MFVideoFormat_MPG1, &MFVideoFormat_DVSL, &MFVideoFormat_DVSD,
-      &MFVideoFormat_DVHD, &MFVideoFormat_DV25, &MFVideoFormat_DV50, &MFVideoFormat_DVH1,
-      &MFVideoFormat_DVC, &MFVideoFormat_H264, &MFVideoFormat_MJPG};
+      &MFVideoFormat_RGB32,  &MFVideoFormat_ARGB32, &MFVideoFormat_RGB24, &MFVideoFormat_RGB555,
+      &MFVideoFormat_RGB565, &MFVideoFormat_RGB8,   &MFVideoFormat_AI44,  &MFVideoFormat_AYUV,
+      &MFVideoFormat_YUY2,   &MFVideoFormat_YVYU,   &MFVideoFormat_YVU9,  &MFVideoFormat_UYVY,
+      &MFVideoFormat_NV11,   &MFVideoFormat_NV12,   &MFVideoFormat_YV12,  &MFVideoFormat_I420,
+      &MFVideoFormat_IYUV,   &MFVideoFormat_Y210,   &MFVideoFormat_Y216,  &MFVideoFormat_Y410,
+      &MFVideoFormat_Y416,   &MFVideoFormat_Y41P,   &MFVideoFormat_Y41T,  &MFVideoFormat_Y42T,
+      &MFVideoFormat_P210,   &MFVideoFormat_P216,   &MFVideoFormat_P010,  &MFVideoFormat_P016,
+      &MFVideoFormat_v210,   &MFVideoFormat_v216,   &MFVideoFormat_v410,  &MFVideoFormat_MP43,
+      &MFVideoFormat_MP4S,   &MFVideoFormat_M4S2,   &MFVideoFormat_MP4V,  &MFVideoFormat_WMV1,
+      &MFVideoFormat_WMV2,   &MFVideoFormat_WMV3,   &MFVideoFormat_WVC1,  &MFVideoFormat_MSS1,
+      &MFVideoFormat_MSS2,   &MFVideoFormat_MPG1,   &MFVideoFormat_DVSL,  &MFVideoFormat_DVSD,
+      &MFVideoFormat_DVHD,   &MFVideoFormat_DV25,   &MFVideoFormat_DV50,  &MFVideoFormat_DVH1,
+      &MFVideoFormat_DVC,    &MFVideoFormat_H264,   &MFVideoFormat_MJPG};
   static_assert(std::size(platform) == std::size(kNames));
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     EXPECT_EQ(subtypeName(std::bit_cast<VideoSubtype>(*platform[i])), kNames[i]) << i;

@@ -18,8 +18,8 @@ using namespace test;
 namespace fs = std::filesystem;
 
 DurationFix fix(std::string& file, std::int64_t elapsed) {
-  return fixMovieDurationBytes(
-      std::span(reinterpret_cast<std::uint8_t*>(file.data()), file.size()), elapsed);
+  return fixMovieDurationBytes(std::span(reinterpret_cast<std::uint8_t*>(file.data()), file.size()),
+                               elapsed);
 }
 
 // The examples of the arithmetic: the divisor is 10 000 000 / time scale
@@ -81,11 +81,9 @@ TEST(MovieDuration, FindsTheBoxesWhereverTheyStand) {
       {"movie box after the media data",
        ftyp() + mdat(5000) + box("moov", mvhd(0, 1000, 1) + trak()),
        ftyp() + mdat(5000) + box("moov", mvhd(0, 1000, 12345) + trak())},
-      {"header after other children",
-       box("moov", trak() + box("udta", "x") + mvhd(1, 1000, 1)),
+      {"header after other children", box("moov", trak() + box("udta", "x") + mvhd(1, 1000, 1)),
        box("moov", trak() + box("udta", "x") + mvhd(1, 1000, 12345))},
-      {"movie box claiming more than the file",
-       ftyp() + box("moov", mvhd(0, 1000, 1), 1 << 20),
+      {"movie box claiming more than the file", ftyp() + box("moov", mvhd(0, 1000, 1), 1 << 20),
        ftyp() + box("moov", mvhd(0, 1000, 12345), 1 << 20)},
   };
   for (auto& c : cases) {
@@ -142,7 +140,8 @@ class MovieFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           (std::string("tavrine-movie-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("tavrine-movie-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -9,7 +9,8 @@ namespace tav::capture::test {
 
 inline std::string be(std::uint64_t v, int bytes) {
   std::string out(static_cast<std::size_t>(bytes), '\0');
-  for (int i = bytes - 1; i >= 0; --i, v >>= 8) out[static_cast<std::size_t>(i)] = static_cast<char>(v);
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(v);
   return out;
 }
 
@@ -26,7 +27,8 @@ inline std::string mvhd(int version, std::uint32_t timeScale, std::uint64_t dura
   p += be(0x11223344, t) + be(0x55667788, t);  // creation and modification times
   p += be(timeScale, 4) + be(duration, t);
   p += be(0x00010000, 4) + be(0x0100, 2) + std::string(10, '\xA5');  // rate, volume, reserved
-  p += std::string(36, '\x5A') + std::string(24, '\xC3') + be(2, 4);  // matrix, pre-defined, next track
+  p += std::string(36, '\x5A') + std::string(24, '\xC3') +
+       be(2, 4);  // matrix, pre-defined, next track
   return box("mvhd", p);
 }
 

@@ -74,12 +74,12 @@ TEST(SettingMatches, CandidateMustBeALeadingPartOfTheStoredText) {
     bool want;
   } cases[] = {
       {u"USB Cam", u"USB Cam", true},
-      {u"USB Cam", u"USB Cam 2", true},    // the stored text may go on
-      {u"USB Cam 2", u"USB Cam", false},   // but the candidate may not
-      {u"usb cam", u"USB Cam", false},     // case counts
+      {u"USB Cam", u"USB Cam 2", true},   // the stored text may go on
+      {u"USB Cam 2", u"USB Cam", false},  // but the candidate may not
+      {u"usb cam", u"USB Cam", false},    // case counts
       {u"", u"anything", true},
       {u"", u"", true},
-      {u"X", u"", false},                  // an empty setting is no choice
+      {u"X", u"", false},  // an empty setting is no choice
       {u"\u00e9t\u00e9", u"\u00e9t\u00e9 cam", true},
   };
   for (const auto& c : cases)

@@ -17,22 +17,38 @@ TEST(CaptureWindowStates, Commands) {
     Steps want;
     WindowState after;
   } cases[] = {
-      {{STATE_PHOTO_PREVIEW, MODE_PHOTO}, CMD_TAKE_PHOTO, {STEP_REQUEST_PHOTO}, STATE_PHOTO_PREVIEW},
-      {{STATE_PHOTO_PREVIEW, MODE_PHOTO}, CMD_SETTINGS, {STEP_STOP_PIPELINE, STEP_SHOW_SETTINGS},
+      {{STATE_PHOTO_PREVIEW, MODE_PHOTO},
+       CMD_TAKE_PHOTO,
+       {STEP_REQUEST_PHOTO},
+       STATE_PHOTO_PREVIEW},
+      {{STATE_PHOTO_PREVIEW, MODE_PHOTO},
+       CMD_SETTINGS,
+       {STEP_STOP_PIPELINE, STEP_SHOW_SETTINGS},
        STATE_SETTINGS},
-      {{STATE_PHOTO_PREVIEW, MODE_PHOTO}, CMD_CLOSE, {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
+      {{STATE_PHOTO_PREVIEW, MODE_PHOTO},
+       CMD_CLOSE,
+       {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
        STATE_CLOSED},
-      {{STATE_VIDEO_PREVIEW, MODE_VIDEO}, CMD_RECORD,
-       {STEP_STOP_PIPELINE, STEP_UPDATE_TOOLBAR, STEP_START_RECORDING}, STATE_RECORDING},
-      {{STATE_VIDEO_PREVIEW, MODE_VIDEO}, CMD_SETTINGS, {STEP_STOP_PIPELINE, STEP_SHOW_SETTINGS},
+      {{STATE_VIDEO_PREVIEW, MODE_VIDEO},
+       CMD_RECORD,
+       {STEP_STOP_PIPELINE, STEP_UPDATE_TOOLBAR, STEP_START_RECORDING},
+       STATE_RECORDING},
+      {{STATE_VIDEO_PREVIEW, MODE_VIDEO},
+       CMD_SETTINGS,
+       {STEP_STOP_PIPELINE, STEP_SHOW_SETTINGS},
        STATE_SETTINGS},
-      {{STATE_VIDEO_PREVIEW, MODE_VIDEO}, CMD_CLOSE, {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
+      {{STATE_VIDEO_PREVIEW, MODE_VIDEO},
+       CMD_CLOSE,
+       {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
        STATE_CLOSED},
       // The file is corrected only when the recording is stopped, not closed.
-      {{STATE_RECORDING, MODE_VIDEO}, CMD_STOP_RECORDING,
+      {{STATE_RECORDING, MODE_VIDEO},
+       CMD_STOP_RECORDING,
        {STEP_STOP_PIPELINE, STEP_FIX_MOVIE_DURATION, STEP_UPDATE_TOOLBAR, STEP_START_VIDEO_PREVIEW},
        STATE_VIDEO_PREVIEW},
-      {{STATE_RECORDING, MODE_VIDEO}, CMD_CLOSE, {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
+      {{STATE_RECORDING, MODE_VIDEO},
+       CMD_CLOSE,
+       {STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW},
        STATE_CLOSED},
       // Commands the state does not offer do nothing: the preview area's
       // right button while recording, buttons of the other mode, anything
@@ -55,7 +71,8 @@ TEST(CaptureWindowStates, Commands) {
 
 TEST(CaptureWindowStates, RequestsDialogAndDestruction) {
   CaptureWindow w;
-  EXPECT_EQ(steps(requestCapture(w, MODE_VIDEO)), (Steps{STEP_OPEN_WINDOW, STEP_START_VIDEO_PREVIEW}));
+  EXPECT_EQ(steps(requestCapture(w, MODE_VIDEO)),
+            (Steps{STEP_OPEN_WINDOW, STEP_START_VIDEO_PREVIEW}));
   EXPECT_EQ(w.state, STATE_VIDEO_PREVIEW);
   EXPECT_EQ(w.mode, MODE_VIDEO);
   // A second request while the window is open opens nothing more.
@@ -72,7 +89,8 @@ TEST(CaptureWindowStates, RequestsDialogAndDestruction) {
   EXPECT_EQ(steps(windowDestroyed(w)), (Steps{STEP_STOP_PIPELINE, STEP_SEND_RESULT}));
   EXPECT_EQ(w.state, STATE_CLOSED);
 
-  EXPECT_EQ(steps(requestCapture(w, MODE_PHOTO)), (Steps{STEP_OPEN_WINDOW, STEP_START_PHOTO_PREVIEW}));
+  EXPECT_EQ(steps(requestCapture(w, MODE_PHOTO)),
+            (Steps{STEP_OPEN_WINDOW, STEP_START_PHOTO_PREVIEW}));
   runCommand(w, CMD_SETTINGS);
   EXPECT_EQ(steps(windowDestroyed(w)), Steps{STEP_SEND_RESULT});  // already stopped
   requestCapture(w, MODE_PHOTO);
@@ -86,9 +104,8 @@ TEST(CaptureToolbar, ButtonsByModeAndState) {
     for (const ToolbarButton& b : toolbarButtons(mode)) out.emplace_back(b.image, b.command);
     return out;
   };
-  EXPECT_EQ(commands(MODE_PHOTO),
-            (std::vector<std::pair<int, ToolbarCommand>>{{2, CMD_TAKE_PHOTO}, {3, CMD_SETTINGS},
-                                                        {4, CMD_CLOSE}}));
+  EXPECT_EQ(commands(MODE_PHOTO), (std::vector<std::pair<int, ToolbarCommand>>{
+                                      {2, CMD_TAKE_PHOTO}, {3, CMD_SETTINGS}, {4, CMD_CLOSE}}));
   EXPECT_EQ(commands(MODE_VIDEO),
             (std::vector<std::pair<int, ToolbarCommand>>{
                 {0, CMD_RECORD}, {1, CMD_STOP_RECORDING}, {3, CMD_SETTINGS}, {4, CMD_CLOSE}}));

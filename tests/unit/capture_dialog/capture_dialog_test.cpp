@@ -174,7 +174,9 @@ struct Window {
   }
   // What a user's pick in the dropped list does: the selection changes
   // and the list reports it.
-  void choose(int id, int entry) const { gtk_combo_box_set_active(GTK_COMBO_BOX(control(id)), entry); }
+  void choose(int id, int entry) const {
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control(id)), entry);
+  }
   // A control's rectangle in the window's client area.
   GdkRectangle rect(int id) const {
     GtkWidget* w = control(id);
@@ -193,6 +195,7 @@ struct Window {
   void xdotool(std::vector<std::string> args) const {
     args.insert(args.begin(), "xdotool");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     GError* error = nullptr;
@@ -210,9 +213,7 @@ struct Window {
     xdotool({"mousemove", "--window", xid(), std::to_string(r.x + r.width / 2),
              std::to_string(r.y + r.height / 2), "click", "1"});
   }
-  void key(const char* name) const {
-    xdotool({"windowfocus", "--sync", xid(), "key", name});
-  }
+  void key(const char* name) const { xdotool({"windowfocus", "--sync", xid(), "key", name}); }
 };
 
 struct Run {
@@ -277,19 +278,39 @@ TEST(CaptureSettingsDialog, ListsFilledFromTheDevicesWithTheRememberedChoices) {
   const std::vector<std::u16string> order = {u"USB Cam", u"USB Cam 2"};
   const std::vector<std::u16string> reversed = {u"USB Cam 2", u"USB Cam"};
   const Case cases[] = {
-      {"nothing remembered: the first camera and format", kTwoCams, u"", u"",
-       {order, 0, true}, {kCamFormats, 0, true}},
+      {"nothing remembered: the first camera and format",
+       kTwoCams,
+       u"",
+       u"",
+       {order, 0, true},
+       {kCamFormats, 0, true}},
       // "USB Cam 2" begins with the whole of "USB Cam": both match, the
       // last listed wins, and its formats fill the resolution list.
-      {"USB Cam 2 listed last", kTwoCams, u"USB Cam 2", u"1280 x 720 @ 7 fps NV12",
-       {order, 1, true}, {kCam2Formats, 1, true}},
-      {"USB Cam 2 listed first", kTwoCamsReversed, u"USB Cam 2", u"",
-       {reversed, 1, true}, {kCamFormats, 0, true}},
+      {"USB Cam 2 listed last",
+       kTwoCams,
+       u"USB Cam 2",
+       u"1280 x 720 @ 7 fps NV12",
+       {order, 1, true},
+       {kCam2Formats, 1, true}},
+      {"USB Cam 2 listed first",
+       kTwoCamsReversed,
+       u"USB Cam 2",
+       u"",
+       {reversed, 1, true},
+       {kCamFormats, 0, true}},
       // The last format matching the preferred text: "320" matches one.
-      {"the second format remembered", kTwoCams, u"USB Cam", u"320 x 240 @ 30 fps YUY2",
-       {order, 0, true}, {kCamFormats, 1, true}},
-      {"a camera no longer there", kTwoCams, u"Old Cam", u"1920 x 1080 @ 30 fps MJPG",
-       {order, 0, true}, {kCamFormats, 0, true}},
+      {"the second format remembered",
+       kTwoCams,
+       u"USB Cam",
+       u"320 x 240 @ 30 fps YUY2",
+       {order, 0, true},
+       {kCamFormats, 1, true}},
+      {"a camera no longer there",
+       kTwoCams,
+       u"Old Cam",
+       u"1920 x 1080 @ 30 fps MJPG",
+       {order, 0, true},
+       {kCamFormats, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -385,18 +406,25 @@ TEST(CaptureSettingsDialog, ResolutionListFollowsTheChosenCamera) {
   };
   const Case cases[] = {
       // The mode's own remembered format is selected in each list.
-      {kTwoCams, MODE_PHOTO, {kCamFormats, 0, true},
+      {kTwoCams,
+       MODE_PHOTO,
+       {kCamFormats, 0, true},
        {{kCam2Formats, 2, true}, {kCamFormats, 0, true}}},
-      {kTwoCams, MODE_VIDEO, {kCamFormats, 1, true},
+      {kTwoCams,
+       MODE_VIDEO,
+       {kCamFormats, 1, true},
        {{kCam2Formats, 0, true}, {kCamFormats, 1, true}}},
       // The camera is opened by the list's text as a pipeline opens it:
       // "USB Cam" is a leading part of "USB Cam 2", so choosing "USB Cam 2"
       // listed first opens the last camera matching it, "USB Cam".
-      {kTwoCamsReversed, MODE_VIDEO, {kCam2Formats, 0, true},
+      {kTwoCamsReversed,
+       MODE_VIDEO,
+       {kCam2Formats, 0, true},
        {{kCamFormats, 1, true}, {kCamFormats, 1, true}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.devices).substr(0, 20) + (c.mode == MODE_PHOTO ? " photo" : " video"));
+    SCOPED_TRACE(std::string(c.devices).substr(0, 20) +
+                 (c.mode == MODE_PHOTO ? " photo" : " video"));
     CaptureSettingsChoices lists = devices(c.devices);
     std::vector<ListSeen> seen;
     showDialog(nullptr, c.mode, lists, [&](const Window& w) {
@@ -437,7 +465,7 @@ TEST(CaptureSettingsDialog, ControlsAtTheirDialogUnits) {
   struct Units {
     int x, y, cx, cy;  // cy 0: the closed list's own height
   };
-  const Units want[] = {{85, 11, 250, 0}, {85, 35, 250, 0}, {85, 59, 250, 0},
+  const Units want[] = {{85, 11, 250, 0}, {85, 35, 250, 0},   {85, 59, 250, 0},
                         {85, 83, 250, 0}, {236, 109, 50, 14}, {290, 109, 50, 14}};
   for (std::size_t i = 0; i < rects.size(); ++i) {
     SCOPED_TRACE(ids[i]);
@@ -561,8 +589,9 @@ TEST(CaptureSettingsDialog, CancelEscapeAndTheCloseBoxStoreNothing) {
   forgetSettings();
   remember(SETTING_VIDEO_DEVICE, u"USB Cam");
   std::string before = fileText(settingsFile());
-  for (const auto& [what, end] : endings) {
-    SCOPED_TRACE(what);
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.first);
+    const std::function<void(const Window&)>& end = ending.second;
     int result = showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
       w.choose(CAMERA, 1);
       w.choose(ENCODER, 1);

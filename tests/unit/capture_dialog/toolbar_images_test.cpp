@@ -77,10 +77,10 @@ TEST(ToolbarImages, TheWindowsBitmapHoldsTheSamePictures) {
   std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bmp.size(), 118u);
   ASSERT_EQ(bmp.substr(0, 2), "BM");
-  ASSERT_EQ(le(bmp, 18, 4), 120u);         // width
-  ASSERT_EQ(le(bmp, 22, 4), 24u);          // height, bottom-up
-  ASSERT_EQ(le(bmp, 28, 2), 4u);           // 16 colours
-  ASSERT_EQ(le(bmp, 30, 4), 0u);           // not compressed
+  ASSERT_EQ(le(bmp, 18, 4), 120u);  // width
+  ASSERT_EQ(le(bmp, 22, 4), 24u);   // height, bottom-up
+  ASSERT_EQ(le(bmp, 28, 2), 4u);    // 16 colours
+  ASSERT_EQ(le(bmp, 30, 4), 0u);    // not compressed
   std::size_t palette = 14 + le(bmp, 14, 4), bits = le(bmp, 10, 4);
   ASSERT_GE(bmp.size(), bits + 60 * 24);
 

@@ -2,16 +2,19 @@
 // plugin (set before the backend first starts GStreamer), the devices of
 // a test, a private folder for the files it writes, and a JPEG reader.
 #pragma once
+// jpeglib.h needs FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "platform/capture.h"
 

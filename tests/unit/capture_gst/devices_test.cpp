@@ -13,6 +13,7 @@ using capture_test::useDevices;
 
 std::vector<std::u16string> names(const std::vector<CaptureDevice>& devices) {
   std::vector<std::u16string> out;
+  out.reserve(devices.size());
   for (const CaptureDevice& d : devices) out.push_back(d.name);
   return out;
 }
@@ -23,10 +24,12 @@ TEST(CaptureDevices, ListedInTheProvidersOrderByDisplayName) {
     std::vector<std::u16string> cameras, microphones;
   };
   const Case cases[] = {
-      {"camera: USB Cam\ncamera: USB Cam 2\nmicrophone: Desk Mic", {u"USB Cam", u"USB Cam 2"},
+      {"camera: USB Cam\ncamera: USB Cam 2\nmicrophone: Desk Mic",
+       {u"USB Cam", u"USB Cam 2"},
        {u"Desk Mic"}},
       {"camera: USB Cam 2\nmicrophone: Mic Ä\ncamera: USB Cam\nmicrophone: Desk Mic",
-       {u"USB Cam 2", u"USB Cam"}, {u"Mic \u00c4", u"Desk Mic"}},
+       {u"USB Cam 2", u"USB Cam"},
+       {u"Mic \u00c4", u"Desk Mic"}},
       {"camera: USB Cam", {u"USB Cam"}, {}},
       {"microphone: Desk Mic", {}, {u"Desk Mic"}},
       {"", {}, {}},
@@ -61,8 +64,8 @@ TEST(CaptureDevices, FormatsExpandListsAndRangesInTheCapsOrder) {
   ASSERT_EQ(cameras.size(), 1u);
   std::vector<std::string> got;
   for (const NativeFormat& f : cameras[0].formats) got.push_back(describe(f));
-  std::vector<std::string> want = {
-      "640x480 30/1 YUY2", "640x480 15/2 YUY2", "640x480 30/1 NV12", "640x480 15/2 NV12"};
+  std::vector<std::string> want = {"640x480 30/1 YUY2", "640x480 15/2 YUY2", "640x480 30/1 NV12",
+                                   "640x480 15/2 NV12"};
   // A size range: the usual sizes inside it; a rate range: the usual rates inside it.
   for (const char* size : {"640x480", "640x360", "352x288", "320x240", "160x120"})
     for (const char* rate : {"30/1", "30000/1001", "25/1", "24/1", "15/1", "10/1"})
@@ -90,10 +93,10 @@ TEST(CaptureDevices, PixelFormatsTakeTheTableNames) {
   ASSERT_EQ(cameras.size(), 1u);
   std::vector<std::string> got;
   for (const NativeFormat& f : cameras[0].formats) got.push_back(f.subtype);
-  std::vector<std::string> want = {
-      "RGB32", "RGB32", "ARGB32", "RGB24", "RGB24", "RGB565", "RGB555", "RGB8", "AYUV", "YUY2",
-      "YVYU",  "UYVY",  "NV12",   "YV12",  "I420",  "YVU9",   "P010",   "v210", "<unknown>",
-      "<unknown>", "H264"};
+  std::vector<std::string> want = {"RGB32",     "RGB32",     "ARGB32", "RGB24", "RGB24", "RGB565",
+                                   "RGB555",    "RGB8",      "AYUV",   "YUY2",  "YVYU",  "UYVY",
+                                   "NV12",      "YV12",      "I420",   "YVU9",  "P010",  "v210",
+                                   "<unknown>", "<unknown>", "H264"};
   EXPECT_EQ(got, want);
   // 24-bit rows are padded to a multiple of 4 bytes.
   EXPECT_EQ(cameras[0].formats[3].defaultStride, 1928);

@@ -32,7 +32,7 @@ TEST(CaptureJpeg, RowsFollowTheStrideEitherWay) {
   EXPECT_EQ(down.height, 4u);
   EXPECT_GT(down.at(2, 0)[0], 200);  // red on top
   EXPECT_GT(down.at(2, 3)[2], 200);
-  EXPECT_GT(up.at(2, 0)[2], 200);    // blue on top
+  EXPECT_GT(up.at(2, 0)[2], 200);  // blue on top
   EXPECT_GT(up.at(2, 3)[0], 200);
 }
 

@@ -135,8 +135,9 @@ TEST(CapturePipeline, PhotoRequestWaitsForAPhotoPreviewAndEndsWithIt) {
   EXPECT_TRUE(waitFor([] { return !photoRequested(); }));
   stopPipeline();
   // The end of a photo preview drops a request it did not serve.
-  useDevices("camera: Dead Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1\n"
-             "buffers: 0");
+  useDevices(
+      "camera: Dead Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1\n"
+      "buffers: 0");
   Devices dead;
   ASSERT_TRUE(startPipeline(requestFor(PIPELINE_PHOTO_PREVIEW, dead.cameras.at(0))));
   requestPhoto();
@@ -175,7 +176,7 @@ TEST(CapturePipeline, PreviewKeepsTheLatestFrameAsRgbWords) {
     EXPECT_GT(static_cast<int>((white >> 16) & 0xff), 180);
     EXPECT_GT(static_cast<int>((white >> 8) & 0xff), 180);
     EXPECT_LT(static_cast<int>((blue >> 16) & 0xff), 60);  // red
-    EXPECT_GT(static_cast<int>(blue & 0xff), 150);          // blue
+    EXPECT_GT(static_cast<int>(blue & 0xff), 150);         // blue
   }
   stopPipeline();
   EXPECT_FALSE(latestPreviewFrame());
@@ -192,8 +193,10 @@ std::string run(const std::string& command) {
 }
 
 std::string probe(const std::filesystem::path& file) {
-  return run("ffprobe -v error -show_entries stream=codec_name,profile,level,sample_rate,channels"
-             " -of compact=nokey=0 '" + file.string() + "' 2>&1");
+  return run(
+      "ffprobe -v error -show_entries stream=codec_name,profile,level,sample_rate,channels"
+      " -of compact=nokey=0 '" +
+      file.string() + "' 2>&1");
 }
 
 // The top-level box types of an MP4 file.
@@ -202,7 +205,9 @@ std::vector<std::string> topBoxes(const std::filesystem::path& file) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> out;
   for (size_t at = 0; at + 8 <= bytes.size();) {
-    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    auto b = [&](size_t i) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+    };
     uint32_t size = b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
     out.push_back(bytes.substr(at + 4, 4));
     if (size < 8) break;
@@ -247,7 +252,9 @@ TEST(CapturePipeline, RecordingWritesH264MainAndAacIntoOneCompleteMp4) {
     std::this_thread::sleep_for(1200ms);
     int64_t elapsed = stopPipeline();
     auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - begin).count() * 10;
+                    std::chrono::steady_clock::now() - begin)
+                    .count() *
+                10;
     EXPECT_GT(elapsed, 1000000);  // at least 0.1 s of the 1.2 s
     EXPECT_LE(elapsed, wall);
 
@@ -319,8 +326,9 @@ TEST(CapturePipeline, StopEndsAndJoinsTheControlThreadInEveryState) {
 
 TEST(CapturePipeline, ElapsedTimeEndsWhenTheSourcesEndByThemselves) {
   // 15 frames at 30 per second: the camera ends after half a second.
-  useDevices("camera: Short Cam = video/x-raw,format=I420,width=160,height=120,framerate=30/1\n"
-             "buffers: 15");
+  useDevices(
+      "camera: Short Cam = video/x-raw,format=I420,width=160,height=120,framerate=30/1\n"
+      "buffers: 15");
   Devices devices;
   TempFolder folder;
   PipelineRequest r = requestFor(PIPELINE_RECORDING, devices.cameras.at(0));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "services/device/button_dialog.h"
+#include "services/common/button_dialog.h"
 
 namespace tav {
 namespace {

@@ -26,30 +26,36 @@ TEST(NetworkStatus, ConnectionTypeFromInterfaces) {
       {"no list", std::nullopt, u"'none'"},
       {"empty list", std::vector<NetworkInterfaceInfo>{}, u"'none'"},
       {"wireless listed before ethernet",
-       std::vector<NetworkInterfaceInfo>{{IFTYPE_WIRELESS_LAN, true, true}, {IFTYPE_ETHERNET, true, true}},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_WIRELESS_LAN, true, true},
+                                         {IFTYPE_ETHERNET, true, true}},
        u"'ethernet'"},
       {"software interfaces only",
-       std::vector<NetworkInterfaceInfo>{{IFTYPE_LOOPBACK, false, true}, {TUNNEL, false, true},
-                                         {IFTYPE_ETHERNET, false, true}},
+       std::vector<NetworkInterfaceInfo>{
+           {IFTYPE_LOOPBACK, false, true}, {TUNNEL, false, true}, {IFTYPE_ETHERNET, false, true}},
        u"'none'"},
       {"ethernet unplugged, wireless up",
-       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false}, {IFTYPE_WIRELESS_LAN, true, true}},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false},
+                                         {IFTYPE_WIRELESS_LAN, true, true}},
        u"'wifi'"},
       {"mobile broadband only live one",
-       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false}, {MOBILE_BROADBAND, true, true},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false},
+                                         {MOBILE_BROADBAND, true, true},
                                          {IFTYPE_WIRELESS_LAN, false, true}},
        u"'unknown'"},
       {"other type listed first loses to wireless",
-       std::vector<NetworkInterfaceInfo>{{MOBILE_BROADBAND, true, true}, {IFTYPE_WIRELESS_LAN, true, true}},
+       std::vector<NetworkInterfaceInfo>{{MOBILE_BROADBAND, true, true},
+                                         {IFTYPE_WIRELESS_LAN, true, true}},
        u"'wifi'"},
-      {"everything down", std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false}}, u"'none'"},
+      {"everything down", std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false}},
+       u"'none'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(connectionMessage(connectionType(c.list)), c.message) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(connectionMessage(connectionType(c.list)), c.message) << c.name;
 }
 
 TEST(NetworkStatus, FirstLiveOtherTypeGivesItsType) {
-  std::vector<NetworkInterfaceInfo> list{{TUNNEL, false, true}, {MOBILE_BROADBAND, true, true},
-                                         {TUNNEL, true, true}};
+  std::vector<NetworkInterfaceInfo> list{
+      {TUNNEL, false, true}, {MOBILE_BROADBAND, true, true}, {TUNNEL, true, true}};
   EXPECT_EQ(connectionType(list), MOBILE_BROADBAND);
 }
 
@@ -93,7 +99,8 @@ TEST_F(SysfsNetwork, AnswersOnFixtureTrees) {
   };
   for (const auto& [fixture, message] : cases) {
     use(fixture);
-    EXPECT_EQ(connectionMessage(connectionType(platform::listNetworkInterfaces())), message) << fixture;
+    EXPECT_EQ(connectionMessage(connectionType(platform::listNetworkInterfaces())), message)
+        << fixture;
   }
   use("iio-no-motion");
   EXPECT_FALSE(platform::listNetworkInterfaces());

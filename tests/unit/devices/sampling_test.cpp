@@ -38,12 +38,9 @@ TEST(SamplingChange, NaNAlwaysCounts) {
     bool changed;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0}, false},
-      {{0.5, -0.25, 1}, {0.5, -0.25, 1}, false},
-      {{0, 0, 0}, {0, 0, 0.002}, true},
-      {{1, 0, 0}, {0, 0, 0}, true},
-      {{0, nan, 0}, {0, nan, 0}, true},
-      {{0, 0, 0}, {nan, 0, 0}, true},
+      {{0, 0, 0}, {0, 0, 0}, false},      {{0.5, -0.25, 1}, {0.5, -0.25, 1}, false},
+      {{0, 0, 0}, {0, 0, 0.002}, true},   {{1, 0, 0}, {0, 0, 0}, true},
+      {{0, nan, 0}, {0, nan, 0}, true},   {{0, 0, 0}, {nan, 0, 0}, true},
       {{-0.0, 0, 0}, {0.0, 0, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(tripleChanged(c.prev, c.cur), c.changed);

@@ -15,7 +15,8 @@ class IioSensors : public ::testing::Test {
   void use(const char* fixture) {
     const char* src = std::getenv("TAVRINE_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    setenv("TAVRINE_SYSFS_ROOT", (std::string(src) + "/tests/fixtures/sysfs/" + fixture).c_str(), 1);
+    setenv("TAVRINE_SYSFS_ROOT", (std::string(src) + "/tests/fixtures/sysfs/" + fixture).c_str(),
+           1);
   }
   void TearDown() override { unsetenv("TAVRINE_SYSFS_ROOT"); }
 };
@@ -25,7 +26,6 @@ TEST_F(IioSensors, AccelerationInG) {
   SensorSessionPtr session;
   ASSERT_EQ(openSensorSession(SensorKind::MOTION, session), SensorOpenStatus::OPENED);
   ASSERT_TRUE(session);
-  EXPECT_TRUE(sessionHasSensor(*session));
   SensorValues v{7, 7, 7, 42};
   ASSERT_TRUE(readSensorReport(*session, v));
   EXPECT_NEAR(v.x, 0.5, 1e-9);
@@ -38,7 +38,6 @@ TEST_F(IioSensors, FieldInMilligaussAndHeading) {
   use("iio-steady");
   SensorSessionPtr session;
   ASSERT_EQ(openSensorSession(SensorKind::ORIENTATION, session), SensorOpenStatus::OPENED);
-  EXPECT_TRUE(sessionHasSensor(*session));
   SensorValues v;
   ASSERT_TRUE(readSensorReport(*session, v));
   EXPECT_NEAR(v.x, 210, 1e-9);
@@ -52,7 +51,6 @@ TEST_F(IioSensors, BusWithoutMatchingDevice) {
   for (SensorKind kind : {SensorKind::MOTION, SensorKind::ORIENTATION}) {
     SensorSessionPtr session;
     ASSERT_EQ(openSensorSession(kind, session), SensorOpenStatus::OPENED);
-    EXPECT_FALSE(sessionHasSensor(*session));
     SensorValues v{1, 2, 3, 4};
     EXPECT_FALSE(readSensorReport(*session, v));
     EXPECT_EQ(v.x, 1);

@@ -3,6 +3,12 @@
 // the result checked on real files.
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
+#include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/syscalls.h"
 #include "tests/unit/file/file_session.h"
@@ -12,8 +18,8 @@ namespace {
 
 namespace sys = platform::sys;
 
-const ::testing::Environment* const kServices =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment);
 
 // Which call fails, and how. Counted from the moment a plan is installed.
 struct Plan {
@@ -24,8 +30,9 @@ struct Plan {
   // Writes before the failing one take at most this many bytes, so a
   // failure comes part way through the data.
   std::size_t writePiece = 0;
-  int renameError = 0;  // every rename fails with this (Linux)
-  int shellError = 0;   // every shell file operation answers this (Windows)
+  int renameError = 0;        // every rename fails with this (Linux)
+  bool noHoleSearch = false;  // lseek knows no SEEK_DATA or SEEK_HOLE (Linux)
+  int shellError = 0;         // every shell file operation answers this (Windows)
 };
 
 Plan g_plan;
@@ -93,6 +100,13 @@ int plannedRename(const char* from, const char* to) {
   }
   return ::rename(from, to);
 }
+off_t plannedLseek(int fd, off_t offset, int whence) {
+  if (g_plan.noHoleSearch && (whence == SEEK_DATA || whence == SEEK_HOLE)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::lseek(fd, offset, whence);
+}
 #endif
 
 // Installs a plan for one scope; the system's calls come back however the
@@ -113,6 +127,7 @@ class Faults {
     calls.read = plannedRead;
     calls.write = plannedWrite;
     calls.rename = plannedRename;
+    calls.lseek = plannedLseek;
 #endif
   }
   ~Faults() { sys::calls() = sys::systemCalls(); }
@@ -147,26 +162,51 @@ TEST_F(FileFaults, AWriteThatFailsKeepsWhatWasWrittenAndAnswersAbort) {
     const char* after;  // nullptr: no file
   };
   const Case cases[] = {
-      {"the disk fills after the first piece", nullptr, "hello world", 0,
-       {.failingWrite = 2, .error = kNoSpace, .writePiece = 4}, "error:ABORT_ERR", "hell"},
-      {"the first write fails: the old bytes stay", "0123456789", "abc", 2,
-       {.failingWrite = 1, .error = kIoError}, "error:ABORT_ERR", "0123456789"},
-      {"a failure mid-file over old content", "0123456789", "abcdef", 2,
-       {.failingWrite = 3, .error = kNoSpace, .writePiece = 2}, "error:ABORT_ERR", "01abcd6789"},
-      {"the file cannot be opened: no file is made", nullptr, "x", 0,
-       {.failingOpen = 1, .error = kDenied}, "error:INVALID_MODIFICATION_ERR", nullptr},
+      {"the disk fills after the first piece",
+       nullptr,
+       "hello world",
+       0,
+       {.failingWrite = 2, .error = kNoSpace, .writePiece = 4},
+       "error:ABORT_ERR",
+       "hell"},
+      {"the first write fails: the old bytes stay",
+       "0123456789",
+       "abc",
+       2,
+       {.failingWrite = 1, .error = kIoError},
+       "error:ABORT_ERR",
+       "0123456789"},
+      {"a failure mid-file over old content",
+       "0123456789",
+       "abcdef",
+       2,
+       {.failingWrite = 3, .error = kNoSpace, .writePiece = 2},
+       "error:ABORT_ERR",
+       "01abcd6789"},
+      {"the file cannot be opened: no file is made",
+       nullptr,
+       "x",
+       0,
+       {.failingOpen = 1, .error = kDenied},
+       "error:INVALID_MODIFICATION_ERR",
+       nullptr},
       {"short writes that all succeed", nullptr, "hello", 0, {.writePiece = 2}, "ok:5", "hello"},
 #ifndef _WIN32
-      {"an interrupted write is resumed", nullptr, "hello", 0,
-       {.failingWrite = 2, .error = EINTR, .writePiece = 2}, "ok:5", "hello"},
+      {"an interrupted write is resumed",
+       nullptr,
+       "hello",
+       0,
+       {.failingWrite = 2, .error = EINTR, .writePiece = 2},
+       "ok:5",
+       "hello"},
 #endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(at("f.txt"));
     if (c.before) put("f.txt", c.before);
-    std::string args =
-        "[" + quotedJson(url("f.txt")) + "," + quotedJson(c.data) + "," + std::to_string(c.position) + "]";
+    std::string args = "[" + quotedJson(url("f.txt")) + "," + quotedJson(c.data) + "," +
+                       std::to_string(c.position) + "]";
     std::string answer;
     {
       Faults faults(c.plan);
@@ -188,7 +228,8 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
   put("big.txt", content);
   const std::string textArgs = "[" + quotedJson(url("big.txt")) + ",\"UTF-8\"]";
   const std::string dataArgs = "[" + quotedJson(url("big.txt")) + "]";
-  for (auto [action, args] : {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
+  for (auto [action, args] :
+       {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
     SCOPED_TRACE(platform::utf16ToUtf8(action));
     Faults faults({.failingRead = 2, .error = kReadError});
     EXPECT_EQ(outcome(action, args), "error:ABORT_ERR");
@@ -207,7 +248,8 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
 TEST_F(FileFaults, AFailedShellMoveLeavesTheSource) {
   put("from/a.txt", "alpha");
   fs::create_directories(at("to"));
-  std::string args = "[" + quotedJson(url("from/a.txt")) + "," + quotedJson(url("to")) + ",\"b.txt\"]";
+  std::string args = "[" + quotedJson(url("from/a.txt")) + "," + quotedJson(url("to")) +
+                     ",\"b.txt\"]";
   {
     Faults faults({.shellError = 0x7C});
     EXPECT_EQ(outcome(u"moveTo", args), "error:INVALID_MODIFICATION_ERR");
@@ -229,15 +271,22 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
       {"the rename is refused", true, {.renameError = EACCES}, "error:INVALID_MODIFICATION_ERR"},
       {"a file to another volume", false, {.renameError = EXDEV}, nullptr},
       {"a folder to another volume", true, {.renameError = EXDEV}, nullptr},
-      {"the disk fills during the copy of a file", false,
+      {"the disk fills during the copy of a file",
+       false,
        {.failingWrite = 2, .error = ENOSPC, .writePiece = 2, .renameError = EXDEV},
        "error:INVALID_MODIFICATION_ERR"},
-      {"the disk fills during the copy of a folder", true,
-       {.failingWrite = 2, .error = ENOSPC, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
-      {"a file of the folder cannot be made", true,
-       {.failingOpen = 4, .error = EACCES, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
-      {"a file of the folder cannot be read", true,
-       {.failingRead = 2, .error = EIO, .renameError = EXDEV}, "error:INVALID_MODIFICATION_ERR"},
+      {"the disk fills during the copy of a folder",
+       true,
+       {.failingWrite = 2, .error = ENOSPC, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
+      {"a file of the folder cannot be made",
+       true,
+       {.failingOpen = 4, .error = EACCES, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
+      {"a file of the folder cannot be read",
+       true,
+       {.failingRead = 2, .error = EIO, .renameError = EXDEV},
+       "error:INVALID_MODIFICATION_ERR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,8 +297,8 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
     fs::create_symlink("a.txt", at("from/link"));
     fs::create_directories(at("to"));
     const std::string source = c.folder ? "from" : "from/a.txt";
-    const std::string args =
-        "[" + quotedJson(url(source)) + "," + quotedJson(url("to")) + ",\"moved\"]";
+    const std::string args = "[" + quotedJson(url(source)) + "," + quotedJson(url("to")) +
+                             ",\"moved\"]";
     std::string answer;
     {
       Faults faults(c.plan);
@@ -274,6 +323,55 @@ TEST_F(FileFaults, MovesThatFailOrCrossVolumes) {
     } else {
       EXPECT_EQ(onDisk("to/moved"), "alpha");
     }
+  }
+}
+
+std::uint64_t allocated(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// A move to another volume copies; the copy keeps holes as holes, also
+// where the file system cannot say where they are (the zeros it reads are
+// then left unwritten).
+TEST_F(FileFaults, AMoveToAnotherVolumeKeepsASparseFileSparse) {
+  struct Case {
+    const char* what;
+    std::int64_t size;
+    Plan plan;
+  };
+  const Case cases[] = {
+      {"a terabyte of holes", std::int64_t{1} << 40, {.renameError = EXDEV}},
+      {"no hole search", std::int64_t{64} << 20, {.renameError = EXDEV, .noHoleSearch = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("to"));
+    fs::create_directories(at("to"));
+    put("sparse.bin", "");
+    fs::resize_file(at("sparse.bin"), static_cast<std::uintmax_t>(c.size));
+    {
+      std::fstream f(at("sparse.bin"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(c.size / 2);
+      f << "middle";
+    }
+    const std::string args = "[" + quotedJson(url("sparse.bin")) + "," + quotedJson(url("to")) +
+                             ",\"moved.bin\"]";
+    std::string answer;
+    {
+      Faults faults(c.plan);
+      answer = outcome(u"moveTo", args);
+    }
+    EXPECT_EQ(answer.rfind("ok:{isFile:true", 0), 0u) << answer;
+    EXPECT_FALSE(fs::exists(at("sparse.bin")));
+    EXPECT_EQ(fs::file_size(at("to/moved.bin")), static_cast<std::uintmax_t>(c.size));
+    EXPECT_LT(allocated(at("to/moved.bin")), std::uint64_t{1} << 20);
+    std::ifstream in(at("to/moved.bin"), std::ios::binary);
+    std::string middle(8, '?');
+    in.seekg(c.size / 2 - 1);
+    in.read(middle.data(), 8);
+    EXPECT_EQ(middle, std::string("\0middle\0", 8));
   }
 }
 

@@ -37,8 +37,8 @@ inline void* noWindow() { return nullptr; }
 inline bool notFullScreen() { return false; }
 inline void noEnter(bool) {}
 inline void noLeave() {}
-inline const HostInterface kCollectingHost = {collect, collectNow, noWindow, notFullScreen, noEnter,
-                                              noLeave};
+inline const HostInterface kCollectingHost = {collect,       collectNow, noWindow,
+                                              notFullScreen, noEnter,    noLeave};
 
 // Registered once per test program: the services start in a temporary
 // home and close at the end.
@@ -79,7 +79,8 @@ class FileSession : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(file::persistentRoot().empty()) << "the File service has no persistent root";
     folder_ = fs::path(file::persistentRoot()) /
-              ("unit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("unit-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     std::lock_guard<std::mutex> hold(g_lock);

@@ -13,8 +13,8 @@ TEST(AppIdentity, ValidIdentifiers) {
     EXPECT_TRUE(isValidAppId(id)) << id;
   std::string longest(64, 'a');
   EXPECT_TRUE(isValidAppId(longest));
-  for (const char* id : {"", "a", "Tavrine", "demo app", "-demo", "demo-", ".demo", "demo/app",
-                         "..", "caf\xc3\xa9"})
+  for (const char* id :
+       {"", "a", "Tavrine", "demo app", "-demo", "demo-", ".demo", "demo/app", "..", "caf\xc3\xa9"})
     EXPECT_FALSE(isValidAppId(id)) << id;
   EXPECT_FALSE(isValidAppId(longest + "a"));
 }

@@ -15,10 +15,12 @@ TEST(Utf, KnownTexts) {
     std::u16string utf16;
   } cases[] = {
       {"", u""},
-      {"plain ascii text that is longer than sixteen bytes", u"plain ascii text that is longer than sixteen bytes"},
+      {"plain ascii text that is longer than sixteen bytes",
+       u"plain ascii text that is longer than sixteen bytes"},
       {"caf\xc3\xa9", u"caf\u00e9"},
       {"\xe6\x97\xa5\xe6\x9c\xac", u"\u65e5\u672c"},
-      {"\xf0\x9f\x98\x80 after a pair, then more ascii", u"\U0001F600 after a pair, then more ascii"},
+      {"\xf0\x9f\x98\x80 after a pair, then more ascii",
+       u"\U0001F600 after a pair, then more ascii"},
       {std::string("nul\0inside", 10), std::u16string(u"nul\0inside", 10)},
   };
   for (auto& c : cases) {
@@ -33,9 +35,11 @@ TEST(Utf, InvalidInputBecomesReplacement) {
     std::string utf8;
     std::u16string want;
   } cases[] = {
-      {"a\xff" "b", u"a\ufffdb"},
-      {"\xc0\xaf", u"\ufffd\ufffd"},          // overlong
-      {"\xe6\x97", u"\ufffd\ufffd"},          // cut short
+      {"a\xff"
+       "b",
+       u"a\ufffdb"},
+      {"\xc0\xaf", u"\ufffd\ufffd"},                      // overlong
+      {"\xe6\x97", u"\ufffd\ufffd"},                      // cut short
       {"\xf5\x80\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // beyond U+10FFFF
   };
   for (auto& c : cases) {
@@ -48,15 +52,17 @@ TEST(Utf, InvalidInputBecomesReplacement) {
 TEST(Utf, RandomTextsRoundTripThroughEveryPath) {
   // Mix ASCII runs (the vector paths) with units of every width,
   // including lone surrogates, which travel as three-byte sequences.
-  const char16_t units[] = {u'a', u'Z', u' ', 0x7f, 0x80, 0x7ff, 0x800, 0xe9, 0x65e5, 0xffff,
-                            0xd83d, 0xde00, 0xdbff, 0xdfff};
+  const char16_t units[] = {u'a', u'Z',   u' ',   0x7f,   0x80,   0x7ff,  0x800,
+                            0xe9, 0x65e5, 0xffff, 0xd83d, 0xde00, 0xdbff, 0xdfff};
   std::mt19937 rng(5);
   for (int round = 0; round < 2000; ++round) {
     std::u16string text;
     std::size_t n = rng() % 70;
     for (std::size_t i = 0; i < n; ++i) {
-      if (rng() % 3) text += u"ascii run "[rng() % 10];
-      else text += units[rng() % (sizeof units / sizeof units[0])];
+      if (rng() % 3)
+        text += u"ascii run "[rng() % 10];
+      else
+        text += units[rng() % (sizeof units / sizeof units[0])];
     }
     ASSERT_EQ(utf8ToUtf16(utf16ToUtf8(text)), text);
   }
@@ -70,7 +76,7 @@ std::u16string referenceDecode(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra = c >= 0xF0 && c <= 0xF4   ? 3
+    std::size_t extra = c >= 0xF0 && c <= 0xF4  ? 3
                         : c >= 0xE0 && c < 0xF0 ? 2
                         : c >= 0xC0 && c < 0xE0 ? 1
                                                 : 0;
@@ -108,12 +114,35 @@ TEST(Utf, ArbitraryBytesDecodeAndQuoteLikeTheReference) {
   // characters a script literal escapes, well-formed sequences of each
   // width (U+2028/9 among them), and broken, overlong, out-of-range and
   // cut-short ones.
-  const std::string pieces[] = {
-      "plain ascii run ", "a", "\n", "\r", "'", "\"", "\\", std::string(1, '\0'), "\x1f", "\x7f",
-      "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80", "\xe2\x80\xa8", "\xe2\x80\xa9",
-      "\xed\xa0\x80", "\xef\xbf\xbf", "\x80", "\xbf", "\xc0\xaf", "\xc1\xbf", "\xe0\x80\x80",
-      "\xf0\x80\x80\x80", "\xf4\x90\x80\x80", "\xf5\x80", "\xff", "\xc3", "\xe6\x97",
-      "\xf0\x9f\x98"};
+  const std::string pieces[] = {"plain ascii run ",
+                                "a",
+                                "\n",
+                                "\r",
+                                "'",
+                                "\"",
+                                "\\",
+                                std::string(1, '\0'),
+                                "\x1f",
+                                "\x7f",
+                                "\xc3\xa9",
+                                "\xe6\x97\xa5",
+                                "\xf0\x9f\x98\x80",
+                                "\xe2\x80\xa8",
+                                "\xe2\x80\xa9",
+                                "\xed\xa0\x80",
+                                "\xef\xbf\xbf",
+                                "\x80",
+                                "\xbf",
+                                "\xc0\xaf",
+                                "\xc1\xbf",
+                                "\xe0\x80\x80",
+                                "\xf0\x80\x80\x80",
+                                "\xf4\x90\x80\x80",
+                                "\xf5\x80",
+                                "\xff",
+                                "\xc3",
+                                "\xe6\x97",
+                                "\xf0\x9f\x98"};
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;

@@ -1,6 +1,6 @@
-#include "shell/common/command_line.h"
-
 #include <gtest/gtest.h>
+
+#include "shell/common/command_line.h"
 
 namespace tav::shell {
 namespace {

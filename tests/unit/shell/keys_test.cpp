@@ -24,11 +24,26 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
   };
   const Case cases[] = {
       {"other key", Key::Other, true, false, {KEY_DOWN}, FullScreenAction::None, true},
-      {"C", Key::C, true, false, {KEY_DOWN, PASTE_EVENT, PASTE_DOCUMENT, PASTE_WINDOW},
-       FullScreenAction::None, true},
-      {"Backspace, enabled", Key::Backspace, true, false, {KEY_DOWN, BACK_BUTTON},
-       FullScreenAction::None, true},
-      {"Backspace, disabled", Key::Backspace, false, false, {KEY_DOWN}, FullScreenAction::None,
+      {"C",
+       Key::C,
+       true,
+       false,
+       {KEY_DOWN, PASTE_EVENT, PASTE_DOCUMENT, PASTE_WINDOW},
+       FullScreenAction::None,
+       true},
+      {"Backspace, enabled",
+       Key::Backspace,
+       true,
+       false,
+       {KEY_DOWN, BACK_BUTTON},
+       FullScreenAction::None,
+       true},
+      {"Backspace, disabled",
+       Key::Backspace,
+       false,
+       false,
+       {KEY_DOWN},
+       FullScreenAction::None,
        true},
       {"Escape, normal", Key::Escape, true, false, {KEY_DOWN}, FullScreenAction::None, true},
       {"Escape, full screen", Key::Escape, true, true, {KEY_DOWN}, FullScreenAction::Leave, true},
@@ -52,7 +67,7 @@ TEST(KeyDeduplicator, SecondArrivalOfAStampIsIgnoredOnce) {
   EXPECT_TRUE(firstArrival(d, shifted));  // same time, other modifiers
   EXPECT_FALSE(firstArrival(d, a));       // back from the page
   EXPECT_FALSE(firstArrival(d, b));
-  EXPECT_TRUE(firstArrival(d, a));        // forgotten after its return
+  EXPECT_TRUE(firstArrival(d, a));  // forgotten after its return
 }
 
 TEST(KeyDeduplicator, KeysThePageConsumedAgeOut) {
@@ -67,8 +82,8 @@ TEST(KeyDeduplicator, KeysThePageConsumedAgeOut) {
 TEST(StatementBatch, EachStatementIsolatedInOrder) {
   std::vector<std::u16string> s = {u"a();", u"b() // trailing comment", u"c();"};
   EXPECT_EQ(buildStatementBatch(s, false),
-            u"try{a();\n}catch(e){}\ntry{b() // trailing comment\n}catch(e){}\n"
-            u"try{c();\n}catch(e){}\nvoid 0;");
+            u"try{a();\n}catch{}\ntry{b() // trailing comment\n}catch{}\n"
+            u"try{c();\n}catch{}\nvoid 0;");
   EXPECT_EQ(buildStatementBatch(std::vector<std::u16string>{u"x();"}, true),
             u"try{x();\n}catch(e){console.error(e);}\nvoid 0;");
   EXPECT_EQ(buildStatementBatch({}, false), u"void 0;");

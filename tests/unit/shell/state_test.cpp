@@ -36,7 +36,7 @@ TEST(Lifecycle, Transitions) {
   for (const Step& s : steps) {
     SCOPED_TRACE(i++);
     std::string e = s.event;
-    std::u16string_view got = e == "load"   ? documentCompleted(life)
+    std::u16string_view got = e == "load"    ? documentCompleted(life)
                               : e == "close" ? windowClosing(life)
                                              : windowActivated(life, e == "on");
     EXPECT_EQ(got, s.statement);
@@ -62,8 +62,7 @@ struct RecordingWindow {
   std::vector<std::string> calls;
   Placement lastRestore;
   FullScreenWindow ops() {
-    return {this,
-            [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("cover"); },
+    return {this, [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("cover"); },
             [](void* c) { static_cast<RecordingWindow*>(c)->calls.push_back("full"); },
             [](void* c, const Placement& p) {
               auto* w = static_cast<RecordingWindow*>(c);
@@ -79,17 +78,17 @@ const Placement kScreen{0, 0, 1280, 1024};
 TEST(FullScreen, ToggleCoversAndRestoresTheLastNormalPlacement) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  fs.restore = kStart;
-  windowSized(fs, ops, SizeKind::Normal, {50, 40, 800, 600});  // the user moved it
-  toggleFullScreen(fs, ops);
-  EXPECT_TRUE(fs.fullScreen);
+  FullScreen screen;
+  screen.restore = kStart;
+  windowSized(screen, ops, SizeKind::Normal, {50, 40, 800, 600});  // the user moved it
+  toggleFullScreen(screen, ops);
+  EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"cover", "full"}));
   // Sizes seen while in full screen are not recorded.
-  windowSized(fs, ops, SizeKind::Normal, kScreen);
-  windowSized(fs, ops, SizeKind::FullScreen, kScreen);
-  toggleFullScreen(fs, ops);
-  EXPECT_FALSE(fs.fullScreen);
+  windowSized(screen, ops, SizeKind::Normal, kScreen);
+  windowSized(screen, ops, SizeKind::FullScreen, kScreen);
+  toggleFullScreen(screen, ops);
+  EXPECT_FALSE(screen.on);
   EXPECT_EQ(w.lastRestore, (Placement{50, 40, 800, 600}));
   EXPECT_EQ(w.calls.back(), "restore");
 }
@@ -97,65 +96,82 @@ TEST(FullScreen, ToggleCoversAndRestoresTheLastNormalPlacement) {
 TEST(FullScreen, EnterAndLeaveAreIdempotent) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  leaveFullScreen(fs, ops);
+  FullScreen screen;
+  leaveFullScreen(screen, ops);
   EXPECT_TRUE(w.calls.empty());
-  enterFullScreen(fs, ops, false);
-  enterFullScreen(fs, ops, true);
+  enterFullScreen(screen, ops, false);
+  enterFullScreen(screen, ops, true);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"cover", "full"}));
 }
 
 TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  fs.restore = kStart;
-  windowSized(fs, ops, SizeKind::Normal, {100, 60, 700, 500});
-  windowSized(fs, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
-  EXPECT_TRUE(fs.fullScreen);
+  FullScreen screen;
+  screen.restore = kStart;
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"full"}));  // no cover: placement kept
-  toggleFullScreen(fs, ops);
+  toggleFullScreen(screen, ops);
   EXPECT_EQ(w.lastRestore, (Placement{100, 60, 700, 500}));
+}
+
+TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
+  RecordingWindow w;
+  FullScreenWindow ops = w.ops();
+  FullScreen screen;
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
+  toggleFullScreen(screen, ops);                                      // F11: back
+  // The window manager drops full screen first and the maximize after.
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_FALSE(screen.on);
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  EXPECT_FALSE(screen.settling);
+  // Once back, the maximize button works again.
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  EXPECT_TRUE(screen.on);
 }
 
 TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  fs.restore = kStart;
-  enterFullScreen(fs, ops, false);
-  leaveFullScreen(fs, ops);
+  FullScreen screen;
+  screen.restore = kStart;
+  enterFullScreen(screen, ops, false);
+  leaveFullScreen(screen, ops);
   // The window system still reports the full-screen size once or twice
   // after the state has changed back.
-  windowSized(fs, ops, SizeKind::Normal, kScreen);
-  EXPECT_EQ(fs.restore, kStart);
-  windowSized(fs, ops, SizeKind::Normal, kStart);
-  EXPECT_FALSE(fs.settling);
-  windowSized(fs, ops, SizeKind::Normal, {10, 10, 600, 400});
-  EXPECT_EQ(fs.restore, (Placement{10, 10, 600, 400}));
+  windowSized(screen, ops, SizeKind::Normal, kScreen);
+  EXPECT_EQ(screen.restore, kStart);
+  windowSized(screen, ops, SizeKind::Normal, kStart);
+  EXPECT_FALSE(screen.settling);
+  windowSized(screen, ops, SizeKind::Normal, {10, 10, 600, 400});
+  EXPECT_EQ(screen.restore, (Placement{10, 10, 600, 400}));
 }
 
 TEST(FullScreen, SettlesEvenWhenTheRestoreSizeIsNeverReported) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  fs.restore = kStart;
-  enterFullScreen(fs, ops, false);
-  leaveFullScreen(fs, ops);
+  FullScreen screen;
+  screen.restore = kStart;
+  enterFullScreen(screen, ops, false);
+  leaveFullScreen(screen, ops);
   const Placement adjusted{128, 128, 1020, 760};  // a window manager's own idea
-  for (int i = 0; i < 8; ++i) windowSized(fs, ops, SizeKind::Normal, adjusted);
-  EXPECT_FALSE(fs.settling);
-  EXPECT_EQ(fs.restore, adjusted);
+  for (int i = 0; i < 8; ++i) windowSized(screen, ops, SizeKind::Normal, adjusted);
+  EXPECT_FALSE(screen.settling);
+  EXPECT_EQ(screen.restore, adjusted);
 }
 
 TEST(FullScreen, MinimizedRectangleIsNeverRecorded) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
-  FullScreen fs;
-  fs.restore = kStart;
-  windowSized(fs, ops, SizeKind::Minimized, {-32000, -32000, 160, 28});
-  EXPECT_EQ(fs.restore, kStart);
-  EXPECT_FALSE(fs.fullScreen);
+  FullScreen screen;
+  screen.restore = kStart;
+  windowSized(screen, ops, SizeKind::Minimized, {-32000, -32000, 160, 28});
+  EXPECT_EQ(screen.restore, kStart);
+  EXPECT_FALSE(screen.on);
 }
 
 }  // namespace

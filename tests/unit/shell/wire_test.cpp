@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,8 +21,8 @@ struct SocketPair {
 };
 
 TEST(Wire, CallRoundTripKeepsNulsAndTypes) {
-  std::vector<CallArg> args = {{true, "cb1"}, {true, std::string("a\0b", 3)}, {false, ""},
-                               {true, "\xc3\xa9\xe2\x82\xac"}};
+  std::vector<CallArg> args = {
+      {true, "cb1"}, {true, std::string("a\0b", 3)}, {false, ""}, {true, "\xc3\xa9\xe2\x82\xac"}};
   std::vector<CallArg> back;
   ASSERT_TRUE(decodeCall(encodeCall(args), back));
   ASSERT_EQ(back.size(), args.size());
@@ -50,13 +49,46 @@ TEST(Wire, MalformedPayloadsAreRefused) {
   std::vector<CallArg> args;
   CallResult result;
   const std::string bad[] = {
-      call.substr(0, call.size() - 1),                   // cut short
-      call + "x",                                        // trailing bytes
-      std::string("\xff\xff\xff\x7f", 4),                // absurd count
+      call.substr(0, call.size() - 1),                                      // cut short
+      call + "x",                                                           // trailing bytes
+      std::string("\xff\xff\xff\x7f", 4),                                   // absurd count
       std::string("\x01\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x00", 12),  // long text
   };
   for (const std::string& b : bad) EXPECT_FALSE(decodeCall(b, args));
   EXPECT_FALSE(decodeResult("short", result));
+}
+
+TEST(Wire, PageNoticeRoundTrip) {
+  PageNotice back;
+  ASSERT_TRUE(decodePage(encodePage({0x123456789abcull, true}), back));
+  EXPECT_EQ(back.pageId, 0x123456789abcull);
+  EXPECT_TRUE(back.admitted);
+  ASSERT_TRUE(decodePage(encodePage({7, false}), back));
+  EXPECT_FALSE(back.admitted);
+  EXPECT_FALSE(decodePage(encodePage({7, false}) + "x", back));
+}
+
+std::string post(std::uint32_t flags, std::string_view script, std::vector<std::uint32_t> places) {
+  std::string payload(POST_HEADER_SIZE, '\0');
+  payload.append(script);
+  finishPost(payload, flags, places);
+  return payload;
+}
+
+TEST(Wire, PostCarriesTheScriptAndEachStatementsPlace) {
+  std::string payload = post(POST_ANSWER, "try{a()\n}catch{}\ntry{b\n}catch{}\n", {4, 3, 21, 1});
+  PostView view;
+  ASSERT_TRUE(decodePost(payload, view));
+  EXPECT_EQ(view.flags, POST_ANSWER);
+  EXPECT_EQ(view.script, "try{a()\n}catch{}\ntry{b\n}catch{}\n");
+  ASSERT_EQ(view.count(), 2u);
+  EXPECT_EQ(view.statement(0), "a()");
+  EXPECT_EQ(view.statement(1), "b");
+  // Places outside the script, a cut table, a short header.
+  EXPECT_FALSE(decodePost(post(0, "abc", {2, 2}), view));
+  EXPECT_FALSE(decodePost(post(0, "abc", {4, 0}), view));
+  EXPECT_FALSE(decodePost(payload.substr(0, payload.size() - 1), view));
+  EXPECT_FALSE(decodePost("\x01\x00\x00", view));
 }
 
 TEST(Wire, FramesCrossASocketWhole) {

@@ -31,8 +31,8 @@ ULONG countOf(IUnknown* object) {
 // The counts of the six objects that keep one (the frame keeps none).
 std::array<ULONG, 6> counts() {
   auto h = hostObjects();
-  return {countOf(h.clientSite), countOf(h.inPlaceSite), countOf(h.uiHandler),
-          countOf(h.commandTarget), countOf(h.external), countOf(h.eventSink)};
+  return {countOf(h.clientSite),    countOf(h.inPlaceSite), countOf(h.uiHandler),
+          countOf(h.commandTarget), countOf(h.external),    countOf(h.eventSink)};
 }
 
 class HostObjects : public WinHost {};
@@ -46,29 +46,51 @@ TEST_F(HostObjects, QueryInterfaceGivesTheTablesObjectsAndNothingElse) {
     std::vector<std::pair<IID, void*>> answers;
   };
   const std::vector<Object> objects = {
-      {"client site", h.clientSite,
-       {{IID_IUnknown, h.clientSite}, {IID_IOleClientSite, h.clientSite},
-        {IID_IOleInPlaceSite, h.inPlaceSite}, {IID_IDocHostUIHandler, h.uiHandler},
-        {IID_IServiceProvider, nullptr}, {IID_IDispatch, nullptr},
-        {IID_IOleCommandTarget, nullptr}, {IID_IOleWindow, nullptr}}},
-      {"in-place site", h.inPlaceSite,
-       {{IID_IUnknown, h.inPlaceSite}, {IID_IOleInPlaceSite, h.inPlaceSite},
-        {IID_IOleClientSite, nullptr}, {IID_IDocHostUIHandler, nullptr}}},
-      {"frame", h.frame,
-       {{IID_IUnknown, h.frame}, {IID_IOleWindow, h.frame}, {IID_IOleInPlaceUIWindow, h.frame},
-        {IID_IOleInPlaceFrame, h.frame}, {IID_IOleInPlaceSite, nullptr}}},
-      {"UI handler", h.uiHandler,
-       {{IID_IUnknown, h.uiHandler}, {IID_IDocHostUIHandler, h.uiHandler},
-        {IID_IOleCommandTarget, h.commandTarget}, {IID_IOleClientSite, nullptr},
-        {IID_IDispatch, nullptr}}},
-      {"command target", h.commandTarget,
-       {{IID_IUnknown, h.commandTarget}, {IID_IOleCommandTarget, h.commandTarget},
+      {"client site",
+       h.clientSite,
+       {{IID_IUnknown, h.clientSite},
+        {IID_IOleClientSite, h.clientSite},
+        {IID_IOleInPlaceSite, h.inPlaceSite},
+        {IID_IDocHostUIHandler, h.uiHandler},
+        {IID_IServiceProvider, nullptr},
+        {IID_IDispatch, nullptr},
+        {IID_IOleCommandTarget, nullptr},
+        {IID_IOleWindow, nullptr}}},
+      {"in-place site",
+       h.inPlaceSite,
+       {{IID_IUnknown, h.inPlaceSite},
+        {IID_IOleInPlaceSite, h.inPlaceSite},
+        {IID_IOleClientSite, nullptr},
         {IID_IDocHostUIHandler, nullptr}}},
-      {"external object", h.external,
-       {{IID_IUnknown, h.external}, {IID_IDispatch, h.external}, {IID_IOleObject, nullptr},
+      {"frame",
+       h.frame,
+       {{IID_IUnknown, h.frame},
+        {IID_IOleWindow, h.frame},
+        {IID_IOleInPlaceUIWindow, h.frame},
+        {IID_IOleInPlaceFrame, h.frame},
+        {IID_IOleInPlaceSite, nullptr}}},
+      {"UI handler",
+       h.uiHandler,
+       {{IID_IUnknown, h.uiHandler},
+        {IID_IDocHostUIHandler, h.uiHandler},
+        {IID_IOleCommandTarget, h.commandTarget},
+        {IID_IOleClientSite, nullptr},
+        {IID_IDispatch, nullptr}}},
+      {"command target",
+       h.commandTarget,
+       {{IID_IUnknown, h.commandTarget},
+        {IID_IOleCommandTarget, h.commandTarget},
+        {IID_IDocHostUIHandler, nullptr}}},
+      {"external object",
+       h.external,
+       {{IID_IUnknown, h.external},
+        {IID_IDispatch, h.external},
+        {IID_IOleObject, nullptr},
         {IID_IOleCommandTarget, nullptr}}},
-      {"event sink", h.eventSink,
-       {{IID_IUnknown, h.eventSink}, {IID_IDispatch, h.eventSink},
+      {"event sink",
+       h.eventSink,
+       {{IID_IUnknown, h.eventSink},
+        {IID_IDispatch, h.eventSink},
         {DIID_DWebBrowserEvents2, nullptr}}},
   };
   for (const Object& o : objects) {
@@ -125,8 +147,8 @@ TEST_F(HostObjects, SitesUiHandlerAndCommandTargetAnswerAsTheBrowserNeeds) {
   // Only selected text has a context menu: the browser's own.
   EXPECT_EQ(h.uiHandler->ShowContextMenu(CONTEXT_MENU_TEXTSELECT, nullptr, nullptr, nullptr),
             S_FALSE);
-  for (DWORD kind : {CONTEXT_MENU_DEFAULT, CONTEXT_MENU_IMAGE, CONTEXT_MENU_CONTROL,
-                     CONTEXT_MENU_ANCHOR})
+  for (DWORD kind :
+       {CONTEXT_MENU_DEFAULT, CONTEXT_MENU_IMAGE, CONTEXT_MENU_CONTROL, CONTEXT_MENU_ANCHOR})
     EXPECT_EQ(h.uiHandler->ShowContextMenu(kind, nullptr, nullptr, nullptr), S_OK);
   DOCHOSTUIINFO host{};
   host.dwDoubleClick = 7;
@@ -149,9 +171,9 @@ TEST_F(HostObjects, SitesUiHandlerAndCommandTargetAnswerAsTheBrowserNeeds) {
   // No script error dialog; every other command and group refused.
   VARIANT out;
   VariantInit(&out);
-  EXPECT_EQ(h.commandTarget->Exec(&kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr,
-                                  &out),
-            S_OK);
+  EXPECT_EQ(
+      h.commandTarget->Exec(&kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
+      S_OK);
   EXPECT_EQ(out.vt, VT_BOOL);
   EXPECT_EQ(out.boolVal, VARIANT_FALSE);
   EXPECT_EQ(h.commandTarget->Exec(&kDocHostCommandHandler, OLECMDID_PRINT, 0, nullptr, &out),
@@ -208,8 +230,8 @@ struct ScriptCall {
   HRESULT invoke(VARIANT* result, DISPID id = 8086, WORD flags = DISPATCH_METHOD) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    return hostObjects().external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                          result, nullptr, nullptr);
+    return hostObjects().external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
+                                          nullptr, nullptr);
   }
 };
 
@@ -218,7 +240,11 @@ TEST_F(HostObjects, InvokeChecksTheCallThenHandsItToTheService) {
   VariantInit(&result);
   // The statement comes later, through the main window, and without a
   // page it is dropped.
-  EXPECT_EQ(ScriptCall().text(L"Device7").text(L"Device").text(L"getDeviceInfo").text(L"[]")
+  EXPECT_EQ(ScriptCall()
+                .text(L"Device7")
+                .text(L"Device")
+                .text(L"getDeviceInfo")
+                .text(L"[]")
                 .invoke(&result),
             S_OK);
   EXPECT_EQ(result.vt, VT_EMPTY);
@@ -230,8 +256,12 @@ TEST_F(HostObjects, InvokeChecksTheCallThenHandsItToTheService) {
   EXPECT_EQ(records[0].second.rfind(u"window.tavrine.callbackSuccess('Device7',{status:", 0), 0u);
 
   // Storage gives the call a value: the database handle.
-  EXPECT_EQ(ScriptCall().text(L"Storage1").text(L"Storage").text(L"openDatabase")
-                .text(L"[\"winhost\",\"1.0\",\"winhost\",65536]").invoke(&result),
+  EXPECT_EQ(ScriptCall()
+                .text(L"Storage1")
+                .text(L"Storage")
+                .text(L"openDatabase")
+                .text(L"[\"winhost\",\"1.0\",\"winhost\",65536]")
+                .invoke(&result),
             S_OK);
   EXPECT_EQ(result.vt, VT_INT);
   EXPECT_GT(result.intVal, 0);
@@ -259,7 +289,8 @@ TEST_F(HostObjects, InvokeChecksTheCallThenHandsItToTheService) {
   failures[3].call.text(L"D1").text(L"Device").text(L"getDeviceInfo").number(0);
   failures[4].call.text(L"D1").text(L"device").text(L"getDeviceInfo").text(L"[]");
   failures[5].call.text(L"D1").text(L"Device").text(L"getdeviceinfo").text(L"[]");
-  for (int i : {6, 7}) failures[i].call.text(L"D1").text(L"Device").text(L"getDeviceInfo").text(L"[]");
+  for (int i : {6, 7})
+    failures[i].call.text(L"D1").text(L"Device").text(L"getDeviceInfo").text(L"[]");
   for (Failure& f : failures) {
     SCOPED_TRACE(f.what);
     VARIANT r;
@@ -314,9 +345,10 @@ TEST_F(HostObjects, WineControlIsHostedNavigatesCancelsItsErrorAndLetsEveryObjec
   EXPECT_GT(held[0], 0u);  // client site
   EXPECT_GT(held[5], 0u);  // event sink
   auto records = takeRecords();
-  EXPECT_NE(std::find(records.begin(), records.end(),
-                      Record{u"navigate", std::u16string(www.begin(), www.end()) + u"\\index.html"}),
-            records.end());
+  EXPECT_NE(
+      std::find(records.begin(), records.end(),
+                Record{u"navigate", std::u16string(www.begin(), www.end()) + u"\\index.html"}),
+      records.end());
   // Wine has no HTML engine: the navigation fails inside Navigate and the
   // host cancels the error page.
   EXPECT_NE(std::find(records.begin(), records.end(), Record{u"event", u"NavigateError cancelled"}),

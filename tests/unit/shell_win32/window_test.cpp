@@ -34,8 +34,8 @@ void completeDocument() {
   VariantInit(&args[0]);
   VariantInit(&args[1]);
   DISPPARAMS params{args, nullptr, 2, 0};
-  win32shell::hostObjects().eventSink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0,
-                                              DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+  win32shell::hostObjects().eventSink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD,
+                                              &params, nullptr, nullptr, nullptr);
 }
 
 void sendKey(WORD key, bool up) {
@@ -211,15 +211,15 @@ TEST_F(MainWindow, DocumentWindowKeysRunTheirStatementsAndReachThePageExceptF11)
   sendKey(VK_CONTROL, false);
   SendMessageW(document.window, WM_KEYDOWN, 'C', 0);
   sendKey(VK_CONTROL, true);
-  EXPECT_EQ(takeRecords(), (std::vector<Record>{dropped(shell::KEY_DOWN),
-                                                dropped(shell::PASTE_EVENT),
-                                                dropped(shell::PASTE_DOCUMENT),
-                                                dropped(shell::PASTE_WINDOW)}));
+  EXPECT_EQ(takeRecords(),
+            (std::vector<Record>{dropped(shell::KEY_DOWN), dropped(shell::PASTE_EVENT),
+                                 dropped(shell::PASTE_DOCUMENT), dropped(shell::PASTE_WINDOW)}));
 
   // The clipboard characters become the browser's commands and still
   // reach the page.
   DocumentWindow::received().clear();
-  for (WPARAM ch : {WPARAM(1), WPARAM(3), WPARAM(22), WPARAM(24), WPARAM('a')}) SendMessageW(document.window, WM_CHAR, ch, 0);
+  for (WPARAM ch : {WPARAM(1), WPARAM(3), WPARAM(22), WPARAM(24), WPARAM('a')})
+    SendMessageW(document.window, WM_CHAR, ch, 0);
   EXPECT_EQ(takeRecords(), (std::vector<Record>{{u"clipboard", u"17"},
                                                 {u"clipboard", u"12"},
                                                 {u"clipboard", u"13"},

@@ -3,7 +3,6 @@
 // the host's records (statements run or dropped, events) collected.
 #pragma once
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

@@ -38,8 +38,9 @@ class RowLiteral : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
-              ("tavrine-row-literal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("tavrine-row-literal-" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     std::u16string path = ascii((folder_ / "rows.db").string());
     sqlite3* raw = nullptr;
@@ -70,19 +71,21 @@ class RowLiteral : public ::testing::Test {
     exec(create);
     exec(u"BEGIN");
     sqlite3_stmt* raw = nullptr;
-    ASSERT_EQ(sqlite3_prepare16_v2(db_.get(), insert.data(), static_cast<int>(insert.size() * 2), &raw,
-                                   nullptr),
+    ASSERT_EQ(sqlite3_prepare16_v2(db_.get(), insert.data(), static_cast<int>(insert.size() * 2),
+                                   &raw, nullptr),
               SQLITE_OK);
     Statement stmt(raw);
     for (const std::vector<Cell>& row : rows) {
       for (std::size_t i = 0; i < row.size(); ++i) {
         int pos = static_cast<int>(i + 1);
         const Cell& c = row[i];
-        if (c.kind == Cell::INTEGER) sqlite3_bind_int64(stmt.get(), pos, c.integer);
+        if (c.kind == Cell::INTEGER)
+          sqlite3_bind_int64(stmt.get(), pos, c.integer);
         else if (c.kind == Cell::TEXT)
           sqlite3_bind_text16(stmt.get(), pos, c.text.data(), static_cast<int>(c.text.size() * 2),
                               SQLITE_TRANSIENT);
-        else sqlite3_bind_null(stmt.get(), pos);
+        else
+          sqlite3_bind_null(stmt.get(), pos);
       }
       ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_DONE);
       sqlite3_reset(stmt.get());
@@ -93,7 +96,8 @@ class RowLiteral : public ::testing::Test {
 
   void exec(const std::u16string& sql) {
     sqlite3_stmt* raw = nullptr;
-    ASSERT_EQ(sqlite3_prepare16_v2(db_.get(), sql.data(), static_cast<int>(sql.size() * 2), &raw, nullptr),
+    ASSERT_EQ(sqlite3_prepare16_v2(db_.get(), sql.data(), static_cast<int>(sql.size() * 2), &raw,
+                                   nullptr),
               SQLITE_OK);
     Statement stmt(raw);
     ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_DONE);
@@ -109,9 +113,12 @@ class RowLiteral : public ::testing::Test {
         out += u"\"" + quoteScriptText(names[i], u'"') + u"\":";
         const Cell& c = rows[r][i];
         if (c.kind == Cell::INTEGER)
-          out += ascii(std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(c.integer))));
-        else if (c.kind == Cell::TEXT) out += u"\"" + quoteScriptText(c.text, u'"') + u"\"";
-        else out += u"null";
+          out += ascii(
+              std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(c.integer))));
+        else if (c.kind == Cell::TEXT)
+          out += u"\"" + quoteScriptText(c.text, u'"') + u"\"";
+        else
+          out += u"null";
       }
       out += u'}';
     }
@@ -120,7 +127,8 @@ class RowLiteral : public ::testing::Test {
 
   // Runs SELECT * through the runner, twice on one buffer: the second
   // answer must not keep anything of the first.
-  void checkRows(const std::vector<std::u16string>& names, const std::vector<std::vector<Cell>>& rows) {
+  void checkRows(const std::vector<std::u16string>& names,
+                 const std::vector<std::vector<Cell>>& rows) {
     store(names, rows);
     const std::u16string id = u"it's \"q\"";
     AnswerText answer;
@@ -177,9 +185,10 @@ TEST_F(RowLiteral, IntegersAtEveryDigitCountAndTheirLow32Bits) {
     }
     power *= 10;
   }
-  for (std::int64_t v : {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{-2147483648},
-                         std::int64_t{-2147483649}, std::int64_t{4294967295}, std::int64_t{4294967297},
-                         std::int64_t{9007199254740993}, INT64_MIN, INT64_MAX})
+  for (std::int64_t v :
+       {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{-2147483648},
+        std::int64_t{-2147483649}, std::int64_t{4294967295}, std::int64_t{4294967297},
+        std::int64_t{9007199254740993}, INT64_MIN, INT64_MAX})
     rows.push_back({integer(v), integer(v / 3)});
   checkRows({u"a", u"b"}, rows);
 }
@@ -187,10 +196,15 @@ TEST_F(RowLiteral, IntegersAtEveryDigitCountAndTheirLow32Bits) {
 TEST_F(RowLiteral, ColumnNamesOfEveryHeadLengthAndMixedValues) {
   // Heads are "{\"" or ",\"" + the quoted name + "\":": 14, 15 and 16
   // characters fit the fixed slot, 17 does not.
-  std::vector<std::u16string> names = {
-      u"a", u"name_ten_c", u"name_eleven", u"name_twelve_", u"name_thirteen",
-      u"a name that is a good deal longer than any slot", u"quote\"and\\slash", u"line\nbreak",
-      u"\u2028"};
+  std::vector<std::u16string> names = {u"a",
+                                       u"name_ten_c",
+                                       u"name_eleven",
+                                       u"name_twelve_",
+                                       u"name_thirteen",
+                                       u"a name that is a good deal longer than any slot",
+                                       u"quote\"and\\slash",
+                                       u"line\nbreak",
+                                       u"\u2028"};
   std::vector<std::vector<Cell>> rows;
   for (int r = 0; r < 3000; ++r) {
     std::vector<Cell> row;
@@ -199,7 +213,9 @@ TEST_F(RowLiteral, ColumnNamesOfEveryHeadLengthAndMixedValues) {
         case 0: row.push_back(integer(r * 7919 - 1000000)); break;
         case 1: row.push_back(text(ascii("row " + std::to_string(r)))); break;
         case 2: row.push_back(null()); break;
-        default: row.push_back(text(ascii(std::string(static_cast<std::size_t>(r % 40), 'z')) + u"\"")); break;
+        default:
+          row.push_back(text(ascii(std::string(static_cast<std::size_t>(r % 40), 'z')) + u"\""));
+          break;
       }
     }
     rows.push_back(std::move(row));

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <iterator>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/folders.h"
@@ -132,8 +132,8 @@ class StorageFaultTest : public ::testing::Test {
   }
   // The answer of one statement: the success message, or the error's.
   std::u16string sql(const std::string& statement) {
-    CallOutcome out =
-        call(u"Storage", u"executeSql", "[" + handle_ + ",\"" + statement + "\",[],\"q\"]");
+    CallOutcome out = call(u"Storage", u"executeSql",
+                           "[" + handle_ + ",\"" + statement + "\",[],\"q\"]");
     EXPECT_EQ(out.hr, HR_S_OK);
     std::u16string failure = errorMessage(out);
     return failure.empty() ? successMessage(out) : failure;
@@ -174,8 +174,8 @@ class StorageFaultTest : public ::testing::Test {
         sqlite3_step(stmt) == SQLITE_ROW)
       found = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
-    if (sqlite3_prepare_v2(db, "SELECT id, length(body) FROM t ORDER BY id", -1, &stmt,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT id, length(body) FROM t ORDER BY id", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
       while (sqlite3_step(stmt) == SQLITE_ROW) {
         if (listed.size() > 1) listed += ',';
         listed += "{\"id\":" + std::to_string(sqlite3_column_int(stmt, 0)) +

@@ -92,19 +92,22 @@ TEST(StorageRemoveDatabase, WithoutDataFolderTheEntryGoesAndTheFileStays) {
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   // The handle named the entry that went.
   ASSERT_EQ(exec(u"executeSql", "[" + h + R"j(,"SELECT 1 AS v",[],"q2"])j"), HR_S_OK);
-  EXPECT_TRUE(contains(lastStatement(), u"message:{code:SQLError.DATABASE_ERR,message:\"Database error\"}"));
+  EXPECT_TRUE(contains(lastStatement(),
+                       u"message:{code:SQLError.DATABASE_ERR,message:\"Database error\"}"));
 
   // Opened again, the kept file still holds the table.
   ResultSlot again;
   ASSERT_EQ(exec(u"openDatabase", R"j(["kept","1","kept",0])j", &again), HR_S_OK);
   ASSERT_TRUE(again);
-  ASSERT_EQ(exec(u"executeSql", "[" + std::to_string(*again) + R"j(,"SELECT count(*) AS n FROM t",[],"q3"])j"),
+  ASSERT_EQ(exec(u"executeSql",
+                 "[" + std::to_string(*again) + R"j(,"SELECT count(*) AS n FROM t",[],"q3"])j"),
             HR_S_OK);
   EXPECT_TRUE(contains(lastStatement(), u"{id:'q3',data:[{\"n\":0}]}"));
 
   storageService.close();
   // After the close no handle names an entry, and the file is still there.
-  ASSERT_EQ(exec(u"executeSql", "[" + std::to_string(*again) + R"j(,"SELECT 1 AS v",[],"q4"])j"), HR_S_OK);
+  ASSERT_EQ(exec(u"executeSql", "[" + std::to_string(*again) + R"j(,"SELECT 1 AS v",[],"q4"])j"),
+            HR_S_OK);
   EXPECT_TRUE(contains(lastStatement(), u"SQLError.DATABASE_ERR"));
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   setHost(nullptr);

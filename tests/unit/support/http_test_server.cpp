@@ -49,13 +49,13 @@ bool sendAll(Socket s, std::string_view bytes) {
 }
 
 std::string head(std::size_t contentLength, std::string_view status = "200 OK") {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " +
-         std::to_string(contentLength) + "\r\nConnection: close\r\n\r\n";
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Length: " + std::to_string(contentLength) + "\r\nConnection: close\r\n\r\n";
 }
 
 std::size_t numberAfter(std::string_view text, std::string_view prefix) {
-  return static_cast<std::size_t>(std::strtoull(std::string(text.substr(prefix.size())).c_str(),
-                                                nullptr, 10));
+  return static_cast<std::size_t>(
+      std::strtoull(std::string(text.substr(prefix.size())).c_str(), nullptr, 10));
 }
 
 }  // namespace
@@ -149,9 +149,9 @@ void HttpTestServer::answer(Socket connection) {
   } else if (method == "POST") {
     bool cut = target.starts_with("/cut/");
     std::size_t at = text.find("\r\nContent-Length: ");
-    std::size_t want = cut ? numberAfter(target, "/cut/")
-                     : at < end ? numberAfter(text.substr(at), "\r\nContent-Length: ")
-                                : 0;
+    std::size_t want = cut        ? numberAfter(target, "/cut/")
+                       : at < end ? numberAfter(text.substr(at), "\r\nContent-Length: ")
+                                  : 0;
     std::size_t got = request.size() - (end + 4);
     while (got < want) {
       auto n = ::recv(connection, buffer,

@@ -29,8 +29,7 @@ const std::string kOld = "the file that was there before";
 std::size_t g_room = 0;
 
 #ifdef _WIN32
-BOOL WINAPI writeUntilFull(HANDLE h, LPCVOID bytes, DWORD count, LPDWORD written,
-                           LPOVERLAPPED ov) {
+BOOL WINAPI writeUntilFull(HANDLE h, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED ov) {
   if (g_room == 0) {
     if (written) *written = 0;
     SetLastError(ERROR_DISK_FULL);
@@ -191,13 +190,15 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
   };
   const Fault faults[] = {
 #ifdef _WIN32
-      {"a write fails part way", [] {
+      {"a write fails part way",
+       [] {
          g_room = 1048576 + 4096 + 1;
          sys::calls().writeFile = writeUntilFull;
        }},
       {"the move over the target fails", [] { sys::calls().moveFileExW = moveOntoFullDisk; }},
 #else
-      {"a write fails part way", [] {
+      {"a write fails part way",
+       [] {
          g_room = 1048576 + 4096 + 1;
          sys::calls().write = writeUntilFull;
        }},

@@ -61,10 +61,24 @@ TEST(ServerUrlTest, UrlsThatCannotBeAddressed) {
   std::u16string longHost = u"http://" + std::u16string(256, u'h') + u"/";
   std::u16string longUser = u"http://" + std::u16string(128, u'u') + u"@h/";
   const std::u16string cases[] = {
-      u"", u"example.com/x", u"://example.com/", u"http:/example.com/", u"http:///x",
-      u"http://:80/", u"http://user@/", u"http://h:0/", u"http://h:65536/", u"http://h:99999/",
-      u"http://h:8o/", u"http://h:-1/", u"http://h: 80/", u"http://h:123456/", u"http://[::1/",
-      u"http://[::1]x/", longHost, longUser,
+      u"",
+      u"example.com/x",
+      u"://example.com/",
+      u"http:/example.com/",
+      u"http:///x",
+      u"http://:80/",
+      u"http://user@/",
+      u"http://h:0/",
+      u"http://h:65536/",
+      u"http://h:99999/",
+      u"http://h:8o/",
+      u"http://h:-1/",
+      u"http://h: 80/",
+      u"http://h:123456/",
+      u"http://[::1/",
+      u"http://[::1]x/",
+      longHost,
+      longUser,
   };
   for (const std::u16string& url : cases) {
     SCOPED_TRACE(utf8(url));
@@ -73,7 +87,8 @@ TEST(ServerUrlTest, UrlsThatCannotBeAddressed) {
   // The longest parts that still fit.
   EXPECT_TRUE(splitServerUrl(u"http://" + std::u16string(255, u'h') + u"/").has_value());
   EXPECT_TRUE(splitServerUrl(u"http://" + std::u16string(127, u'u') + u":" +
-                             std::u16string(127, u'p') + u"@h/").has_value());
+                             std::u16string(127, u'p') + u"@h/")
+                  .has_value());
 }
 
 TEST(MultipartTest, WorkedExampleOfTheDefaults) {
@@ -99,11 +114,13 @@ TEST(MultipartTest, WorkedExampleOfTheDefaults) {
 }
 
 TEST(MultipartTest, TextsGoInAsTheyAreInUtf8) {
-  std::optional<std::string> head = multipartHead(u"f\u00fcr", u"a b;c=d \u6771.txt", u"text/plain; charset=utf-8");
+  std::optional<std::string> head = multipartHead(u"f\u00fcr", u"a b;c=d \u6771.txt",
+                                                  u"text/plain; charset=utf-8");
   ASSERT_TRUE(head.has_value());
   EXPECT_EQ(*head,
             "----------------------------tavrine\r\n"
-            "Content-Disposition: form-data; name=\"f\xc3\xbcr\"; filename=\"a b;c=d \xe6\x9d\xb1.txt\"\r\n"
+            "Content-Disposition: form-data; name=\"f\xc3\xbcr\"; filename=\"a b;c=d "
+            "\xe6\x9d\xb1.txt\"\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n\r\n");
   // Empty texts are sent as empty.
   EXPECT_EQ(*multipartHead(u"", u"", u""),
@@ -139,8 +156,8 @@ TEST(ParamHeadersTest, OneLinePerMemberInOrder) {
       uR"({"a":"b","n":5,"z":null,"o":{"x":1},"l":[1],"t":true,"r":1.5,"q":"say \"hi\"","k\u0065y":"v\u00e4l","e":""})");
   ASSERT_TRUE(lines.has_value());
   std::vector<std::u16string> want = {
-      u"a:\"b\"", u"n:\"\"", u"z:\"null\"", u"o:\"\"", u"l:\"\"", u"t:\"\"", u"r:\"\"",
-      u"q:\"say \"hi\"\"", u"key:\"v\u00e4l\"", u"e:\"\"",
+      u"a:\"b\"", u"n:\"\"", u"z:\"null\"",       u"o:\"\"",           u"l:\"\"",
+      u"t:\"\"",  u"r:\"\"", u"q:\"say \"hi\"\"", u"key:\"v\u00e4l\"", u"e:\"\"",
   };
   EXPECT_EQ(*lines, want);
   auto none = headersOf(u"{}");
@@ -151,9 +168,14 @@ TEST(ParamHeadersTest, OneLinePerMemberInOrder) {
 
 TEST(ParamHeadersTest, LineBreaksAndEmptyNamesAreRefused) {
   const char16_t* bad[] = {
-      uR"({"a":"b\nX-Injected: 1"})", uR"({"a":"b\r\nX: 1"})", uR"({"a":"b\r"})",
-      uR"({"a\nb":"c"})",             uR"({"a\rb":"c"})",       uR"({"":"c"})",
-      uR"({"a":"b\u0000c"})",         uR"({"ok":"1","a":"\n"})",
+      uR"({"a":"b\nX-Injected: 1"})",
+      uR"({"a":"b\r\nX: 1"})",
+      uR"({"a":"b\r"})",
+      uR"({"a\nb":"c"})",
+      uR"({"a\rb":"c"})",
+      uR"({"":"c"})",
+      uR"({"a":"b\u0000c"})",
+      uR"({"ok":"1","a":"\n"})",
   };
   for (const char16_t* params : bad) {
     SCOPED_TRACE(utf8(params));

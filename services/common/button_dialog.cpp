@@ -1,5 +1,4 @@
-#include "services/device/button_dialog.h"
-
+#include "services/common/button_dialog.h"
 
 #include "bridge/host.h"
 #include "bridge/json_reader.h"
@@ -77,7 +76,7 @@ HResult answerButtonDialog(std::u16string_view callbackId, std::u16string_view a
                            int (*numbering)(std::optional<int> command)) {
   JsonList list;
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
-    return HR_FAILURE_MINUS_ONE;
+    return HR_BAD_DIALOG_ARGUMENTS;
   std::u16string message = jsonUnescape(*jsonAt(list.head, 0));
   std::u16string title = jsonUnescape(*jsonAt(list.head, 1));
   std::u16string labels = jsonUnescape(*jsonAt(list.head, 2));

@@ -6,11 +6,10 @@
 #pragma once
 #include <cstddef>
 #include <optional>
-
-#include "bridge/hresult.h"
 #include <string_view>
 #include <vector>
 
+#include "bridge/hresult.h"
 #include "platform/dialog.h"
 
 namespace tav {
@@ -61,7 +60,7 @@ std::optional<int> runButtonDialog(std::u16string_view message, std::u16string_v
                                    std::u16string_view labels);
 
 // The dialog actions' common course: read [message, title, labels] from
-// `args` (HR_FAILURE_MINUS_ONE, no answer, when they are not three
+// `args` (HR_BAD_DIALOG_ARGUMENTS, no answer, when they are not three
 // strings), show the dialog, and answer the number `numbering` gives for
 // how it ended.
 HResult answerButtonDialog(std::u16string_view callbackId, std::u16string_view args,
