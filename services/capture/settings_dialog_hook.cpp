@@ -1,10 +1,12 @@
 // Where the settings command meets the "Capture Settings" dialog.
 #include "services/capture/capture_service.h"
+#include "services/capture/settings_dialog.h"
 
 namespace tav::capture {
 
-// Not connected to a dialog yet: the settings command stops the preview
-// and the window starts it again at once.
-void runCaptureSettingsDialog(CaptureMode, void*) {}
+// Modal: the preview, stopped for it, starts again when the dialog ends.
+void runCaptureSettingsDialog(CaptureMode mode, void* owner) {
+  showCaptureSettingsDialog(owner, mode, listCaptureChoices());
+}
 
 }  // namespace tav::capture

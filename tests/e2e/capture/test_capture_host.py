@@ -122,6 +122,21 @@ class CaptureHostTest(unittest.TestCase):
         """The middle of a toolbar button, counting the shown ones."""
         return pixels.width - TOOLBAR + 16, slot * BUTTON_HEIGHT + 12
 
+    def cancel_settings(self):
+        dialog = hosttest.wait_until(
+            lambda: subprocess.run(["xdotool", "search", "--name", "^Capture Settings$"],
+                                   env=self.host.env, capture_output=True,
+                                   text=True).stdout.split(),
+            what="the Capture Settings dialog")
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog[-1]], env=self.host.env,
+                       capture_output=True)
+        subprocess.run(["xdotool", "key", "Escape"], env=self.host.env)
+        hosttest.wait_until(
+            lambda: not subprocess.run(["xdotool", "search", "--name", "^Capture Settings$"],
+                                       env=self.host.env, capture_output=True,
+                                       text=True).stdout.split(),
+            what="the dialog to close")
+
     def click_button(self, slot):
         self.host.click(*self.button(self.host.screen_pixels(), slot))
 
@@ -156,8 +171,10 @@ class CaptureHostTest(unittest.TestCase):
                 p = self.wait_picture()
                 # Over the page: where the picture leaves room, black, not the page's red.
                 self.assertEqual(p.at(p.width // 2, p.height - 3), (0, 0, 0))
-                # The right button stops the preview for the settings and starts it again.
+                # The right button stops the preview for the settings dialog;
+                # cancelled, the preview starts again.
                 self.host.click(100, 100, button=3)
+                self.cancel_settings()
                 self.wait_picture()
                 # Earlier photos go, so that the new one is the only one.
                 for old in self.files(".jpg"):
