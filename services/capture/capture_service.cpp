@@ -13,6 +13,7 @@
 #include "services/capture/capture_files.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/movie_duration.h"
+#include "services/capture/native_format.h"
 #include "services/capture/photo_rows.h"
 
 namespace tav {
@@ -52,17 +53,6 @@ std::vector<std::u16string> deviceNames(const std::vector<platform::CaptureDevic
   names.reserve(devices.size());
   for (const platform::CaptureDevice& d : devices) names.push_back(d.name);
   return names;
-}
-
-CaptureFormat coreFormat(const platform::NativeFormat& f) {
-  CaptureFormat out;
-  out.width = f.width;
-  out.height = f.height;
-  out.rateNumerator = f.rateNumerator;
-  out.rateDenominator = f.rateDenominator;
-  out.subtype = subtypeNamed(platform::utf8ToUtf16(f.subtype)).value_or(VideoSubtype{});
-  out.progressive = !f.interlaced;
-  return out;
 }
 
 // The remembered camera (or the first) and its format for the mode.

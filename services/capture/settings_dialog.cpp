@@ -4,6 +4,7 @@
 #include "platform/capture_dialog.h"
 #include "platform/utf.h"
 #include "services/capture/capture_settings.h"
+#include "services/capture/native_format.h"
 
 namespace tav::capture {
 
@@ -57,18 +58,6 @@ platform::CaptureDialogPlace place(int ownerLeft, int ownerTop, int ownerWidth, 
 bool ok(void* context, const platform::CaptureDialogTexts& t) {
   const auto& s = *static_cast<DialogState*>(context);
   return storeDialogChoices(s.mode, {t.camera, t.microphone, t.encoder, t.resolution});
-}
-
-CaptureFormat coreFormat(const platform::NativeFormat& f) {
-  CaptureFormat out;
-  out.width = f.width;
-  out.height = f.height;
-  out.rateNumerator = f.rateNumerator;
-  out.rateDenominator = f.rateDenominator;
-  // A name outside the table: no identifier of it, described as "<unknown>".
-  out.subtype = subtypeNamed(platform::utf8ToUtf16(f.subtype)).value_or(VideoSubtype{});
-  out.progressive = !f.interlaced;
-  return out;
 }
 
 }  // namespace
