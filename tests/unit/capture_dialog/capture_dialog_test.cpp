@@ -209,6 +209,10 @@ struct Window {
   }
   // A real click of the pointer in the middle of a button.
   void click(int id) const {
+    // A choice just made may still be resizing the dialog: let its layout
+    // settle so that the pointer goes where the control is now.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     GdkRectangle r = rect(id);
     xdotool({"mousemove", "--window", xid(), std::to_string(r.x + r.width / 2),
              std::to_string(r.y + r.height / 2), "click", "1"});
