@@ -98,9 +98,10 @@ void serve(int listener) {
       if (head == std::string::npos) continue;
       if (want == std::string::npos) {
         want = head + 4;
-        std::size_t cl = in.find("Content-Length:");
+        // A header line, not the request line (its URL is the fuzzer's).
+        std::size_t cl = in.find("\r\nContent-Length:");
         if (cl != std::string::npos && cl < head)
-          want += std::strtoul(in.c_str() + cl + 15, nullptr, 10);
+          want += std::strtoul(in.c_str() + cl + 17, nullptr, 10);
       }
       if (in.size() >= want || in.size() > (1u << 20)) break;
     }
