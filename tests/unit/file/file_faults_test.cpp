@@ -18,9 +18,6 @@ namespace {
 
 namespace sys = platform::sys;
 
-const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
-    new ServicesEnvironment);
-
 // Which call fails, and how. Counted from the moment a plan is installed.
 struct Plan {
   int failingOpen = 0;   // the n-th open fails (0: none)

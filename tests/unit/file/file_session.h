@@ -1,77 +1,25 @@
-// The File service in process, as the host runs it: every service
-// registered, page calls through the bridge dispatch, statements collected
-// by a stand-in host. On Linux the per-user folders point into a temporary
-// home; the Windows flavour keeps its data in the test prefix, so each
+// The File service in process, as the host runs it: the services started
+// by tests/unit/support/service_session.cpp (a private home on Linux, the
+// test prefix on Windows), page calls through the bridge dispatch. Each
 // test works in a folder of its own under the persistent root.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "bridge/host.h"
 #include "bridge/service_registry.h"
 #include "platform/files.h"
-#include "platform/main_loop.h"
 #include "platform/utf.h"
 #include "services/file/file_paths.h"
+#include "tools/exec/console_host.h"
 
 namespace tav::filetest {
 
 namespace fs = std::filesystem;
-
-inline std::mutex g_lock;
-inline std::vector<std::u16string> g_statements;
-
-inline void collect(std::u16string s) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_statements.push_back(std::move(s));
-}
-inline void collectNow(std::u16string_view s) { collect(std::u16string(s)); }
-inline void* noWindow() { return nullptr; }
-inline bool notFullScreen() { return false; }
-inline void noEnter(bool) {}
-inline void noLeave() {}
-inline const HostInterface kCollectingHost = {collect,       collectNow, noWindow,
-                                              notFullScreen, noEnter,    noLeave};
-
-// Registered once per test program: the services start in a temporary
-// home and close at the end.
-class ServicesEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-#ifndef _WIN32
-    char pattern[] = "/tmp/tavrine-file-unit-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    home_ = pattern;
-    for (const char* sub : {"config", "data", "cache", "tmp"}) fs::create_directories(home_ / sub);
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home_ / "tmp").c_str(), 1);
-    setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
-#endif
-    platform::mainLoopInit();
-    setHost(&kCollectingHost);
-    registerServices();
-  }
-  void TearDown() override {
-    closeServices();
-    setHost(nullptr);
-    resetServiceList();
-    std::error_code ignored;
-    if (!home_.empty()) fs::remove_all(home_, ignored);
-  }
-
- private:
-  fs::path home_;
-};
 
 // One test's folder under the persistent root, and the page calls.
 class FileSession : public ::testing::Test {
@@ -83,8 +31,7 @@ class FileSession : public ::testing::Test {
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_statements.clear();
+    console::takeStatements();
   }
   void TearDown() override {
     std::error_code ignored;
@@ -109,12 +56,11 @@ class FileSession : public ::testing::Test {
     ++calls_;
     std::u16string id = u"File" + platform::utf8ToUtf16(std::to_string(calls_));
     HResult hr = dispatchCall(id, u"File", action, platform::utf8ToUtf16(args), nullptr);
+    console::deliverPosted();
     Answer answer{hr, {}};
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (const std::u16string& s : g_statements)
+    for (const std::u16string& s : console::takeStatements())
       if (s.find(u"'" + id + u"'") != std::u16string::npos)
         answer.statements.push_back(platform::utf16ToUtf8(s));
-    g_statements.clear();
     return answer;
   }
   // The single statement of a call that must answer, as "error:CODE" for a

@@ -11,9 +11,6 @@
 namespace tav::filetest {
 namespace {
 
-const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
-    new ServicesEnvironment);
-
 // A 1 MiB tmpfs mounted for one test, unmounted when it ends.
 class SmallVolume {
  public:

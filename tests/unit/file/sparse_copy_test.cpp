@@ -12,9 +12,6 @@
 namespace tav::filetest {
 namespace {
 
-const ::testing::Environment* const kServices = ::testing::AddGlobalTestEnvironment(
-    new ServicesEnvironment);
-
 constexpr std::int64_t kTebibyte = std::int64_t{1} << 40;
 
 std::string bytesAt(const fs::path& path, std::int64_t offset, std::size_t count) {
