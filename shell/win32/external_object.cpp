@@ -20,24 +20,8 @@ std::u16string_view textOf(BSTR s) {
            : std::u16string_view();
 }
 
-class ExternalObject final : public IDispatch {
+class ExternalObject final : public PlainDispatch {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) return give(this, out);
-    return refuse(out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
-
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
-  }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     HRESULT hr = S_OK;
@@ -72,9 +56,6 @@ class ExternalObject final : public IDispatch {
     }
     return static_cast<HRESULT>(hr);
   }
-
- private:
-  RefCount refs_;
 };
 
 ExternalObject g_external;
