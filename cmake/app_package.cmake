@@ -62,22 +62,9 @@ set(app_stage ${CMAKE_BINARY_DIR}/app)
 set(app_out ${CMAKE_BINARY_DIR}/packaging)
 
 # The application's files, staged as the package holds them.
-file(GLOB_RECURSE app_files CONFIGURE_DEPENDS ${TAVRINE_APP_WWW}/*)
-set(stage_commands
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${app_stage}/www
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${TAVRINE_APP_WWW} ${app_stage}/www)
-set(stage_depends ${app_files})
-if(NOT TAVRINE_APP_SCRIPT STREQUAL "")
-  list(APPEND stage_commands
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${app_stage}/www/jadro/js
-    COMMAND $<TARGET_FILE:tavrine-scramble> encode ${TAVRINE_APP_SCRIPT}
-            ${app_stage}/www/jadro/js/native-app.js.encoded)
-  list(APPEND stage_depends tavrine-scramble ${TAVRINE_APP_SCRIPT})
-endif()
-add_custom_command(OUTPUT ${app_stage}/staged.stamp ${stage_commands}
-  COMMAND ${CMAKE_COMMAND} -E touch ${app_stage}/staged.stamp
-  DEPENDS ${stage_depends}
-  COMMENT "Staging ${TAVRINE_PRODUCT_TITLE} in ${app_stage}" VERBATIM)
+include(${PROJECT_SOURCE_DIR}/cmake/stage_app.cmake)
+tavrine_stage_app(${app_stage} ${TAVRINE_APP_WWW} "${TAVRINE_APP_SCRIPT}"
+                  "Staging ${TAVRINE_PRODUCT_TITLE} in ${app_stage}")
 
 # The package's own texts.
 string(TOUPPER "${id}" TAVRINE_APP_MAN_NAME)

@@ -1,0 +1,25 @@
+# tavrine_stage_app(<folder> <www> <script> <comment>)
+#   Stages an application in <folder>/www as a package holds it: a copy of
+#   <www> and, when <script> is not empty, that script scrambled with this
+#   build's key into www/jadro/js/native-app.js.encoded. The command's
+#   output is <folder>/staged.stamp; a target that depends on it keeps the
+#   stage up to date.
+include_guard(GLOBAL)
+function(tavrine_stage_app folder www script comment)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${www}/*)
+  set(commands
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/www
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${www} ${folder}/www)
+  set(depends ${files})
+  if(NOT script STREQUAL "")
+    list(APPEND commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/www/jadro/js
+      COMMAND $<TARGET_FILE:tavrine-scramble> encode ${script}
+              ${folder}/www/jadro/js/native-app.js.encoded)
+    list(APPEND depends tavrine-scramble ${script})
+  endif()
+  add_custom_command(OUTPUT ${folder}/staged.stamp ${commands}
+    COMMAND ${CMAKE_COMMAND} -E touch ${folder}/staged.stamp
+    DEPENDS ${depends}
+    COMMENT "${comment}" VERBATIM)
+endfunction()
