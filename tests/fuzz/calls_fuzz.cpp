@@ -12,7 +12,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,6 +26,7 @@
 #include "platform/main_loop.h"
 #include "platform/utf.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/unit/support/private_home.h"
 #include "tools/exec/console_host.h"
 
 namespace {
@@ -160,20 +160,9 @@ void removeHome() {
 }
 
 void privateWorld() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrine-fuzz-XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  g_home = pattern;
+  g_home = tav::test::makePrivateHome("tavrine-fuzz").string();
+  if (g_home.empty()) std::abort();
   std::atexit(removeHome);
-  const std::string& made = g_home;
-  for (const char* sub : {"/config", "/data", "/cache", "/tmp", "/run"})
-    mkdir((made + sub).c_str(), 0700);
-  setenv("HOME", made.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (made + "/cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (made + "/run").c_str(), 1);
-  setenv("TMPDIR", (made + "/tmp").c_str(), 1);
   setenv("TAVRINE_SYSFS_ROOT", TAVRINE_FUZZ_SYSFS, 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/main_loop.h"
 #include "platform/utf.h"
+#include "tests/unit/support/private_home.h"
 #include "tools/exec/console_host.h"
 
 namespace tav::test {
@@ -21,18 +22,8 @@ class ServiceSession final : public ::testing::Environment {
  public:
   void SetUp() override {
 #ifndef _WIN32
-    std::filesystem::path base = std::filesystem::temp_directory_path() / "tavrine-unit-XXXXXX";
-    std::string tmpl = base.string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    home_ = tmpl;
-    for (const char* sub : {"config", "data", "cache", "tmp"})
-      std::filesystem::create_directories(home_ / sub);
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home_ / "tmp").c_str(), 1);
-    setenv("TMPDIR", (home_ / "tmp").c_str(), 1);
+    home_ = makePrivateHome("tavrine-unit");
+    ASSERT_FALSE(home_.empty());
 #endif
     platform::mainLoopInit();
     console::installConsoleHost();
