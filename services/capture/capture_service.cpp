@@ -15,6 +15,7 @@
 #include "services/capture/movie_duration.h"
 #include "services/capture/native_format.h"
 #include "services/capture/photo_rows.h"
+#include "services/capture/settings_dialog.h"
 
 namespace tav {
 
@@ -151,7 +152,8 @@ void runSteps(const StepList& steps) {
         platform::requestPhoto();
         break;
       case STEP_SHOW_SETTINGS:
-        runCaptureSettingsDialog(m.window.mode, platform::captureWindowOwner());
+        showCaptureSettingsDialog(platform::captureWindowOwner(), m.window.mode,
+                                  listCaptureChoices());
         return runSteps(settingsDialogEnded(m.window));
       case STEP_DESTROY_WINDOW: platform::destroyCaptureWindow(); break;
       case STEP_SEND_RESULT: sendCaptureResult(); break;

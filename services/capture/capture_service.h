@@ -4,7 +4,6 @@
 // pipeline (platform/capture.h) and window (platform/capture_window.h).
 #pragma once
 #include "bridge/service_registry.h"
-#include "services/capture/capture_choice.h"
 
 namespace tav {
 
@@ -16,10 +15,6 @@ namespace capture {
 // Start-up of the capture module: the settings and the temporary folder.
 // The Capture service's init.
 int captureInit();
-
-// The "Capture Settings" dialog, modal over `owner` (null: no owner),
-// for the window's mode; returns when the dialog has ended.
-void runCaptureSettingsDialog(CaptureMode mode, void* owner);
 
 }  // namespace capture
 }  // namespace tav
