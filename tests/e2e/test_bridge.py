@@ -249,13 +249,14 @@ def attempt(path, hello, limit=15):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.connect(path)
     s.settimeout(limit)
-    if hello is not None:
-        s.sendall(frame(HELLO, hello) + frame(CALL, call(
-            "replay", "HostProbe", "postMany", '["window.replayed = true;", 1]')))
     start = time.monotonic()
     try:
+        if hello is not None:
+            s.sendall(frame(HELLO, hello) + frame(CALL, call(
+                "replay", "HostProbe", "postMany", '["window.replayed = true;", 1]')))
         got = s.recv(64)
-    except ConnectionResetError:
+    except (ConnectionResetError, BrokenPipeError):
+        # The host may close the connection before the call is written.
         got = b""
     except socket.timeout:
         got = None
