@@ -102,6 +102,10 @@ struct PipelineRequest {
   std::string audioEncoder;
   std::u16string outputPath;  // recording: the MP4 file, replaced if it exists
   PreviewSink preview = PreviewSink::DISCARD;
+  // The window the framework's own renderer draws the preview into
+  // (Windows: the capture window's preview area); null where the capture
+  // window draws the kept frames itself (Linux).
+  void* previewWindow = nullptr;
   PreviewNotify previewNotify = nullptr;
   void* previewContext = nullptr;
   PhotoStep photoStep = nullptr;  // photo preview
@@ -125,6 +129,10 @@ int64_t stopPipeline();
 
 // True from startPipeline until stopPipeline.
 bool pipelineHeld();
+
+// The preview area is now `width` × `height`: a framework renderer shows
+// the whole picture in it. Does nothing without a running renderer.
+void resizePreview(int width, int height);
 
 // Asks for the next frame of a photo preview to go to its photo step. The
 // request stays until a frame was handed over or a photo preview ends.

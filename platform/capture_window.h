@@ -36,6 +36,10 @@ bool openCaptureWindow(void* mainWindow, std::span<const CaptureToolButton> butt
 bool captureWindowOpen();
 void setCaptureButton(int command, bool shown, bool enabled);
 void destroyCaptureWindow();
+// The window a framework renderer draws the preview into (Windows: the
+// "Preview Area" child), or null where this window draws the frames
+// itself or none is open.
+void* capturePreviewArea();
 // The window that owns dialogs shown from the capture window (the main
 // window on Linux), or null when none is open.
 void* captureWindowOwner();

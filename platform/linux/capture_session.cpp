@@ -124,4 +124,7 @@ int64_t stopPipeline() {
 
 bool pipelineHeld() { return session.control.joinable(); }
 
+// The capture window scales the kept frames to its size itself.
+void resizePreview(int, int) {}
+
 }  // namespace tav::platform

@@ -233,6 +233,9 @@ void destroyCaptureWindow() {
   if (g_window.area) gtk_widget_destroy(g_window.area);
 }
 
+// The window draws the kept frames itself.
+void* capturePreviewArea() { return nullptr; }
+
 void* captureWindowOwner() {
   if (!g_window.area) return nullptr;
   return gtk_widget_get_toplevel(g_window.area);

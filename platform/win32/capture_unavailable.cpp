@@ -12,6 +12,7 @@ std::vector<EncoderInfo> listEncoders(EncoderKind) { return {}; }
 bool startPipeline(const PipelineRequest&) { return false; }
 int64_t stopPipeline() { return 0; }
 bool pipelineHeld() { return false; }
+void resizePreview(int, int) {}
 void requestPhoto() {}
 bool photoRequested() { return false; }
 void previewFrameRelease(PreviewFrame* frame) { delete frame; }

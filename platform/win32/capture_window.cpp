@@ -9,6 +9,7 @@ bool openCaptureWindow(void*, std::span<const CaptureToolButton>, int, const Cap
 bool captureWindowOpen() { return false; }
 void setCaptureButton(int, bool, bool) {}
 void destroyCaptureWindow() {}
+void* capturePreviewArea() { return nullptr; }
 void* captureWindowOwner() { return nullptr; }
 void capturePreviewArrived(void*) {}
 

@@ -100,6 +100,7 @@ void startPipelineOf(platform::PipelineKind kind) {
   if (kind == platform::PIPELINE_PHOTO_PREVIEW) r.photoStep = photoStep;
   r.preview = platform::PreviewSink::FRAMES;
   r.previewNotify = platform::capturePreviewArrived;
+  r.previewWindow = platform::capturePreviewArea();
   g_chosenStride = r.format.defaultStride;
   platform::startPipeline(r);
 }
