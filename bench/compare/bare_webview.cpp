@@ -17,8 +17,8 @@ void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpoin
   g_autofree char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(message), 0);
   std::string script = std::string("benchAnswer(") + (json ? json : "null") + ");";
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ def main():
     argv = [os.path.join(compare, "compare_bare")]
     programs.append(Program("bare", argv, argv))
 
+    load_before = os.getloadavg()[0]
     display = None if os.environ.get("DISPLAY") else hosttest.Display()
     home = hosttest.Home()
     app = tempfile.mkdtemp(prefix="tavrine-compare-")
@@ -267,6 +268,9 @@ def main():
         if display:
             display.close()
     print_table(programs, rounds, calls, warm, starts, peer)
+    print("%d cores; load average %.1f at the start, %.1f at the end; display %s" % (
+        os.cpu_count(), load_before, os.getloadavg()[0],
+        "a private Xvfb" if display else os.environ["DISPLAY"]))
 
 
 ROWS = (  # figure, label, unit, the figure of the others it is compared with

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "webview/webview.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     g_autofree char* uri = g_file_get_uri(page);
     w.navigate(uri);
     w.run();
-  } catch (const webview::exception& e) {
+  } catch (const std::exception& e) {  // webview::exception among them
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
