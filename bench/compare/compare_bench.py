@@ -49,6 +49,7 @@ import hosttest  # noqa: E402
 
 PAGE = os.path.join(HERE, "page.html")
 MEMORY_AFTER_LOAD = 2.0  # seconds
+SETTLE_MS = 1000  # between the load event and the first call: start-up's work is done
 
 
 def build(build_dir, peer):
@@ -240,7 +241,7 @@ def main():
         start = {"run": "start"}
         for p in programs:  # untimed: the first start of each fills caches and the home
             launch(p, start, app, env, 60).stop()
-        trips = {"run": "trips", "warm": warm, "calls": calls}
+        trips = {"run": "trips", "warm": warm, "calls": calls, "settle": SETTLE_MS}
         for r in range(rounds):
             for p in rotated(programs, r):
                 run_ = launch(p, trips, app, env, 60 + calls * 0.01)
