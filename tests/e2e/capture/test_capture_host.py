@@ -17,6 +17,8 @@ INDEX = """<!doctype html>
 """
 
 CAMERA = "camera: USB Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1"
+# Another shape, so that the preview shows which camera runs.
+CAMERA_2 = "camera: USB Cam 2 = video/x-raw,format=YUY2,width=640,height=360,framerate=30/1"
 MICROPHONE = "microphone: Desk Mic"
 SCREEN = (1280, 1024)
 TOOLBAR = 32
@@ -25,6 +27,7 @@ BUTTON_LEFT = 4  # the pictures' place in the toolbar
 RECORD, STOP, PHOTO, SETTINGS, CLOSE = range(5)
 BUTTON_GROUND = 56  # grey under the pictures' transparent parts
 DISABLED_ALPHA = 0.35
+DIALOG_UNITS = (350, 130)  # the settings dialog's client size in dialog units
 
 
 def read_png_rgba(path):
@@ -203,6 +206,17 @@ class CaptureHostTest(unittest.TestCase):
         hosttest.wait_until(lambda: not self.xdotool("search", "--name", "^Capture Settings$"),
                             what="the dialog to close")
 
+    def click_dialog(self, dialog, x, y):
+        """A click at a place of the dialog's layout, in dialog units."""
+        geometry = dict(line.split("=", 1) for line in
+                        self.xdotool("getwindowgeometry", "--shell", dialog))
+        px = round(x * int(geometry["WIDTH"]) / DIALOG_UNITS[0])
+        py = round(y * int(geometry["HEIGHT"]) / DIALOG_UNITS[1])
+        self.xdotool("mousemove", "--window", dialog, str(px), str(py), "click", "1")
+
+    def host_windows(self):
+        return len(self.xdotool("search", "--onlyvisible", "--pid", str(self.host.proc.pid)))
+
     def cancel_settings(self):
         self.wait_dialog()
         self.xdotool("key", "Escape")
@@ -285,6 +299,40 @@ class CaptureHostTest(unittest.TestCase):
         self.wait_picture()
         self.click_button(2)
         self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(taken)}])
+
+    def test_the_camera_chosen_in_the_settings_is_used_and_kept(self):
+        devices = (CAMERA, CAMERA_2, MICROPHONE)
+        self.start(*devices)
+        cb = self.request("Camera", "getPicture")
+        self.wait_picture((320, 240))
+        # The settings button, clicked with the pointer; the camera list
+        # dropped with the pointer and the second camera taken from it.
+        self.click_button(1)
+        dialog = self.wait_dialog()
+        windows = self.host_windows()
+        self.click_dialog(dialog, 85 + 125, 11 + 5)
+        hosttest.wait_until(lambda: self.host_windows() > windows, what="the dropped camera list")
+        self.xdotool("key", "--delay", "30", "Down", "Return")
+        hosttest.wait_until(lambda: self.host_windows() == windows, what="the list to close")
+        self.click_dialog(dialog, 236 + 25, 109 + 7)  # OK
+        self.wait_dialog_closed()
+        # The preview starts again from the chosen camera.
+        self.wait_picture((640, 360))
+        self.assertEqual(jpeg_size(os.path.join(self.folder, self.take_photo())), (640, 360))
+        self.click_button(2)
+        self.wait_result(cb)
+        # The next request, and the next run, which reads the stored choice.
+        for again in ("request", "run"):
+            with self.subTest(again=again):
+                if again == "run":
+                    self.host.stop()
+                    self.start(*devices, home=self.home)
+                cb = self.request("Capture", "captureImage")
+                self.wait_picture((640, 360))
+                name = self.take_photo()
+                self.assertEqual(jpeg_size(os.path.join(self.folder, name)), (640, 360))
+                self.click_button(2)
+                self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(name)}])
 
     def record(self, seconds):
         """Records from a video window's preview; gives the seconds between
