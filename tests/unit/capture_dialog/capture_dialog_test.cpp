@@ -565,7 +565,13 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
       upper = gtk_adjustment_get_upper(v);
       page = gtk_adjustment_get_page_size(v);
       w.key("Escape");  // closes the dropped list
-      w.key("Escape");  // and the dialog
+      for (int i = 0; i < 500 && gtk_widget_get_mapped(GTK_WIDGET(dropped)); ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10000);
+      }
+      EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(dropped)));
+      w.key("Escape");  // and then the dialog
     });
     if (owner) gtk_widget_destroy(owner);
     double room = 300 * frame.height / 130.0 - field.height;
