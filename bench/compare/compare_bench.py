@@ -309,7 +309,7 @@ def print_table(programs, rounds, calls, warm, starts, peer):
         ratios = []
         for p in others:
             mine, theirs = tav.figures.get(key), p.figures.get(against) if against else None
-            ratios.append("%.2f×" % (statistics.median(mine) / statistics.median(theirs))
+            ratios.append("%.3f×" % (statistics.median(mine) / statistics.median(theirs))
                           if mine and theirs else "—")
         print("| %s (%s) | %s | %s |" % (label, unit, " | ".join(cells), " | ".join(ratios)))
     print("processes at the memory sample: " + ", ".join(
