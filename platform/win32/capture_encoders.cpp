@@ -61,7 +61,8 @@ std::vector<ComPtr<IMFActivate>> enumerate(EncoderKind kind, UINT32 flags) {
   std::vector<ComPtr<IMFActivate>> out;
   if (FAILED(media::enumTransforms(category, flags, nullptr, &output, &items, &count))) return out;
   for (UINT32 i = 0; i < count && items; ++i) {
-    if (items[i]) out.emplace_back().Attach(items[i]);
+    // Taken over without a reference of its own (mingw-w64's Attach adds one).
+    if (items[i]) *out.emplace_back().GetAddressOf() = items[i];
   }
   CoTaskMemFree(items);
   return out;

@@ -104,8 +104,12 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
     bytes = encode(width, height, firstRow, stride, quality);
   }
   if (bytes.empty()) return false;
-  // The link itself is opened, never its target; a path that is one is
-  // not written.
+  // A path that is a link is not written: it is refused when seen, and
+  // opened as the link itself (never its target) when it becomes one in
+  // between.
+  DWORD attributes = GetFileAttributesW(wide(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return false;
   FileHandle file(sys::createFileW(wide(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return false;
