@@ -21,7 +21,9 @@ ComPtr<IMFMediaSource> openSource(const CaptureSource& device) {
 
 void closeSource(const CaptureSource& device, IMFMediaSource* source) {
   if (source) source->Shutdown();
-  if (device.activate) device.activate->ShutdownObject();
+  // Detached, the activation object makes a new source at its next
+  // activation; one that cannot detach is shut down instead.
+  if (device.activate && FAILED(device.activate->DetachObject())) device.activate->ShutdownObject();
 }
 
 Stream firstStream(IMFPresentationDescriptor* descriptor, REFGUID majorType) {

@@ -3,7 +3,9 @@
 // framework thread; without a photo request it returns after one test of
 // the flag. With one, the frame (RGB24: B, G, R bytes, rows padded to a
 // multiple of 4, bottom-up when the camera's default stride is negative)
-// goes to the request's photo step and the request is cleared.
+// goes to the request's photo step and the request is cleared. A second
+// object ends a preview without a window: it takes the frames and keeps
+// nothing, and leaves a photo request for the next photo preview.
 #include <atomic>
 
 #include "platform/win32/capture_mf.h"
@@ -26,6 +28,8 @@ Target target;
 
 class FrameGrabberCallback final : public IMFSampleGrabberSinkCallback2 {
  public:
+  explicit FrameGrabberCallback(bool takesPhotos) : takesPhotos_(takesPhotos) {}
+
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (iid == __uuidof(IUnknown) || iid == __uuidof(IMFClockStateSink) ||
@@ -52,12 +56,12 @@ class FrameGrabberCallback final : public IMFSampleGrabberSinkCallback2 {
     return E_NOTIMPL;
   }
   STDMETHODIMP OnShutdown() override {
-    photoFlag.store(false, std::memory_order_release);
+    if (takesPhotos_) photoFlag.store(false, std::memory_order_release);
     return S_OK;
   }
   STDMETHODIMP OnProcessSampleEx(REFGUID, DWORD, LONGLONG, LONGLONG, const BYTE* bytes, DWORD size,
                                  IMFAttributes*) override {
-    if (!photoFlag.load(std::memory_order_acquire)) return S_OK;
+    if (!takesPhotos_ || !photoFlag.load(std::memory_order_acquire)) return S_OK;
     if (target.step) {
       RgbFrame frame;
       frame.width = target.width;
@@ -72,10 +76,12 @@ class FrameGrabberCallback final : public IMFSampleGrabberSinkCallback2 {
   }
 
  private:
+  const bool takesPhotos_;
   std::atomic<ULONG> references_{1};
 };
 
-FrameGrabberCallback callback;
+FrameGrabberCallback photoCallback(true);
+FrameGrabberCallback discardingCallback(false);
 
 }  // namespace
 
@@ -84,8 +90,10 @@ namespace mf {
 IMFSampleGrabberSinkCallback2* frameGrabber(const PipelineRequest& request, uint32_t width,
                                             uint32_t height) {
   target = {request.photoStep, request.photoContext, width, height};
-  return &callback;
+  return &photoCallback;
 }
+
+IMFSampleGrabberSinkCallback2* discardingGrabber() { return &discardingCallback; }
 
 }  // namespace mf
 

@@ -19,7 +19,6 @@
 
 // What mingw-w64 does not declare.
 #ifndef __IMFSampleGrabberSinkCallback2_INTERFACE_DEFINED__
-#define __IMFSampleGrabberSinkCallback2_INTERFACE_DEFINED__
 MIDL_INTERFACE("ca86aa50-c46e-429e-ab27-16d6ac6844cb")
 IMFSampleGrabberSinkCallback2 : public IMFSampleGrabberSinkCallback {
   virtual HRESULT STDMETHODCALLTYPE OnProcessSampleEx(REFGUID majorType, DWORD flags, LONGLONG time,
@@ -77,6 +76,9 @@ ComPtr<IMFTransform> activateEncoder(EncoderKind kind, const std::string& id);
 // camera delivers `width` × `height`.
 IMFSampleGrabberSinkCallback2* frameGrabber(const PipelineRequest& request, uint32_t width,
                                             uint32_t height);
+// A callback that takes frames and keeps nothing, for a preview without a
+// window; it leaves photo requests alone.
+IMFSampleGrabberSinkCallback2* discardingGrabber();
 
 // What a built topology holds; the control thread releases it at teardown.
 struct Graph {

@@ -220,12 +220,10 @@ ComPtr<IMFTopologyNode> rendererNode(void* window) {
 
 // The preview end of a graph: the renderer, or without a window a frame
 // grabber that keeps nothing.
-ComPtr<IMFTopologyNode> previewNode(const PipelineRequest& request, const Chosen& chosen,
-                                    bool& renderer) {
+ComPtr<IMFTopologyNode> previewNode(const PipelineRequest& request, bool& renderer) {
   renderer = request.previewWindow != nullptr;
   if (renderer) return rendererNode(request.previewWindow);
-  PipelineRequest none;
-  return grabberNode(frameGrabber(none, chosen.width, chosen.height));
+  return grabberNode(discardingGrabber());
 }
 
 void add(IMFTopology* topology, IMFTopologyNode* node) {
@@ -317,7 +315,7 @@ Graph buildTopology(const PipelineRequest& request) {
       break;
     }
     case PIPELINE_VIDEO_PREVIEW: {
-      ComPtr<IMFTopologyNode> preview = previewNode(request, chosen, g.renderer);
+      ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
       branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
       break;
     }
@@ -345,7 +343,7 @@ Graph buildTopology(const PipelineRequest& request) {
       if (!encoders) {
         // Only the preview runs; the microphone stays out of the graph.
         if (microphone) topology->RemoveNode(microphone.Get());
-        ComPtr<IMFTopologyNode> preview = previewNode(request, chosen, g.renderer);
+        ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
         branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
         break;
       }

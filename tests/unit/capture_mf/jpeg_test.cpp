@@ -45,7 +45,7 @@ TEST_F(JpegTest, PictureReadsBackUprightForEitherStride) {
   for (Case c : {Case{641, 8, false}, Case{641, 8, true}, Case{3, 2, true}, Case{1, 1, false}}) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.bottomUp ? " bottom-up" : ""));
     std::vector<uint8_t> bytes = picture(c.w, c.h, c.bottomUp);
-    ptrdiff_t row = static_cast<ptrdiff_t>((3 * c.w + 3) / 4 * 4);
+    ptrdiff_t row = (3 * static_cast<ptrdiff_t>(c.w) + 3) / 4 * 4;
     const uint8_t* first = c.bottomUp ? bytes.data() + (c.h - 1) * row : bytes.data();
     std::filesystem::path path = folder_ / "photo.jpg";
     ASSERT_TRUE(

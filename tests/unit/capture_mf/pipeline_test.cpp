@@ -207,6 +207,26 @@ TEST_F(PipelineTest, PhotoPreviewWithoutRequestWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(target.path));
 }
 
+TEST_F(PipelineTest, PhotoRequestWaitsThroughAVideoPreviewForThePhotoPreview) {
+  offeredCameras().push_back(makeSyntheticCamera(L"Cam", {{MFVideoFormat_RGB24, 64, 48}}));
+  platform::requestPhoto();
+  ASSERT_TRUE(platform::startPipeline(requestFor(platform::PIPELINE_VIDEO_PREVIEW)));
+  ASSERT_TRUE(framesFlow(5));
+  platform::stopPipeline();
+  EXPECT_TRUE(platform::photoRequested());
+
+  PipelineRequest r = requestFor(platform::PIPELINE_PHOTO_PREVIEW);
+  PhotoTarget target;
+  target.path = folder_ / "photo.jpg";
+  r.photoStep = savePhoto;
+  r.photoContext = &target;
+  ASSERT_TRUE(platform::startPipeline(r));
+  EXPECT_TRUE(waitFor([&] { return target.frames.load() > 0; }));
+  platform::stopPipeline();
+  EXPECT_TRUE(std::filesystem::exists(target.path));
+  EXPECT_FALSE(platform::photoRequested());
+}
+
 // Wine lists no encoders: the recording only previews and writes nothing.
 TEST_F(PipelineTest, RecordingWithoutEncoderPreviewsAndLeavesNoFile) {
   offeredCameras().push_back(makeSyntheticCamera(L"Cam", {{MFVideoFormat_YUY2, 160, 120}}));
