@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/syscalls.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
 
 namespace tav::test {
@@ -77,6 +78,21 @@ TEST_F(JpegTest, ReplacesAFileAndWritesNothingOfABadPicture) {
   EXPECT_FALSE(
       platform::writeJpegFile((folder_ / "none.jpg").u16string(), 16, 16, nullptr, 48, 85));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "none.jpg"));
+}
+
+TEST_F(JpegTest, AWriteThatFailsLeavesNoFile) {
+  std::vector<uint8_t> bytes = picture(16, 16, false);
+  std::filesystem::path path = folder_ / "photo.jpg";
+  platform::sys::calls().writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written,
+                                        LPOVERLAPPED) -> BOOL {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  };
+  bool ok = platform::writeJpegFile(path.u16string(), 16, 16, bytes.data(), 48, 85);
+  platform::sys::calls() = platform::sys::systemCalls();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(JpegTest, NeverWritesThroughALink) {
