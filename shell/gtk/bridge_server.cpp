@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,11 +42,16 @@ using platform::Fd;
 
 struct Connection {
   Fd fd;
+  wire::FrameReader in;
   guint watch = 0;
   guint outWatch = 0;
   guint helloTimer = 0;
   bool authenticated = false;
   bool broken = false;
+  // When the last call served from the main loop was answered, and whether
+  // the calls come one soon after another.
+  gint64 answeredAt = 0;
+  bool callsInARow = false;
   // Frames not yet taken by the socket, in order. Posted statements wait
   // here while the web process is busy; the frames of a call's answer
   // go behind them.
@@ -192,12 +198,9 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   ResultSlot slot;
   g_server.calls.push_back(c);
   HResult hr = invokeTavrineExec(args, &slot);
+  // Still in the call: what it posted goes out with its answer.
+  if (!c->broken && g_server.callServed) g_server.callServed();
   g_server.calls.pop_back();
-  if (c->broken) {
-    markBroken(c);
-    return;
-  }
-  if (g_server.callServed) g_server.callServed();
   if (c->broken) {
     markBroken(c);
     return;
@@ -254,19 +257,26 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
   }
 }
 
-// Pages often make calls in a row; the next one usually arrives within a
-// few microseconds of the last answer. Waiting that briefly for it here
-// saves a round through the main loop per call.
+// Pages often make calls in a row; the next one usually comes soon after
+// the last answer. Waiting for it here saves a round through the main loop
+// per call and, more costly, the wake-up of a sleeping host: a loop of
+// synchronous calls sends the next within microseconds.
 constexpr gint64 kNextCallWaitUs = 40;
+// A page whose next call comes from the callback that the last answer
+// posted sends it once that callback has run: the wait is longer once calls
+// have come that way.
+constexpr gint64 kCallsInARowWaitUs = 250;
 // The rest of the main loop gets its turn at least this often.
 constexpr gint64 kServeSliceUs = 4000;
 
-bool nextFrameSoon(int fd) {
-  gint64 end = g_get_monotonic_time() + kNextCallWaitUs;
-  pollfd p{fd, POLLIN, 0};
+bool nextFrameSoon(Connection& c) {
+  if (c.in.holdsBytes()) return true;
+  gint64 end = g_get_monotonic_time() + (c.callsInARow ? kCallsInARowWaitUs : kNextCallWaitUs);
+  pollfd p{c.fd.get(), POLLIN, 0};
   do {
     if (::poll(&p, 1, 0) > 0) return (p.revents & POLLIN) != 0;
   } while (g_get_monotonic_time() < end);
+  c.callsInARow = false;
   return false;
 }
 
@@ -274,17 +284,21 @@ gboolean onReadable(gint fd, GIOCondition, gpointer) {
   std::shared_ptr<Connection> c = findConnection(fd);
   if (!c) return G_SOURCE_REMOVE;
   wire::Frame frame;
-  gint64 sliceEnd = g_get_monotonic_time() + kServeSliceUs;
+  gint64 now = g_get_monotonic_time(), sliceEnd = now + kServeSliceUs;
+  if (c->answeredAt && now - c->answeredAt < kCallsInARowWaitUs) c->callsInARow = true;
   do {
-    if (!wire::receiveFrame(fd, frame)) {
+    if (!c->in.receive(fd, frame)) {
       c->watch = 0;  // removed by returning
       markBroken(c);
       return G_SOURCE_REMOVE;
     }
     serveFrame(c, frame);
     if (c->broken) return c->watch == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-  } while (frame.type == wire::FRAME_CALL && g_get_monotonic_time() < sliceEnd &&
-           nextFrameSoon(fd));
+    if (frame.type == wire::FRAME_CALL) c->answeredAt = g_get_monotonic_time();
+    // Frames read already must be served now: the socket's watch no
+    // longer sees them.
+  } while (c->in.holdsBytes() || (frame.type == wire::FRAME_CALL &&
+                                  g_get_monotonic_time() < sliceEnd && nextFrameSoon(*c)));
   return G_SOURCE_CONTINUE;
 }
 
@@ -430,7 +444,7 @@ void bridgeRunInCall(std::string_view statement) {
   }
   wire::Frame frame;
   for (;;) {
-    if (!wire::receiveFrame(c->fd.get(), frame)) {
+    if (!c->in.receive(c->fd.get(), frame)) {
       c->broken = true;
       return;
     }
@@ -445,8 +459,14 @@ bool bridgeHasPage() { return g_server.page && !g_server.page->broken; }
 bool bridgePost(std::string payload) {
   if (!bridgeHasPage()) return false;
   std::shared_ptr<Connection> c = g_server.page;
+  // Within a call of the page's, a small post goes with the call's answer
+  // (or the next statement run at once), in one write.
+  constexpr std::size_t kWithAnswer = std::size_t{1} << 16;
+  bool withAnswer = payload.size() < kWithAnswer &&
+                    std::find(g_server.calls.begin(), g_server.calls.end(), c) !=
+                        g_server.calls.end();
   queueFrame(c, wire::FRAME_POST, std::move(payload));
-  if (!sendQueued(c, false)) markBroken(c);
+  if (!withAnswer && !sendQueued(c, false)) markBroken(c);
   return true;
 }
 

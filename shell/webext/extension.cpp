@@ -66,6 +66,7 @@ struct FrameState {
 struct Extension {
   WebKitWebExtension* extension = nullptr;
   Fd fd;
+  tav::wire::FrameReader reader;
   guint watch = 0;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
@@ -85,6 +86,7 @@ void disconnect() {
   if (g_ext.watch) g_source_remove(g_ext.watch);
   g_ext.watch = 0;
   g_ext.fd.reset();
+  g_ext.reader.clear();
 }
 
 void schedulePosts();
@@ -113,8 +115,8 @@ constexpr std::size_t kJoinBytes = std::size_t{1} << 20;
 
 // Runs the posts that are waiting now, in `context` (or, without one,
 // answers them unrun). What arrives while they run (the answers to calls
-// they make) waits for the next round, so the page's own work gets its
-// turn between rounds.
+// they make) waits for the next round, a task of its own, so that this
+// round's microtasks run first.
 void runWaitingPosts(JSCContext* context) {
   std::vector<std::string> frames;
   frames.reserve(g_ext.posts.size());
@@ -156,8 +158,8 @@ void runWaitingPosts(JSCContext* context) {
 // The private event's listener.
 void onPostsEvent(GPtrArray*, gpointer) { runWaitingPosts(jsc_context_get_current()); }
 
-void dispatchPosts() {
-  if (g_ext.posts.empty()) return;
+// One round: the posts waiting now.
+void dispatchRound() {
   auto found = g_ext.pages.find(g_ext.postPage);
   if (found == g_ext.pages.end() || !found->second.context) {
     runWaitingPosts(nullptr);  // the page has no bridge now: nowhere to run them
@@ -171,11 +173,29 @@ void dispatchPosts() {
     JSCContext* context = jsc_value_get_context(dispatch.get());
     if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
   }
+}
+
+// Rounds follow one another while posts keep coming (the answers to
+// calls that a round's statements make) for up to this long; then the
+// main loop, and with it the page's other work, gets its turn.
+constexpr gint64 kPostSliceUs = 4000;
+
+bool takeFrames();
+
+void dispatchPosts() {
+  gint64 end = g_get_monotonic_time() + kPostSliceUs;
+  while (!g_ext.posts.empty()) {
+    dispatchRound();
+    if (g_get_monotonic_time() >= end) break;
+  }
   if (!g_ext.posts.empty()) schedulePosts();
 }
 
 gboolean onPostsDue(gpointer) {
   g_ext.postsSource = 0;
+  // Frames read together with a call's answer, which the socket's watch
+  // no longer sees.
+  if (g_ext.reader.holdsBytes() && !takeFrames()) disconnect();
   dispatchPosts();
   return G_SOURCE_REMOVE;
 }
@@ -194,17 +214,24 @@ bool readable(int fd) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
-// Frames that come outside a call: the host's posted statements.
-gboolean onHostReadable(gint fd, GIOCondition, gpointer) {
+// Frames that come outside a call: the host's posted statements. False
+// when the connection is broken.
+bool takeFrames() {
   tav::wire::Frame frame;
   do {
-    if (!tav::wire::receiveFrame(fd, frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
-      g_ext.watch = 0;  // removed by returning
-      disconnect();
-      return G_SOURCE_REMOVE;
-    }
+    if (!g_ext.reader.receive(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD))
+      return false;
     if (frame.type == tav::wire::FRAME_POST) g_ext.posts.push_back(std::move(frame.payload));
-  } while (readable(fd));
+  } while (g_ext.reader.holdsBytes() || readable(g_ext.fd.get()));
+  return true;
+}
+
+gboolean onHostReadable(gint, GIOCondition, gpointer) {
+  if (!takeFrames()) {
+    g_ext.watch = 0;  // removed by returning
+    disconnect();
+    return G_SOURCE_REMOVE;
+  }
   dispatchPosts();
   return G_SOURCE_CONTINUE;
 }
@@ -316,6 +343,7 @@ tav::wire::CallResult failure(const char* message) {
 constexpr gint64 kAnswerWatchUs = 60;
 
 void awaitAnswer(int fd) {
+  if (g_ext.reader.holdsBytes()) return;
   gint64 end = g_get_monotonic_time() + kAnswerWatchUs;
   do {
     if (readable(fd)) return;
@@ -332,7 +360,7 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
   tav::wire::Frame frame;
   for (;;) {
     awaitAnswer(g_ext.fd.get());
-    if (!tav::wire::receiveFrame(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
+    if (!g_ext.reader.receive(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
       disconnect();
       return failure("E_FAIL: the connection to the host was lost");
     }
@@ -356,6 +384,8 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
         disconnect();
         return failure("E_FAIL: unreadable answer from the host");
       }
+      // Posted statements read together with the answer.
+      if (g_ext.reader.holdsBytes()) schedulePosts();
       return result;
     }
   }

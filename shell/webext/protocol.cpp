@@ -77,18 +77,38 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
   return writeAll(fd, iov, payload.empty() ? 1 : 2);
 }
 
-bool receiveFrame(int fd, Frame& frame, std::uint32_t maxPayload) {
+// Called with less than a header left, which moves to the front.
+bool FrameReader::fill(int fd) {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer_.get() + end_, kChunk - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    end_ += static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool FrameReader::receive(int fd, Frame& frame, std::uint32_t maxPayload) {
+  while (end_ - start_ < sizeof(Header))
+    if (!fill(fd)) return false;
   Header h;
-  if (!readAll(fd, &h, sizeof h)) return false;
+  std::memcpy(&h, buffer_.get() + start_, sizeof h);
   if (h.length > maxPayload) return false;
+  start_ += sizeof h;
   frame.type = h.type;
-  frame.payload.clear();
-  // The payload grows with what has arrived (doubling from 64 KiB), so a
+  std::size_t buffered = std::min<std::size_t>(end_ - start_, h.length);
+  frame.payload.assign(buffer_.get() + start_, buffered);
+  start_ += buffered;
+  if (start_ == end_) clear();
+  // The rest grows with what has arrived (doubling from 64 KiB), so a
   // header alone cannot make the reader claim its announced length.
-  constexpr std::size_t kFirstStep = std::size_t{1} << 16;
   while (frame.payload.size() < h.length) {
     std::size_t have = frame.payload.size();
-    std::size_t step = std::min<std::size_t>(h.length - have, std::max(kFirstStep, have));
+    std::size_t step = std::min<std::size_t>(h.length - have, std::max(kChunk, have));
     frame.payload.resize(have + step);
     if (!readAll(fd, frame.payload.data() + have, step)) return false;
   }

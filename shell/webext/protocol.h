@@ -19,6 +19,7 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,7 +51,30 @@ struct Frame {
 
 // Blocking; false when the connection is broken.
 bool sendFrame(int fd, std::uint32_t type, std::string_view payload);
-bool receiveFrame(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
+
+// The frames of one connection, read as they arrive: one read takes
+// whatever is there, often several small frames at once (a call's posted
+// statements and its answer come together). Every read of a connection
+// goes through its one reader.
+class FrameReader {
+ public:
+  // Blocking; false when the connection is broken or the frame is larger
+  // than `maxPayload`.
+  bool receive(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
+  // Bytes already read and not yet taken: the next receive may not need
+  // the socket, which a wait for it to be readable would not see.
+  bool holdsBytes() const { return start_ < end_; }
+  void clear() { start_ = end_ = 0; }
+
+ private:
+  // What small frames arrive at once in; a payload past what it holds is
+  // read straight into its frame.
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+  bool fill(int fd);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t start_ = 0, end_ = 0;
+};
 
 struct CallArg {
   bool isString = false;

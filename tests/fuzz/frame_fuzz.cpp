@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(size == 0 || write(fds[1], data, size) == static_cast<ssize_t>(size));
   close(fds[1]);
   wire::Frame frame;
-  while (wire::receiveFrame(fds[0], frame)) checkPayload(frame);
+  wire::FrameReader reader;
+  while (reader.receive(fds[0], frame)) checkPayload(frame);
   close(fds[0]);
   return 0;
 }

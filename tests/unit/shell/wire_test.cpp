@@ -99,17 +99,51 @@ TEST(Wire, FramesCrossASocketWhole) {
     EXPECT_TRUE(sendFrame(p.fd[0], FRAME_EVAL_DONE, {}));
   });
   Frame f;
-  ASSERT_TRUE(receiveFrame(p.fd[1], f));
+  FrameReader reader;
+  ASSERT_TRUE(reader.receive(p.fd[1], f));
   EXPECT_EQ(f.type, FRAME_EVAL);
   EXPECT_EQ(f.payload.size(), big.size());
   EXPECT_EQ(f.payload, big);
-  ASSERT_TRUE(receiveFrame(p.fd[1], f));
+  ASSERT_TRUE(reader.receive(p.fd[1], f));
   EXPECT_EQ(f.type, FRAME_EVAL_DONE);
   EXPECT_TRUE(f.payload.empty());
   writer.join();
   close(p.fd[0]);
   p.fd[0] = -1;
-  EXPECT_FALSE(receiveFrame(p.fd[1], f));  // the peer is gone
+  EXPECT_FALSE(reader.receive(p.fd[1], f));  // the peer is gone
+}
+
+TEST(Wire, FramesReadTogetherAreTakenOneByOne) {
+  SocketPair p;
+  // Two small frames in one write, then a third whose header comes in two
+  // parts.
+  std::string bytes;
+  for (auto [type, payload] :
+       {std::pair{FRAME_POST, std::string("abc")}, std::pair{FRAME_RESULT, std::string()}}) {
+    std::uint32_t header[2] = {type, static_cast<std::uint32_t>(payload.size())};
+    bytes.append(reinterpret_cast<const char*>(header), sizeof header).append(payload);
+  }
+  std::uint32_t third[2] = {FRAME_EVAL, 2};
+  bytes.append(reinterpret_cast<const char*>(third), 3);
+  ASSERT_EQ(write(p.fd[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  FrameReader reader;
+  Frame f;
+  EXPECT_FALSE(reader.holdsBytes());
+  ASSERT_TRUE(reader.receive(p.fd[1], f));
+  EXPECT_EQ(f.type, FRAME_POST);
+  EXPECT_EQ(f.payload, "abc");
+  EXPECT_TRUE(reader.holdsBytes());  // the socket itself is empty now
+  ASSERT_TRUE(reader.receive(p.fd[1], f));
+  EXPECT_EQ(f.type, FRAME_RESULT);
+  EXPECT_TRUE(f.payload.empty());
+  EXPECT_TRUE(reader.holdsBytes());
+  std::string rest(reinterpret_cast<const char*>(third) + 3, sizeof third - 3);
+  rest += "ok";
+  ASSERT_EQ(write(p.fd[0], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ASSERT_TRUE(reader.receive(p.fd[1], f));
+  EXPECT_EQ(f.type, FRAME_EVAL);
+  EXPECT_EQ(f.payload, "ok");
+  EXPECT_FALSE(reader.holdsBytes());
 }
 
 }  // namespace
