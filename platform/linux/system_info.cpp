@@ -15,11 +15,21 @@ std::u16string computerName() {
   return name;
 }
 
+// The running kernel's release cannot change while the process runs;
+// asked for with every device description, it is read once.
 void osVersion(int& major, int& minor) {
-  major = minor = 0;
-  struct utsname u;
-  if (uname(&u) != 0) return;
-  if (std::sscanf(u.release, "%d.%d", &major, &minor) < 2) minor = 0;
+  struct Version {
+    int major = 0, minor = 0;
+  };
+  static const Version running = [] {
+    Version v;
+    struct utsname u;
+    if (uname(&u) != 0) return v;
+    if (std::sscanf(u.release, "%d.%d", &v.major, &v.minor) < 2) v.minor = 0;
+    return v;
+  }();
+  major = running.major;
+  minor = running.minor;
 }
 
 }  // namespace tav::platform
