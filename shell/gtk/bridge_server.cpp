@@ -3,7 +3,6 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -270,11 +269,9 @@ constexpr gint64 kCallsInARowWaitUs = 250;
 constexpr gint64 kServeSliceUs = 4000;
 
 bool nextFrameSoon(Connection& c) {
-  if (c.in.holdsBytes()) return true;
   gint64 end = g_get_monotonic_time() + (c.callsInARow ? kCallsInARowWaitUs : kNextCallWaitUs);
-  pollfd p{c.fd.get(), POLLIN, 0};
   do {
-    if (::poll(&p, 1, 0) > 0) return (p.revents & POLLIN) != 0;
+    if (c.in.takeWaiting(c.fd.get())) return true;
   } while (g_get_monotonic_time() < end);
   c.callsInARow = false;
   return false;

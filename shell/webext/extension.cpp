@@ -79,6 +79,9 @@ struct Extension {
   // order; they run once the main loop has them again.
   std::deque<std::string> posts;
   guint postsSource = 0;
+  // Rounds of posts are running (nested when a statement runs a main
+  // loop): what arrives meanwhile is seen to without the main loop.
+  int dispatching = 0;
 };
 Extension g_ext;
 
@@ -183,12 +186,14 @@ constexpr gint64 kPostSliceUs = 4000;
 bool takeFrames();
 
 void dispatchPosts() {
+  ++g_ext.dispatching;
   gint64 end = g_get_monotonic_time() + kPostSliceUs;
   while (!g_ext.posts.empty()) {
     dispatchRound();
     if (g_get_monotonic_time() >= end) break;
   }
-  if (!g_ext.posts.empty()) schedulePosts();
+  --g_ext.dispatching;
+  if (!g_ext.posts.empty() || g_ext.reader.holdsBytes()) schedulePosts();
 }
 
 gboolean onPostsDue(gpointer) {
@@ -343,10 +348,9 @@ tav::wire::CallResult failure(const char* message) {
 constexpr gint64 kAnswerWatchUs = 60;
 
 void awaitAnswer(int fd) {
-  if (g_ext.reader.holdsBytes()) return;
   gint64 end = g_get_monotonic_time() + kAnswerWatchUs;
   do {
-    if (readable(fd)) return;
+    if (g_ext.reader.takeWaiting(fd)) return;
   } while (g_get_monotonic_time() < end);
 }
 
@@ -366,7 +370,7 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
     }
     if (frame.type == tav::wire::FRAME_POST) {
       g_ext.posts.push_back(std::move(frame.payload));
-      schedulePosts();
+      if (!g_ext.dispatching) schedulePosts();
       continue;
     }
     if (frame.type == tav::wire::FRAME_EVAL) {
@@ -385,7 +389,7 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
         return failure("E_FAIL: unreadable answer from the host");
       }
       // Posted statements read together with the answer.
-      if (g_ext.reader.holdsBytes()) schedulePosts();
+      if (g_ext.reader.holdsBytes() && !g_ext.dispatching) schedulePosts();
       return result;
     }
   }

@@ -1,5 +1,6 @@
 #include "shell/webext/protocol.h"
 
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -90,6 +91,19 @@ bool FrameReader::fill(int fd) {
     end_ += static_cast<std::size_t>(n);
     return true;
   }
+}
+
+bool FrameReader::takeWaiting(int fd) {
+  if (holdsBytes()) return true;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  clear();
+  ssize_t n = ::recv(fd, buffer_.get(), kChunk, MSG_DONTWAIT);
+  if (n > 0) {
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+  // The end, or a failure that receive will meet again.
+  return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 bool FrameReader::receive(int fd, Frame& frame, std::uint32_t maxPayload) {

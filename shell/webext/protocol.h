@@ -64,6 +64,10 @@ class FrameReader {
   // Bytes already read and not yet taken: the next receive may not need
   // the socket, which a wait for it to be readable would not see.
   bool holdsBytes() const { return start_ < end_; }
+  // Takes what the socket holds without waiting for more (the socket
+  // must be one: this uses recv). True when receive has something to act
+  // on: bytes, or the connection's end.
+  bool takeWaiting(int fd);
   void clear() { start_ = end_ = 0; }
 
  private:
