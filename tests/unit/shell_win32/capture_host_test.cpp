@@ -16,6 +16,7 @@
 namespace tav::test {
 namespace {
 
+constexpr int CMD_SETTINGS = 4;
 constexpr int CMD_CLOSE = 5;
 
 RECT clientOf(HWND w) {
@@ -40,6 +41,42 @@ std::u16string tempFolderUrl() {
   return url;
 }
 
+// What the settings dialog looked like while it was up.
+struct DialogSeen {
+  bool shown = false;
+  bool mainEnabled = true;
+  HWND owner = nullptr;
+  RECT rect{};
+  bool listsEnabled = true;  // any of the four
+};
+DialogSeen g_seen;
+
+BOOL CALLBACK findDialog(HWND h, LPARAM out) {
+  wchar_t cls[16] = {}, title[32] = {};
+  GetClassNameW(h, cls, 16);
+  GetWindowTextW(h, title, 32);
+  if (std::wstring(cls) == L"#32770" && std::wstring(title) == L"Capture Settings") {
+    *reinterpret_cast<HWND*>(out) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Inside the dialog's own loop: looks once it shows, then cancels it.
+void CALLBACK lookAndCancel(HWND, UINT, UINT_PTR, DWORD) {
+  HWND d = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&d));
+  if (!d || !IsWindowVisible(d) || g_seen.shown) return;
+  g_seen.shown = true;
+  g_seen.owner = GetWindow(d, GW_OWNER);
+  g_seen.mainEnabled = IsWindowEnabled(g_seen.owner) != FALSE;
+  GetWindowRect(d, &g_seen.rect);
+  g_seen.listsEnabled = false;
+  for (int id = 102; id <= 105; ++id)
+    g_seen.listsEnabled = g_seen.listsEnabled || IsWindowEnabled(GetDlgItem(d, id));
+  SendMessageW(GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0);
+}
+
 class CaptureInHost : public WinHost {
  protected:
   HWND capture() const {
@@ -56,11 +93,12 @@ class CaptureInHost : public WinHost {
     RECT bar = inParent(GetDlgItem(c, 1));
     EXPECT_EQ(bar.right, client.right);
   }
-  // The close button pressed and released through the toolbar control.
-  void pressClose() const {
+  // A button pressed and released through the toolbar control.
+  void press(int command) const {
     HWND bar = GetDlgItem(capture(), 1);
     RECT r{};
-    ASSERT_TRUE(SendMessageW(bar, TB_GETRECT, CMD_CLOSE, reinterpret_cast<LPARAM>(&r)));
+    ASSERT_TRUE(
+        SendMessageW(bar, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(&r)));
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(bar, WM_LBUTTONUP, 0, at);
@@ -91,7 +129,7 @@ TEST_F(CaptureInHost, CaptureImageCoversThePageFollowsTheWindowAndClosesWithTheF
   win32shell::leaveFullScreen();
   expectCovering();
 
-  pressClose();
+  press(CMD_CLOSE);
   EXPECT_EQ(capture(), nullptr);
   pump();
   const std::u16string answer =
@@ -104,10 +142,40 @@ TEST_F(CaptureInHost, CaptureImageCoversThePageFollowsTheWindowAndClosesWithTheF
   ASSERT_EQ(dispatchCall(u"Camera8", u"Camera", u"getPicture", u"[]", nullptr), 0);
   ASSERT_EQ(dispatchCall(u"Capture9", u"Capture", u"captureAudio", u"[]", nullptr), 0);
   ASSERT_NE(capture(), nullptr);
-  pressClose();
+  press(CMD_CLOSE);
   pump();
   EXPECT_EQ(capture(), nullptr);
   EXPECT_TRUE(takeRecords().empty());
+}
+
+TEST_F(CaptureInHost, SettingsButtonShowsTheDialogOverTheCaptureWindow) {
+  ASSERT_EQ(dispatchCall(u"Capture5", u"Capture", u"captureVideo", u"[]", nullptr), 0);
+  HWND c = capture();
+  ASSERT_NE(c, nullptr);
+  g_seen = DialogSeen{};
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, lookAndCancel);
+  press(CMD_SETTINGS);
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(g_seen.shown);
+  // Owned by the main window, which waits disabled meanwhile; placed
+  // against the capture window's rectangle.
+  EXPECT_EQ(g_seen.owner, window);
+  EXPECT_FALSE(g_seen.mainEnabled);
+  EXPECT_TRUE(IsWindowEnabled(window));
+  RECT o{};
+  GetWindowRect(c, &o);
+  int w = g_seen.rect.right - g_seen.rect.left, h = g_seen.rect.bottom - g_seen.rect.top;
+  EXPECT_EQ(g_seen.rect.left, o.left + (o.right - o.left - w) * 15 / 16);
+  EXPECT_EQ(g_seen.rect.top, o.top + (o.bottom - o.top - h) / 8);
+  // Wine lists no camera, microphone or encoder.
+  EXPECT_FALSE(g_seen.listsEnabled);
+  // The window stays open after the dialog, with nothing answered yet.
+  EXPECT_EQ(capture(), c);
+  pump();
+  EXPECT_TRUE(takeRecords().empty());
+  press(CMD_CLOSE);
+  pump();
+  EXPECT_EQ(takeRecords().size(), 1u);
 }
 
 TEST_F(CaptureInHost, ClosingTheMainWindowTakesTheCaptureWindowAlong) {
@@ -121,7 +189,7 @@ TEST_F(CaptureInHost, ClosingTheMainWindowTakesTheCaptureWindowAlong) {
   SetUp();
   ASSERT_EQ(dispatchCall(u"Capture4", u"Capture", u"captureImage", u"[]", nullptr), 0);
   EXPECT_NE(capture(), nullptr);
-  pressClose();
+  press(CMD_CLOSE);
   pump();
   EXPECT_EQ(takeRecords().size(), 1u);
 }
