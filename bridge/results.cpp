@@ -134,12 +134,8 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
     } else if (c == u'\n') {
       out.append(u"\\n");
     } else {
-      char16_t esc[6] = {u'\\',
-                         u'u',
-                         ascii::lowerHexDigit<char16_t>(c >> 12),
-                         ascii::lowerHexDigit<char16_t>(c >> 8),
-                         ascii::lowerHexDigit<char16_t>(c >> 4),
-                         ascii::lowerHexDigit<char16_t>(c)};
+      char16_t esc[6];
+      ascii::putUnicodeEscape(esc, c);
       out.append(esc, 6);
     }
   }

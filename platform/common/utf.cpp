@@ -133,12 +133,7 @@ inline char* putEscape8(char* o, unsigned c) {
     o[1] = static_cast<char>(c);
     return o + 2;
   }
-  o[1] = 'u';
-  o[2] = ascii::lowerHexDigit(c >> 12);
-  o[3] = ascii::lowerHexDigit(c >> 8);
-  o[4] = ascii::lowerHexDigit(c >> 4);
-  o[5] = ascii::lowerHexDigit(c);
-  return o + 6;
+  return ascii::putUnicodeEscape(o, c);
 }
 
 inline char* putUtf8(char* o, unsigned cp) {
@@ -196,11 +191,7 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
         std::memcpy(&v, p, 16);
         __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, backslash));
         int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_cmpeq_epi8(v, quoteByte)));
-        std::memcpy(o, p, 16);
-        unsigned n = mask ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) : 16u;
-        p += n;
-        o += n;
-        if (!mask) continue;
+        if (scan::copyPlainBytes(p, o, v, mask)) continue;
       }
 #endif
       unsigned c = *p;

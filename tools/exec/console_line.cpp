@@ -8,6 +8,7 @@
 #endif
 
 #include "bridge/ascii.h"
+#include "bridge/scan.h"
 #include "platform/utf.h"
 
 namespace tav::console {
@@ -135,19 +136,7 @@ ConsoleLine parseConsoleLine(std::string_view utf8) {
   return line;
 }
 
-namespace {
-
-char* putUnicodeEscape(char* o, unsigned c) {
-  o[0] = '\\';
-  o[1] = 'u';
-  o[2] = ascii::lowerHexDigit(c >> 12);
-  o[3] = ascii::lowerHexDigit(c >> 8);
-  o[4] = ascii::lowerHexDigit(c >> 4);
-  o[5] = ascii::lowerHexDigit(c);
-  return o + 6;
-}
-
-}  // namespace
+using ascii::putUnicodeEscape;
 
 char* jsonEscapeInto(char* out, std::u16string_view text) {
   const char16_t* p = text.data();
@@ -249,11 +238,7 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
       other = _mm_or_si128(other,
                            _mm_or_si128(_mm_cmpeq_epi8(v, leadE2), _mm_cmpeq_epi8(v, leadED)));
       int mask = _mm_movemask_epi8(other);
-      std::memcpy(o, p, 16);
-      unsigned n = mask ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) : 16u;
-      p += n;
-      o += n;
-      if (!mask) continue;
+      if (scan::copyPlainBytes(p, o, v, mask)) continue;
     }
 #endif
     unsigned c = *p++;
