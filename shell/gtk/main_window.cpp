@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/resources.h"
+#include "platform/linux/resources/resources.h"
 #include "services/device/platform_service.h"
 #include "shell/common/full_screen.h"
 #include "shell/common/keys.h"

@@ -33,6 +33,9 @@ class InstalledPackageTest(unittest.TestCase):
     def test_layout(self):
         for path in ("bin/tavrine", "bin/tavrine-exec", "bin/tavrine-scramble",
                      "lib/tavrine/webext/libtavrine-webext.so",
+                     "lib/tavrine/modules/libtavrine-gtk.so",
+                     "lib/tavrine/modules/libtavrine-http.so",
+                     "lib/tavrine/modules/libtavrine-capture.so",
                      "share/applications/tavrine.desktop",
                      "share/icons/hicolor/48x48/apps/tavrine.png",
                      "share/icons/hicolor/256x256/apps/tavrine.png",
