@@ -23,6 +23,7 @@ struct Slot {
 Slot g_ui{"libtavrine-gtk.so"};
 Slot g_http{"libtavrine-http.so"};
 Slot g_capture{"libtavrine-capture.so"};
+Slot g_mime{"libtavrine-mime.so"};
 std::mutex g_loading;
 
 std::string executableFolder() {
@@ -87,6 +88,7 @@ const void* get(Slot& slot) {
 const Ui* ui() { return static_cast<const Ui*>(get(g_ui)); }
 const Http* http() { return static_cast<const Http*>(get(g_http)); }
 const Capture* capture() { return static_cast<const Capture*>(get(g_capture)); }
+const Mime* mime() { return static_cast<const Mime*>(get(g_mime)); }
 
 const Capture* captureIfLoaded() {
   return static_cast<const Capture*>(g_capture.table.load(std::memory_order_acquire));

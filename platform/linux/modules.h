@@ -1,10 +1,10 @@
 // The heavy backends of the Linux flavour (GTK dialogs, libcurl, GStreamer
-// with libjpeg) are shared modules the program loads the first time a
+// with libjpeg, GIO's media types) are shared modules the program loads the first time a
 // service needs one, so that start-up links only GLib and SQLite. Each
 // module is a folder under platform/linux/ and gives one table of
 // functions; the platform's own headers stay as they are, and the files
 // that implement them here (ui_calls.cpp, http_calls.cpp,
-// capture_calls.cpp) call through the table. A module that cannot be
+// capture_calls.cpp, mime_calls.cpp) call through the table. A module that cannot be
 // loaded gives the answer of a failing backend and is logged
 // (TAVRINE_LOG=1).
 //
@@ -61,6 +61,11 @@ struct Http {
   CURLcode (*perform)(CURL* session);
 };
 
+// tavrine-mime: GIO and the shared MIME database.
+struct Mime {
+  std::optional<std::u16string> (*mediaTypeForExtension)(std::u16string_view extension);
+};
+
 // tavrine-capture: GStreamer, libjpeg and the capture windows (GTK).
 struct Capture {
   std::vector<CaptureDevice> (*listCaptureDevices)(DeviceKind kind);
@@ -94,6 +99,7 @@ struct Capture {
 const Ui* ui();
 const Http* http();
 const Capture* capture();
+const Mime* mime();
 
 // The table only when the module is loaded already: for questions a module
 // that never ran answers with "nothing" (is a pipeline held?).
