@@ -2,10 +2,10 @@
 #
 # One backend module, libtavrine-<name>.so (platform/linux/modules.h): its
 # sources with what every module needs, linked to its libraries and to
-# nothing of the program's, in the build tree's lib/tavrine/modules (the
-# programs in build/shell and build/tools find it there as installed ones
-# do in their package; the tests through their run path).
-set(TAVRINE_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/tavrine/modules)
+# nothing of the program's, in TAVRINE_MODULE_DIR, the build tree's
+# lib/tavrine/modules (the programs in build/shell and build/tools find it
+# there as installed ones do in their package; tests and benchmarks
+# through their run path).
 # Stateless helpers a module keeps a copy of.
 add_library(tavrine_module_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/module_side.cpp
