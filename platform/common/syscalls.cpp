@@ -19,9 +19,8 @@ const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        :
 // exists only once that module is loaded.
 CURLcode performInModule(CURL* session) { return modules::http()->perform(session); }
 
-constexpr Calls SYSTEM{::open,  ::read,      ::write,
-                       ::lseek, ::ftruncate, ::rename,
-                       ::fsync, ::statvfs,   performInModule};
+constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,        ::ftruncate,
+                       ::rename, ::fsync, ::statvfs, performInModule};
 #endif
 
 Calls g_calls = SYSTEM;

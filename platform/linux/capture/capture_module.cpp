@@ -7,14 +7,26 @@ namespace {
 
 PreviewFrame* latestFrame() { return latestPreviewFrame().release(); }
 
-const modules::Capture kTable{
-    listCaptureDevices,   listEncoders,         startPipeline,
-    stopPipeline,         pipelineHeld,         resizePreview,
-    requestPhoto,         photoRequested,       previewFrameRelease,
-    latestFrame,          previewPixels,        writeJpegFile,
-    runCaptureSettingsDialog, openCaptureWindow, captureWindowOpen,
-    setCaptureButton,     destroyCaptureWindow, capturePreviewArea,
-    captureWindowOwner,   capturePreviewArrived};
+const modules::Capture kTable{listCaptureDevices,
+                              listEncoders,
+                              startPipeline,
+                              stopPipeline,
+                              pipelineHeld,
+                              resizePreview,
+                              requestPhoto,
+                              photoRequested,
+                              previewFrameRelease,
+                              latestFrame,
+                              previewPixels,
+                              writeJpegFile,
+                              runCaptureSettingsDialog,
+                              openCaptureWindow,
+                              captureWindowOpen,
+                              setCaptureButton,
+                              destroyCaptureWindow,
+                              capturePreviewArea,
+                              captureWindowOwner,
+                              capturePreviewArrived};
 
 }  // namespace
 
