@@ -3,8 +3,9 @@
 // recording) and the JPEG writer of the photos. The choices (which device,
 // format and encoder) are made by the capture service from these lists;
 // this layer only lists, runs and writes. Linux: GStreamer and
-// libjpeg-turbo (platform/linux/capture_*.cpp); the Windows flavour has no
-// media framework backend yet and lists nothing (platform/win32).
+// libjpeg-turbo in the capture module (platform/linux/capture/); the
+// Windows flavour has no media framework backend yet and lists nothing
+// (platform/win32).
 #pragma once
 #include <cstddef>
 #include <cstdint>

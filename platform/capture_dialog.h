@@ -4,7 +4,7 @@
 // and reports; what fills them, what a change of camera puts in the
 // resolution list, where the dialog goes and what OK stores are the
 // capture service's rules, handed in as plain data and callbacks.
-// Linux: GTK (platform/linux/capture_dialog.cpp); the Windows flavour
+// Linux: GTK (platform/linux/capture/capture_dialog.cpp); the Windows flavour
 // will build it from its dialog resource and shows nothing yet.
 #pragma once
 #include <cstddef>
