@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/linux/modules.h"
 #include "platform/log.h"
@@ -35,20 +36,43 @@ std::string executableFolder() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-// RTLD_LOCAL: a module's symbols stay its own; every call goes through its table.
+// The folders the dynamic loader would search for a library the program
+// itself needs (its run path first: the build tree's tests), asked of the
+// loader rather than left to dlopen, which searches the run path of its
+// caller, and a sanitizer's runtime calls it in the program's place.
+std::vector<std::string> searchFolders() {
+  std::vector<std::string> folders;
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size;
+  if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return folders;
+  std::vector<char> room(size.dls_size);
+  auto* info = reinterpret_cast<Dl_serinfo*>(room.data());
+  *info = size;
+  if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 &&
+      dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+    for (unsigned i = 0; i < info->dls_cnt; ++i)
+      folders.emplace_back(info->dls_serpath[i].dls_name);
+  return folders;
+}
+
+// RTLD_LOCAL: a module's symbols stay its own; every call goes through its
+// table. The first file found is the module: one that does not load is
+// not passed over for another.
 void* openModule(const char* file, std::string& why) {
-  std::string exe = executableFolder();
-  if (!exe.empty()) {
-    for (const char* folder : {"/tavrine-modules/", "/../lib/tavrine/modules/"}) {
-      std::string path = exe + folder + file;
-      if (access(path.c_str(), F_OK) != 0) continue;
-      if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-      why = dlerror();
-      return nullptr;
-    }
+  std::vector<std::string> folders;
+  if (std::string exe = executableFolder(); !exe.empty()) {
+    folders.push_back(exe + "/tavrine-modules");
+    folders.push_back(exe + "/../lib/tavrine/modules");
   }
-  if (void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL)) return handle;
-  why = dlerror();
+  for (std::string& folder : searchFolders()) folders.push_back(std::move(folder));
+  for (const std::string& folder : folders) {
+    std::string path = folder + "/" + file;
+    if (access(path.c_str(), F_OK) != 0) continue;
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    why = dlerror();
+    return nullptr;
+  }
+  why = "not found";
   return nullptr;
 }
 
@@ -63,7 +87,7 @@ const void* loadInto(Slot& slot) {
   std::string why;
   void* handle = openModule(slot.file, why);
   if (!handle) {
-    logFailure("module", slot.file, why.empty() ? "not found" : why);
+    logFailure("module", slot.file, why);
     return nullptr;
   }
   // Never closed: the tables, and objects the module made, stay in use.

@@ -11,8 +11,8 @@
 // Where a module is looked for, first match wins: <exe>/tavrine-modules
 // (an application's private folder), <exe>/../lib/tavrine/modules (the
 // host's package, and the build tree, whose programs sit one folder
-// below it), then by its bare name (the build tree's tests, through their
-// run path).
+// below it), then the folders the dynamic loader searches for the
+// program's own libraries (the build tree's tests: their run path).
 #pragma once
 #include <optional>
 #include <span>
