@@ -22,6 +22,8 @@ function(tavrine_add_module name)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TAVRINE_MODULE_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Its entry is all it exports, also of the static libraries it takes in.
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
   if(NOT TAVRINE_SANITIZE AND NOT TAVRINE_FUZZ)
     # Every symbol resolved by the module's own libraries: it sees none of
     # the program's. (The sanitizers' runtime is the program's.)
