@@ -59,4 +59,17 @@ constexpr C upperHexDigit(unsigned v) {
   return static_cast<C>("0123456789ABCDEF"[v & 0xF]);
 }
 
+// Writes the six characters of the escape \uXXXX (lower-case digits) of
+// the unit `c` at `o`; returns their end.
+template <typename C>
+constexpr C* putUnicodeEscape(C* o, unsigned c) {
+  o[0] = static_cast<C>('\\');
+  o[1] = static_cast<C>('u');
+  o[2] = lowerHexDigit<C>(c >> 12);
+  o[3] = lowerHexDigit<C>(c >> 8);
+  o[4] = lowerHexDigit<C>(c >> 4);
+  o[5] = lowerHexDigit<C>(c);
+  return o + 6;
+}
+
 }  // namespace tav::ascii

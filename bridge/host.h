@@ -22,6 +22,11 @@ struct HostInterface {
   bool (*isFullScreen)();
   void (*enterFullScreen)(bool keepPlacement);
   void (*leaveFullScreen)();
+  // postScript for a statement in UTF-8 (one carrying a whole file,
+  // built in the file's own encoding so that it is never held twice), in
+  // the same order as postScript's. Null: the bridge converts it and
+  // uses postScript.
+  void (*postScriptUtf8)(std::string statement) = nullptr;
 };
 
 void setHost(const HostInterface* host);

@@ -6,6 +6,7 @@
 #include "bridge/ascii.h"
 #include "bridge/host.h"
 #include "bridge/scan.h"
+#include "platform/utf.h"
 
 namespace tav {
 
@@ -87,14 +88,24 @@ void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16str
     h->postScript(buildErrorStatement(callbackId, status, message));
 }
 
-std::u16string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
-                                     std::size_t messageRoom) {
-  return beginStatement(u"callbackSuccess", callbackId, CALLBACK_OK, keepCallback, messageRoom);
+std::string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                  std::size_t messageRoom) {
+  std::u16string head = beginStatement(u"callbackSuccess", callbackId, CALLBACK_OK, keepCallback,
+                                       0);
+  std::string s;
+  s.reserve(head.size() * 3 + messageRoom + kStatementTail.size());
+  platform::utf16ToUtf8Append(s, head);
+  return s;
 }
 
-void sendBegunStatement(std::u16string statement) {
-  statement.append(kStatementTail);
-  if (const HostInterface* h = host(); h && h->postScript) h->postScript(std::move(statement));
+void sendBegunStatement(std::string statement) {
+  for (char16_t c : kStatementTail) statement.push_back(static_cast<char>(c));
+  const HostInterface* h = host();
+  if (!h) return;
+  if (h->postScriptUtf8)
+    h->postScriptUtf8(std::move(statement));
+  else if (h->postScript)
+    h->postScript(platform::utf8ToUtf16(statement));
 }
 
 void postScript(std::u16string_view statement) {
@@ -123,12 +134,8 @@ void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote)
     } else if (c == u'\n') {
       out.append(u"\\n");
     } else {
-      char16_t esc[6] = {u'\\',
-                         u'u',
-                         ascii::lowerHexDigit<char16_t>(c >> 12),
-                         ascii::lowerHexDigit<char16_t>(c >> 8),
-                         ascii::lowerHexDigit<char16_t>(c >> 4),
-                         ascii::lowerHexDigit<char16_t>(c)};
+      char16_t esc[6];
+      ascii::putUnicodeEscape(esc, c);
       out.append(esc, 6);
     }
   }

@@ -38,12 +38,12 @@ void sendError(std::u16string_view callbackId, std::uint32_t status, std::u16str
 
 // A success whose message is written piece by piece straight into the
 // statement (a whole file's text, say), so it is never held twice: the
-// statement up to its message, with room for `messageRoom` more
-// characters. The caller appends the message and hands the statement to
+// statement in UTF-8 up to its message, with room for `messageRoom` more
+// bytes. The caller appends the message and hands the statement to
 // sendBegunStatement, which closes and posts it.
-std::u16string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
-                                     std::size_t messageRoom);
-void sendBegunStatement(std::u16string statement);
+std::string beginSuccessStatement(std::u16string_view callbackId, bool keepCallback,
+                                  std::size_t messageRoom);
+void sendBegunStatement(std::string statement);
 
 // Through the registered host (bridge/host.h).
 void postScript(std::u16string_view statement);

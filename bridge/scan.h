@@ -55,6 +55,20 @@ struct QuotableTest {
 };
 #endif
 
+#if defined(__SSE2__)
+// For byte texts: stores the sixteen bytes `v` (read at p) at o, then
+// moves both cursors past the bytes ahead of the first one `mask` marks.
+// True when none is marked, so all sixteen were plain. The caller
+// guarantees room for sixteen bytes.
+inline bool copyPlainBytes(const unsigned char*& p, char*& o, __m128i v, int mask) {
+  std::memcpy(o, &v, 16);
+  unsigned n = mask ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) : 16u;
+  p += n;
+  o += n;
+  return !mask;
+}
+#endif
+
 inline const char16_t* findQuotable(const char16_t* p, const char16_t* end, char16_t quote) {
 #if defined(__SSE2__)
   const QuotableTest test(quote);

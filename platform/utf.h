@@ -9,10 +9,10 @@ namespace tav::platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
-// Appends the decoded text quoted for a script literal in `quote`: the
-// same units as appendQuoted(out, utf8ToUtf16(text), quote), in one pass
-// without the intermediate text.
-void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_t quote);
+// Appends the text quoted for a script literal in `quote` (' or "): the
+// bytes of utf16ToUtf8(quoteScriptText(utf8ToUtf16(text), quote)) in one
+// pass without the UTF-16 text, for statements that carry a whole file.
+void utf8AppendQuoted(std::string& out, std::string_view text, char quote);
 void utf16ToUtf8Append(std::string& out, std::u16string_view text);
 // Strict check: well-formed UTF-8 with no surrogates and no overlongs.
 bool isValidUtf8(std::string_view text);

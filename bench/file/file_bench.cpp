@@ -28,7 +28,10 @@ void* benchWindow() { return nullptr; }
 bool benchIsFull() { return false; }
 void benchEnter(bool) {}
 void benchLeave() {}
-const HostInterface kHost = {benchPost, benchRun, benchWindow, benchIsFull, benchEnter, benchLeave};
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+void benchPostUtf8(std::string statement) { g_lastStatement = statement.size(); }
+const HostInterface kHost = {benchPost,  benchRun,   benchWindow,  benchIsFull,
+                             benchEnter, benchLeave, benchPostUtf8};
 
 struct Fixture {
   std::filesystem::path home;

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """readAsText of a large file through the service console, against cat.
 
-Usage: read_text_bench.py <tavrine-exec> [megabytes]
+Usage: read_text_bench.py <tavrine-exec> [megabytes] [rounds] [other tavrine-exec]
 
 Each side runs in a child process of its own, so resource usage of the
 children gives its peak resident memory. Time is wall-clock for the child:
 for the console it covers start-up, the read, building the statement and
 printing it; cat prints the file to a pipe that is drained the same way.
+The programs take turns round by round, so a busy machine slows all of
+them alike; the ratios compare medians. A second console (an earlier
+build, say) is measured beside the first when given.
 """
 import json
 import os
 import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -51,15 +55,28 @@ def main():
         size = os.path.getsize(path)
         call = json.dumps(["B1", "File", "readAsText",
                            json.dumps(["file://" + path, "UTF-8"], separators=(",", ":"))]) + "\n"
-        runs = 3
-        best_cat = min(measure(["cat", path], "", env) for _ in range(runs))
-        best_svc = min(measure([exe], call, env) for _ in range(runs))
-        print("file size            %8.1f MB" % (size / 1e6))
-        print("cat        time %6.3f s   peak %8.1f MB" % (best_cat[0], best_cat[1] / 1e6))
-        print("readAsText time %6.3f s   peak %8.1f MB   (output %.1f MB)"
-              % (best_svc[0], best_svc[1] / 1e6, best_svc[2] / 1e6))
-        print("time ratio %.2f x cat (target <= 2), memory %.2f x file size (target <= 3)"
-              % (best_svc[0] / best_cat[0], best_svc[1] / size))
+        rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+        programs = [("cat", ["cat", path], ""), ("readAsText", [exe], call)]
+        if len(sys.argv) > 4:
+            programs.append(("other", [sys.argv[4]], call))
+        runs = {name: [] for name, _, _ in programs}
+        for _ in range(rounds):
+            for name, cmd, text in programs:
+                runs[name].append(measure(cmd, text, env))
+        print("file size %.1f MB, %d rounds" % (size / 1e6, rounds))
+        medians = {}
+        for name, _, _ in programs:
+            times = sorted(r[0] for r in runs[name])
+            peak = max(r[1] for r in runs[name])
+            medians[name] = statistics.median(times)
+            print("%-10s time min %.3f median %.3f max %.3f s   peak %7.1f MB"
+                  % (name, times[0], medians[name], times[-1], peak / 1e6))
+        peak = max(r[1] for r in runs["readAsText"])
+        print("readAsText: %.2f x cat (median; target <= 2), peak memory %.2f x file size "
+              "(target <= 2.2)" % (medians["readAsText"] / medians["cat"], peak / size))
+        if "other" in medians:
+            print("other:      %.2f x cat; readAsText takes %.2f x other's time"
+                  % (medians["other"] / medians["cat"], medians["readAsText"] / medians["other"]))
     finally:
         shutil.rmtree(home, ignore_errors=True)
 

@@ -12,7 +12,9 @@ getDeviceInfo until its callbackSuccess has run (2 000 in a row, each
 made from the previous one's callback); and posted statements per second
 (one call posting 20 000 statements, timed until the last has run in the
 page), once with the same batch every round, which the script engine may
-have compiled before, and once with a new one each round.
+have compiled before, once with a new one each round (its statements all
+alike), and once with every statement a text of its own, as results are:
+then the engine compiles each.
 """
 import os
 import statistics
@@ -52,11 +54,11 @@ window.bench = {
     t0 = performance.now();
     next();
   },
-  posts: function (n, tag, done) {
+  posts: function (n, tag, done, action) {
     window.posted = 0;
     window.postDone = function () { done(n / ((performance.now() - t0) / 1000)); };
     var t0 = performance.now();
-    window.external.TavrineExec('p', 'HostProbe', 'postMany',
+    window.external.TavrineExec('p', 'HostProbe', action || 'postMany',
         JSON.stringify(['if (++window.posted === ' + n + ') window.postDone(); // ' + tag, n]));
   }
 };
@@ -83,10 +85,12 @@ def main():
                  for _ in range(ROUNDS)]
         figures["call until its callbackSuccess ran"] = (statistics.median(trips), "us per call",
                                                          trips)
-        for label, tag in (("posted statements, same batch", lambda r: "same"),
-                           ("posted statements, new batch", lambda r: "round %d" % r)):
-            rates = [host.execute_async("bench.posts(%d, %r, arguments[0]);" % (POSTS, tag(r)))
-                     for r in range(ROUNDS)]
+        for label, tag, action in (
+                ("posted statements, same batch", lambda r: "same", "postMany"),
+                ("posted statements, new batch", lambda r: "round %d" % r, "postMany"),
+                ("posted statements, all different", lambda r: "round %d" % r, "postNumbered")):
+            rates = [host.execute_async("bench.posts(%d, %r, arguments[0], %r);"
+                                        % (POSTS, tag(r), action)) for r in range(ROUNDS)]
             figures[label] = (statistics.median(rates), "statements/s", rates)
     for label, (median, unit, rounds) in figures.items():
         print("%-36s median %10.1f %s  (rounds: %s)" % (

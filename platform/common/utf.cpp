@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "bridge/ascii.h"
-#include "bridge/results.h"
 #include "bridge/scan.h"
 
 #if defined(__SSE2__)
@@ -64,26 +63,6 @@ inline char16_t* putCodePoint(char16_t* o, unsigned cp) {
   return o + 1;
 }
 
-// The escape appendQuoted writes for a character scan::needsQuoting picks
-// out (the unit tests hold the two to the same output); returns its end.
-inline char16_t* putEscape(char16_t* o, char16_t c) {
-  o[0] = u'\\';
-  if (c == u'\r' || c == u'\n') {
-    o[1] = c == u'\r' ? u'r' : u'n';
-    return o + 2;
-  }
-  if (c >= 0x20 && c < 0x80) {  // the backslash or the quote
-    o[1] = c;
-    return o + 2;
-  }
-  o[1] = u'u';
-  o[2] = ascii::lowerHexDigit<char16_t>(c >> 12);
-  o[3] = ascii::lowerHexDigit<char16_t>(c >> 8);
-  o[4] = ascii::lowerHexDigit<char16_t>(c >> 4);
-  o[5] = ascii::lowerHexDigit<char16_t>(c);
-  return o + 6;
-}
-
 #if defined(__SSE2__)
 // Sixteen bytes widened to sixteen units; stored whatever they hold; the
 // caller keeps only the units it accepts.
@@ -140,18 +119,55 @@ std::u16string utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_t quote) {
-  if (quote >= 0x80) {
-    appendQuoted(out, utf8ToUtf16(text), quote);
-    return;
+namespace {
+
+// The escape appendQuoted writes for a character scan::needsQuoting picks
+// out, in UTF-8 (the unit tests hold the two to the same output).
+inline char* putEscape8(char* o, unsigned c) {
+  o[0] = '\\';
+  if (c == '\r' || c == '\n') {
+    o[1] = c == '\r' ? 'r' : 'n';
+    return o + 2;
   }
-  // Sixteen units is the most one step writes (a vector step; a character
-  // writes at most six). The text is written in blocks: each block grows
-  // `out` by its bytes plus that slack, which is enough unless escapes
-  // outgrow what multi-byte characters save; then the step loop stops
-  // early and the next round grows `out` again. Growing block by block
-  // keeps the zero-fill of std::string's resize in cache, just ahead of
-  // the writes.
+  if (c >= 0x20 && c < 0x80) {
+    o[1] = static_cast<char>(c);
+    return o + 2;
+  }
+  return ascii::putUnicodeEscape(o, c);
+}
+
+inline char* putUtf8(char* o, unsigned cp) {
+  if (cp < 0x80) {
+    *o = static_cast<char>(cp);
+    return o + 1;
+  }
+  if (cp < 0x800) {
+    o[0] = static_cast<char>(0xC0 | (cp >> 6));
+    o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return o + 2;
+  }
+  if (cp < 0x10000) {
+    o[0] = static_cast<char>(0xE0 | (cp >> 12));
+    o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return o + 3;
+  }
+  o[0] = static_cast<char>(0xF0 | (cp >> 18));
+  o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return o + 4;
+}
+
+}  // namespace
+
+void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
+  // The text is written in blocks: each grows `out` by its bytes plus the
+  // most one step writes (sixteen bytes for a vector step; an escape is
+  // six), which is enough unless escapes outgrow what was reserved; then
+  // the step loop stops early and the next round grows `out` again.
+  // Growing block by block keeps the zero-fill of resize in cache, just
+  // ahead of the writes.
   constexpr std::ptrdiff_t kStep = 16;
   constexpr std::size_t kBlock = 8192;
   const auto* p = reinterpret_cast<const Byte*>(text.data());
@@ -160,14 +176,14 @@ void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(0x20);  // signed: bytes from 0x80 on count too
   const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i quoteByte = _mm_set1_epi8(static_cast<char>(quote));
+  const __m128i quoteByte = _mm_set1_epi8(quote);
 #endif
   while (p < end) {
     std::size_t left = static_cast<std::size_t>(end - p);
     std::size_t block = left < kBlock ? left : kBlock;
     out.resize(used + block + kStep);
-    char16_t* o = out.data() + used;
-    char16_t* const oend = out.data() + out.size();
+    char* o = out.data() + used;
+    char* const oend = out.data() + out.size();
     while (p < end && oend - o >= kStep) {
 #if defined(__SSE2__)
       if (end - p >= 16) {
@@ -175,24 +191,31 @@ void utf8ToUtf16AppendQuoted(std::u16string& out, std::string_view text, char16_
         std::memcpy(&v, p, 16);
         __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, backslash));
         int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_cmpeq_epi8(v, quoteByte)));
-        if (stepPlain(p, o, v, mask)) continue;
+        if (scan::copyPlainBytes(p, o, v, mask)) continue;
       }
 #endif
-      char16_t c = *p;
+      unsigned c = *p;
       if (c < 0x80) {
         ++p;
-        if (scan::needsQuoting(c, quote))
-          o = putEscape(o, c);
+        if (scan::needsQuoting(static_cast<char16_t>(c), static_cast<char16_t>(quote)))
+          o = putEscape8(o, c);
         else
-          *o++ = c;
+          *o++ = static_cast<char>(c);
         continue;
       }
       Decoded d = decodeSequence(p, end);
       p += d.length;
-      if ((d.cp & 0xFFFFFE) == 0x2028)
-        o = putEscape(o, static_cast<char16_t>(d.cp));
-      else
-        o = putCodePoint(o, d.cp);
+      unsigned cp = d.cp;
+      // An encoded high surrogate and the encoded low one after it are
+      // one character, as they are once the text is UTF-16.
+      if (cp >= 0xD800 && cp < 0xDC00 && end - p >= 3) {
+        Decoded low = decodeSequence(p, end);
+        if (low.length == 3 && low.cp >= 0xDC00 && low.cp < 0xE000) {
+          p += 3;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low.cp - 0xDC00);
+        }
+      }
+      o = (cp & 0xFFFFFE) == 0x2028 ? putEscape8(o, cp) : putUtf8(o, cp);
     }
     used = static_cast<std::size_t>(o - out.data());
   }

@@ -50,9 +50,15 @@ bool openForReading(std::u16string_view callbackId, std::string_view action, std
 }
 
 // How many bytes at the end of `bytes` start a UTF-8 sequence that the
-// next piece completes; they are decoded with that piece instead.
+// next piece completes, or are an encoded high surrogate that an encoded
+// low one in the next piece may pair with; they are decoded with that
+// piece instead.
 std::size_t incompleteTail(std::string_view bytes) {
   std::size_t n = bytes.size();
+  if (n >= 3 && static_cast<unsigned char>(bytes[n - 3]) == 0xED &&
+      (static_cast<unsigned char>(bytes[n - 2]) & 0xF0) == 0xA0 &&
+      (static_cast<unsigned char>(bytes[n - 1]) & 0xC0) == 0x80)
+    return 3;
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     auto c = static_cast<unsigned char>(bytes[n - back]);
     if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
@@ -105,9 +111,9 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   }
   // Quoting grows the text only for line breaks, quotes and control
   // characters; the room covers the common case without a regrowth.
-  std::u16string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
-  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
-  statement.push_back(u'\'');
+  std::string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
+  platform::adviseLargeBlock(statement.data(), statement.capacity());
+  statement.push_back('\'');
   std::vector<char> piece(kPiece);
   std::size_t carried = 0;
   std::uint64_t total = 0;
@@ -126,12 +132,12 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
       last = ended = true;
     }
     std::size_t keep = last ? 0 : incompleteTail(bytes);
-    platform::utf8ToUtf16AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), u'\'');
+    platform::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
     if (last) break;
     std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece.begin());
     carried = keep;
   }
-  statement.push_back(u'\'');
+  statement.push_back('\'');
   sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
@@ -144,10 +150,10 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::u16string path;
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
-  constexpr std::u16string_view prefix = u"'data:text/plain;base64,";
-  std::u16string statement = beginSuccessStatement(callbackId, false,
-                                                   prefix.size() + (size + 2) / 3 * 4 + 1);
-  platform::adviseLargeBlock(statement.data(), statement.capacity() * sizeof(char16_t));
+  constexpr std::string_view prefix = "'data:text/plain;base64,";
+  std::string statement = beginSuccessStatement(callbackId, false,
+                                                prefix.size() + (size + 2) / 3 * 4 + 1);
+  platform::adviseLargeBlock(statement.data(), statement.capacity());
   statement += prefix;
   std::vector<char> piece(kBase64Piece);
   for (;;) {
@@ -168,10 +174,10 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
       reportFileError(callbackId, ABORT_ERR);
       return HR_S_OK;
     }
-    statement.append(encoded->begin(), encoded->end());
+    statement += *encoded;
     if (filled < piece.size()) break;
   }
-  statement.push_back(u'\'');
+  statement.push_back('\'');
   sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }

@@ -48,7 +48,8 @@ const HostInterface kGtkHost = {postStatement,
                                 hostMainWindow,
                                 mainWindowIsFullScreen,
                                 mainWindowEnterFullScreen,
-                                mainWindowLeaveFullScreen};
+                                mainWindowLeaveFullScreen,
+                                postStatementUtf8};
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);

@@ -36,7 +36,8 @@ struct PageScript {
   // becomes few evaluations.
   int evaluating = 0;
   std::mutex lock;  // guards pending and scheduled
-  std::vector<std::u16string> pending;
+  // In UTF-8, the form both ways take them in.
+  std::vector<std::string> pending;
   bool scheduled = false;
   // A script engine of this process's own, made on a batch's first
   // failure, for checking whether the batch parses.
@@ -53,12 +54,12 @@ class PostBuilder {
  public:
   explicit PostBuilder(std::uint32_t flags) : flags_(flags) { start(); }
 
-  void add(std::u16string_view statement) {
+  void add(std::string_view statement) {
     if (!places_.empty() && payload_.size() > kPostChunk) send();
     std::size_t before = payload_.size();
     appendAscii(shell::BATCH_OPEN);
     std::size_t begin = payload_.size();
-    platform::utf16ToUtf8Append(payload_, statement);
+    payload_ += statement;
     std::size_t length = payload_.size() - begin;
     appendAscii(g_page.reportErrors ? shell::BATCH_CLOSE_REPORTING : shell::BATCH_CLOSE);
     // A frame's length is 32 bits; a statement past that could not run
@@ -142,7 +143,7 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void flush() {
-  std::vector<std::u16string> statements;
+  std::vector<std::string> statements;
   {
     std::lock_guard<std::mutex> hold(g_page.lock);
     g_page.scheduled = false;
@@ -153,12 +154,16 @@ void flush() {
   if (statements.empty() || !g_page.ready || !g_page.view) return;
   if (bridgeHasPage()) {
     PostBuilder post(0);
-    for (const std::u16string& s : statements) post.add(s);
+    for (std::string& s : statements) {
+      post.add(s);
+      std::string().swap(s);
+    }
     post.send();
     return;
   }
   auto batch = std::make_unique<Batch>();
-  batch->statements = std::move(statements);
+  batch->statements.reserve(statements.size());
+  for (const std::string& s : statements) batch->statements.push_back(platform::utf8ToUtf16(s));
   std::string script = platform::utf16ToUtf8(
       shell::buildStatementBatch(batch->statements, g_page.reportErrors));
   evaluate(script, batch.release());
@@ -205,7 +210,13 @@ void pageScriptDetach() {
   g_page.ready = false;
 }
 
+// By value, as HostInterface::postScript takes it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void postStatement(std::u16string statement) {
+  postStatementUtf8(platform::utf16ToUtf8(statement));
+}
+
+void postStatementUtf8(std::string statement) {
   std::lock_guard<std::mutex> hold(g_page.lock);
   g_page.pending.push_back(std::move(statement));
   if (g_page.scheduled) return;
@@ -235,7 +246,7 @@ void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
   if (bridgeHasPage() && g_page.evaluating == 0) {
     unsigned long answered = bridgePostsAnswered() + 1;
     PostBuilder post(wire::POST_ANSWER);
-    post.add(statement);
+    post.add(script);
     post.send();
     bool timedOut = false;
     guint timer = g_timeout_add(static_cast<guint>(timeoutMs), waitTimedOut, &timedOut);

@@ -16,6 +16,7 @@ void pageScriptDetach();
 
 // Any thread.
 void postStatement(std::u16string statement);
+void postStatementUtf8(std::string statement);
 // Main thread. Inside a page call the statement has run when this returns;
 // outside one it is queued to the page ahead of anything sent after it.
 void runStatement(std::u16string_view statement);

@@ -4,16 +4,17 @@
 
 #include "bridge/host.h"
 #include "platform/main_loop.h"
+#include "platform/utf.h"
 
 namespace tav::console {
 
 namespace {
 
-std::vector<std::u16string> g_statements;
+std::vector<Recorded> g_statements;
 std::atomic<int> g_pending{0};
 bool g_fullScreen = false;
 
-void consolePost(std::u16string statement) {
+void record(Recorded statement) {
   g_pending.fetch_add(1);
   platform::postToMain([s = std::move(statement)]() mutable {
     g_statements.push_back(std::move(s));
@@ -21,7 +22,12 @@ void consolePost(std::u16string statement) {
   });
 }
 
-void consoleRun(std::u16string_view statement) { g_statements.emplace_back(statement); }
+void consolePost(std::u16string statement) { record({false, std::move(statement), {}}); }
+void consolePostUtf8(std::string statement) { record({true, {}, std::move(statement)}); }
+
+void consoleRun(std::u16string_view statement) {
+  g_statements.push_back({false, std::u16string(statement), {}});
+}
 
 void* consoleMainWindow() { return nullptr; }
 bool consoleIsFullScreen() { return g_fullScreen; }
@@ -33,7 +39,8 @@ const HostInterface kConsoleHost = {consolePost,
                                     consoleMainWindow,
                                     consoleIsFullScreen,
                                     consoleEnterFullScreen,
-                                    consoleLeaveFullScreen};
+                                    consoleLeaveFullScreen,
+                                    consolePostUtf8};
 
 }  // namespace
 
@@ -43,9 +50,16 @@ void deliverPosted() {
   while (g_pending.load() > 0) platform::mainLoopIterate(true);
 }
 
+std::vector<Recorded> takeRecorded() {
+  std::vector<Recorded> out;
+  out.swap(g_statements);
+  return out;
+}
+
 std::vector<std::u16string> takeStatements() {
   std::vector<std::u16string> out;
-  out.swap(g_statements);
+  for (Recorded& r : takeRecorded())
+    out.push_back(r.utf8 ? platform::utf8ToUtf16(r.bytes) : std::move(r.text));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "bridge/ascii.h"
+#include "bridge/scan.h"
 #include "platform/utf.h"
 
 namespace tav::console {
@@ -135,19 +136,7 @@ ConsoleLine parseConsoleLine(std::string_view utf8) {
   return line;
 }
 
-namespace {
-
-char* putUnicodeEscape(char* o, unsigned c) {
-  o[0] = '\\';
-  o[1] = 'u';
-  o[2] = ascii::lowerHexDigit(c >> 12);
-  o[3] = ascii::lowerHexDigit(c >> 8);
-  o[4] = ascii::lowerHexDigit(c >> 4);
-  o[5] = ascii::lowerHexDigit(c);
-  return o + 6;
-}
-
-}  // namespace
+using ascii::putUnicodeEscape;
 
 char* jsonEscapeInto(char* out, std::u16string_view text) {
   const char16_t* p = text.data();
@@ -219,6 +208,59 @@ char* jsonEscapeInto(char* out, std::u16string_view text) {
       o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       o[2] = static_cast<char>(0x80 | (c & 0x3F));
       o += 3;
+    }
+  }
+  return o;
+}
+
+char* jsonEscapeUtf8Into(char* out, std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  char* o = out;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  // The lead bytes of U+2028/U+2029 and of the surrogates, which JSON
+  // gets as escapes.
+  const __m128i leadE2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  const __m128i leadED = _mm_set1_epi8(static_cast<char>(0xED));
+#endif
+  while (p < end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none needs a look of its own; all
+    // are stored, the plain ones kept.
+    if (end - p >= 16) {
+      __m128i v;
+      std::memcpy(&v, p, 16);
+      __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+      other = _mm_or_si128(other,
+                           _mm_or_si128(_mm_cmpeq_epi8(v, leadE2), _mm_cmpeq_epi8(v, leadED)));
+      int mask = _mm_movemask_epi8(other);
+      if (scan::copyPlainBytes(p, o, v, mask)) continue;
+    }
+#endif
+    unsigned c = *p++;
+    if (c == '"' || c == '\\') {
+      o[0] = '\\';
+      o[1] = static_cast<char>(c);
+      o += 2;
+    } else if (c < 0x20) {
+      o = putUnicodeEscape(o, c);
+    } else if ((c == 0xE2 || c == 0xED) && end - p >= 2) {
+      unsigned cp = ((c & 0x0F) << 12) | ((p[0] & 0x3Fu) << 6) | (p[1] & 0x3Fu);
+      if ((cp & 0xFFFE) == 0x2028 || (cp >= 0xD800 && cp < 0xE000)) {
+        o = putUnicodeEscape(o, cp);
+      } else {
+        o[0] = static_cast<char>(c);
+        o[1] = static_cast<char>(p[0]);
+        o[2] = static_cast<char>(p[1]);
+        o += 3;
+      }
+      p += 2;
+    } else {
+      *o++ = static_cast<char>(c);
     }
   }
   return o;

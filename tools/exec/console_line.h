@@ -30,5 +30,11 @@ std::string jsonQuote(std::string_view utf8);
 // room for kJsonEscapeRoom bytes a unit. Returns the end of what it wrote.
 constexpr std::size_t kJsonEscapeRoom = 6;
 char* jsonEscapeInto(char* out, std::u16string_view text);
+// The same for well-formed UTF-8 with lone surrogates encoded as such
+// (the statements the bridge builds in UTF-8): the output of
+// jsonEscapeInto for its UTF-16 form; other bytes pass as they are. The
+// room is kJsonEscapeRoom bytes a byte; a cut between two slices must
+// not split a sequence.
+char* jsonEscapeUtf8Into(char* out, std::string_view text);
 
 }  // namespace tav::console

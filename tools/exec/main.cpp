@@ -37,23 +37,34 @@ void emitWithStatements(const std::string& head) {
   constexpr std::size_t kSlice = 1 << 16;
   std::fwrite(head.data(), 1, head.size(), stdout);
   std::fputc('[', stdout);
-  std::vector<std::u16string> statements = console::takeStatements();
+  std::vector<console::Recorded> statements = console::takeRecorded();
   std::unique_ptr<char[]> chunk;
+  auto write = [&](const char* end) {
+    std::fwrite(chunk.get(), 1, static_cast<std::size_t>(end - chunk.get()), stdout);
+  };
   for (std::size_t i = 0; i < statements.size(); ++i) {
     if (i) std::fputc(',', stdout);
     std::fputc('"', stdout);
-    std::u16string_view text = statements[i];
-    if (!text.empty() && !chunk)
+    console::Recorded& r = statements[i];
+    if ((!r.text.empty() || !r.bytes.empty()) && !chunk)
       chunk = std::make_unique_for_overwrite<char[]>(console::kJsonEscapeRoom * kSlice);
-    while (!text.empty()) {
+    for (std::u16string_view text = r.text; !text.empty();) {
       std::size_t n = text.size() < kSlice ? text.size() : kSlice;
       if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
-      char* end = console::jsonEscapeInto(chunk.get(), text.substr(0, n));
-      std::fwrite(chunk.get(), 1, static_cast<std::size_t>(end - chunk.get()), stdout);
+      write(console::jsonEscapeInto(chunk.get(), text.substr(0, n)));
       text.remove_prefix(n);
     }
+    for (std::string_view bytes = r.bytes; !bytes.empty();) {
+      std::size_t n = bytes.size() < kSlice ? bytes.size() : kSlice;
+      // Cut before a sequence's first byte, never inside it.
+      if (n < bytes.size())
+        while (n > 1 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+      write(console::jsonEscapeUtf8Into(chunk.get(), bytes.substr(0, n)));
+      bytes.remove_prefix(n);
+    }
     std::fputc('"', stdout);
-    std::u16string().swap(statements[i]);
+    std::u16string().swap(r.text);
+    std::string().swap(r.bytes);
   }
   std::fputs("]}\n", stdout);
   std::fflush(stdout);

@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -50,10 +52,23 @@ constexpr ListPlace kLists[] = {
 constexpr Rect kOk{236, 109, 50, 14}, kCancel{290, 109, 50, 14};
 
 // Closed drop-down lists keep to one line of text with a small frame,
-// as tall as the native control is at this font.
+// as tall as the native control is at this font. Open, they drop a list
+// below themselves (GTK's list style, a scrolled list in a popup window)
+// rather than a menu over themselves: only that list's height can be set.
 constexpr const char* kListCss =
+    "combobox { -GtkComboBox-appears-as-list: true; }\n"
     "combobox button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n"
     "combobox arrow { min-height: 0; min-width: 12px; }\n";
+
+// A list's place in the layout holds the closed list and its dropped list
+// together; the dropped list is at most the rest of that height, and
+// shorter when its entries take less room.
+struct DroppedList {
+  GtkComboBox* box = nullptr;
+  int layoutHeight = 0;           // pixels, the closed list included
+  GtkCssProvider* css = nullptr;  // the dialog's font, for the entries too
+  int frame = 0;                  // pixels the dropped window adds around the rows
+};
 
 struct Dialog {
   GMainLoop* loop = nullptr;
@@ -66,6 +81,7 @@ struct Dialog {
   GtkComboBoxText* encoder = nullptr;
   GtkWidget* ok = nullptr;
   GtkWidget* cancel = nullptr;
+  DroppedList dropped[std::size(kLists)];
   int result = 0;
   bool ended = false;
 };
@@ -137,6 +153,95 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
     }
     default: return FALSE;
   }
+}
+
+// The list a list-style combo box drops, found through its accessible
+// object (GTK gives no other way to it); null while the box drops a menu.
+GtkWidget* droppedListOf(GtkComboBox* box) {
+  AtkObject* accessible = gtk_combo_box_get_popup_accessible(box);
+  if (!accessible || !GTK_IS_ACCESSIBLE(accessible)) return nullptr;
+  GtkWidget* list = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+  return list && GTK_IS_TREE_VIEW(list) ? list : nullptr;
+}
+
+// GTK sizes the dropped list's window for every entry (or as much as the
+// screen holds) and places it when the list opens and again whenever the
+// closed list is allocated, and its list may learn its entries' height
+// only after opening. Each time, this gives the window the layout's
+// height, or less when the entries need less, with a scroll bar for those
+// that do not fit, and places it below the closed list, or above it when
+// it does not fit below on the screen.
+void fitDroppedList(DroppedList* dropped) {
+  GtkWidget* box = GTK_WIDGET(dropped->box);
+  GtkWidget* list = droppedListOf(dropped->box);
+  GtkWidget* parent = list ? gtk_widget_get_parent(list) : nullptr;
+  GtkWidget* popup = list ? gtk_widget_get_toplevel(list) : nullptr;
+  if (!parent || !GTK_IS_SCROLLED_WINDOW(parent) || !GTK_IS_WINDOW(popup) ||
+      !gtk_widget_get_mapped(popup))
+    return;
+  GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(parent);
+  int room = dropped->layoutHeight - gtk_widget_get_allocated_height(box);
+  if (room <= 0) return;
+
+  int rows = 0;
+  gtk_widget_get_preferred_height(list, nullptr, &rows);
+  int height = std::min(rows + dropped->frame, room);
+  int width = 0, asked = 0;
+  gtk_widget_get_size_request(popup, &width, &asked);
+  GtkPolicyType horizontal, vertical;
+  gtk_scrolled_window_get_policy(scrolled, &horizontal, &vertical);
+  if (asked != height || vertical != GTK_POLICY_AUTOMATIC) {
+    // Sized by the request alone: a list that scrolls asks for little itself.
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(popup, width, height);
+    gtk_window_resize(GTK_WINDOW(popup), std::max(width, 1), height);
+  }
+
+  GtkAllocation at;
+  gtk_widget_get_allocation(box, &at);
+  int fieldX = 0, fieldY = 0;
+  gdk_window_get_root_coords(gtk_widget_get_window(box), at.x, at.y, &fieldX, &fieldY);
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(
+      gdk_display_get_monitor_at_window(gtk_widget_get_display(box), gtk_widget_get_window(box)),
+      &area);
+  int y = fieldY + at.height;
+  if (y + height > area.y + area.height && fieldY - height >= area.y) y = fieldY - height;
+  int x = 0, now = 0;
+  gtk_window_get_position(GTK_WINDOW(popup), &x, &now);
+  if (now != y) gtk_window_move(GTK_WINDOW(popup), x, y);
+}
+
+// The window's allocation tells what it adds around the list's visible
+// rows (its frame).
+void onListAllocated(GtkWidget* popup, GdkRectangle* allocation, gpointer data) {
+  auto* dropped = static_cast<DroppedList*>(data);
+  GtkWidget* list = droppedListOf(dropped->box);
+  GtkWidget* parent = list ? gtk_widget_get_parent(list) : nullptr;
+  if (!parent || !GTK_IS_SCROLLED_WINDOW(parent) || !gtk_widget_get_mapped(popup)) return;
+  GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(parent));
+  dropped->frame = std::max(allocation->height - static_cast<int>(gtk_adjustment_get_page_size(v)),
+                            0);
+  fitDroppedList(dropped);
+}
+
+void onBoxAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
+  fitDroppedList(static_cast<DroppedList*>(data));
+}
+
+void styleTree(GtkWidget* w, GtkCssProvider* css);
+
+// The popup exists once the list style has been applied, which happens
+// when the combo box gets its style; it is made again if the style changes.
+void onListStyled(GtkWidget* box, gpointer data) {
+  auto* dropped = static_cast<DroppedList*>(data);
+  GtkWidget* list = droppedListOf(GTK_COMBO_BOX(box));
+  GtkWidget* popup = list ? gtk_widget_get_toplevel(list) : nullptr;
+  if (!popup || !GTK_IS_WINDOW(popup)) return;
+  if (g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(onListAllocated),
+                                           dropped) == 0)
+    styleTree(popup, dropped->css);
+  g_signal_connect_after(popup, "size-allocate", G_CALLBACK(onListAllocated), dropped);
 }
 
 // The style reaches the inner widgets too (a list's button and arrow, a
@@ -248,6 +353,11 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     }
     fill(text, *list);
     gtk_widget_set_sensitive(box, list->enabled);
+    DroppedList& dropped = d.dropped[&l - kLists];
+    dropped = {GTK_COMBO_BOX(box), py(l.at.cy), css.get()};
+    g_signal_connect_after(box, "style-updated", G_CALLBACK(onListStyled), &dropped);
+    g_signal_connect_after(box, "size-allocate", G_CALLBACK(onBoxAllocated), &dropped);
+    onListStyled(box, &dropped);
   }
   // Connected after filling: only the user's change of camera refills.
   g_signal_connect(d.camera, "changed", G_CALLBACK(onCameraChanged), &d);

@@ -1,19 +1,19 @@
 // The capture window on GTK: one drawing area added over the web view in
 // the main window's overlay, so it covers the page and follows the
 // window's size by itself (full screen too). It paints the preview and
-// the toolbar and reports clicks; the toolbar's pictures are drawn here
-// from their names until the shipped image strip replaces them.
+// the toolbar and reports clicks; the toolbar's pictures are slices of the
+// image strip the program ships (platform/linux/toolbar_images.h).
 #include "platform/capture_window.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/linux/toolbar_images.h"
 
 namespace tav::platform {
 
@@ -28,10 +28,14 @@ constexpr int kButtonHeight = 25;
 constexpr int kButtonLeft = (kToolbarWidth - kButtonWidth) / 2;
 constexpr int kButtonTop = -kToolbarTop;
 
+constexpr double kButtonGround = 0.22;  // grey, under the pictures' transparent parts
+constexpr double kDisabledAlpha = 0.35;
+
 struct Button {
   CaptureToolButton tool;
   bool shown;
   bool enabled;
+  PixbufHandle picture;  // null when the strip cannot be read: the ground only
 };
 
 struct Window {
@@ -87,51 +91,15 @@ void drawPreview(cairo_t* cr, int width, int height) {
   cairo_surface_destroy(picture);
 }
 
-// One picture of the strip inside a 24 × 24 square at (x, y).
-void drawButtonImage(cairo_t* cr, int image, double x, double y, bool enabled) {
-  double ink = enabled ? 0.92 : 0.45;
-  double cx = x + 12, cy = y + 12;
-  cairo_set_source_rgb(cr, ink, ink, ink);
-  switch (image) {
-    case 0:  // record
-      cairo_set_source_rgb(cr, enabled ? 0.85 : 0.45, enabled ? 0.1 : 0.3, enabled ? 0.1 : 0.3);
-      cairo_arc(cr, cx, cy, 7, 0, 2 * G_PI);
-      cairo_fill(cr);
-      break;
-    case 1:  // stop
-      cairo_rectangle(cr, cx - 6, cy - 6, 12, 12);
-      cairo_fill(cr);
-      break;
-    case 2:  // photo: a camera body and its lens
-      cairo_rectangle(cr, x + 3, y + 7, 18, 12);
-      cairo_rectangle(cr, x + 8, y + 4, 8, 3);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      cairo_arc(cr, cx, cy + 1, 4, 0, 2 * G_PI);
-      cairo_fill(cr);
-      break;
-    case 3:  // settings: a wheel with eight teeth
-      for (int t = 0; t < 8; ++t) {
-        double a = t * G_PI / 4;
-        cairo_move_to(cr, cx + 5 * std::cos(a), cy + 5 * std::sin(a));
-        cairo_line_to(cr, cx + 9 * std::cos(a), cy + 9 * std::sin(a));
-      }
-      cairo_set_line_width(cr, 3);
-      cairo_stroke(cr);
-      cairo_arc(cr, cx, cy, 6, 0, 2 * G_PI);
-      cairo_set_line_width(cr, 2.5);
-      cairo_stroke(cr);
-      break;
-    case 4:  // close
-      cairo_move_to(cr, cx - 6, cy - 6);
-      cairo_line_to(cr, cx + 6, cy + 6);
-      cairo_move_to(cr, cx + 6, cy - 6);
-      cairo_line_to(cr, cx - 6, cy + 6);
-      cairo_set_line_width(cr, 3);
-      cairo_stroke(cr);
-      break;
-    default: break;
-  }
+// A button's picture, one slice of the shipped strip, at (x, y); a
+// disabled button shows it faded into the button's ground.
+void drawButtonImage(cairo_t* cr, GdkPixbuf* picture, int x, int y, bool enabled) {
+  if (!picture) return;
+  gdk_cairo_set_source_pixbuf(cr, picture, x, y);
+  if (enabled)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, kDisabledAlpha);
 }
 
 void drawToolbar(cairo_t* cr, int width) {
@@ -139,10 +107,12 @@ void drawToolbar(cairo_t* cr, int width) {
   for (const Button& b : g_window.buttons) {
     if (!b.shown) continue;
     GdkRectangle r = buttonRect(width, slot++);
-    cairo_set_source_rgb(cr, 0.22, 0.22, 0.22);
-    cairo_rectangle(cr, r.x, r.y + 0.5, r.width, r.height - 1);
+    // The picture's own square; the button's last row stays black, a gap
+    // between one button and the next.
+    cairo_set_source_rgb(cr, kButtonGround, kButtonGround, kButtonGround);
+    cairo_rectangle(cr, r.x, r.y, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE);
     cairo_fill(cr);
-    drawButtonImage(cr, b.tool.image, r.x, r.y, b.enabled);
+    drawButtonImage(cr, b.picture.get(), r.x, r.y, b.enabled);
   }
 }
 
@@ -205,7 +175,8 @@ bool openCaptureWindow(void* mainWindow, std::span<const CaptureToolButton> butt
   g_window.area = area;
   g_window.settingsCommand = settingsCommand;
   g_window.events = events;
-  for (const CaptureToolButton& b : buttons) g_window.buttons.push_back({b, !b.hidden, true});
+  for (const CaptureToolButton& b : buttons)
+    g_window.buttons.push_back({b, !b.hidden, true, toolbarImage(b.image)});
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   gtk_widget_set_halign(area, GTK_ALIGN_FILL);
   gtk_widget_set_valign(area, GTK_ALIGN_FILL);

@@ -9,9 +9,8 @@
 # Stateless helpers a module keeps a copy of.
 add_library(tavrine_module_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/module_side.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../thread_name.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../../common/utf.cpp)
-target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_flags)
+  ${CMAKE_CURRENT_LIST_DIR}/../thread_name.cpp)
+target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_text tavrine_flags)
 target_compile_options(tavrine_module_support PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 
 function(tavrine_add_module name)

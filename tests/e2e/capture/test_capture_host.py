@@ -7,6 +7,7 @@ import struct
 import subprocess
 import time
 import unittest
+import zlib
 
 import hosttest
 
@@ -16,10 +17,59 @@ INDEX = """<!doctype html>
 """
 
 CAMERA = "camera: USB Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1"
+# Another shape, so that the preview shows which camera runs.
+CAMERA_2 = "camera: USB Cam 2 = video/x-raw,format=YUY2,width=640,height=360,framerate=30/1"
 MICROPHONE = "microphone: Desk Mic"
 SCREEN = (1280, 1024)
 TOOLBAR = 32
 BUTTON_HEIGHT = 25
+BUTTON_LEFT = 4  # the pictures' place in the toolbar
+RECORD, STOP, PHOTO, SETTINGS, CLOSE = range(5)
+BUTTON_GROUND = 56  # grey under the pictures' transparent parts
+DISABLED_ALPHA = 0.35
+DIALOG_UNITS = (350, 130)  # the settings dialog's client size in dialog units
+
+
+def read_png_rgba(path):
+    """The rows of an 8-bit RGBA PNG as lists of (r, g, b, a)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    i, idat = 8, b""
+    while i < len(data):
+        n, kind = struct.unpack(">I4s", data[i:i + 8])
+        body = data[i + 8:i + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 6), "not 8-bit RGBA"
+        elif kind == b"IDAT":
+            idat += body
+        i += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytes(width * 4)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b = prev[x]
+            c = prev[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x:x + 4]) for x in range(0, stride, 4)])
+        prev = bytes(line)
+    return rows
+
+
+# The toolbar's pictures as the program ships them.
+STRIP = read_png_rgba(os.path.join(os.environ.get("TAVRINE_SOURCE_DIR", ""), "resources",
+                                   "toolbar.png"))
 
 
 def jpeg_size(path):
@@ -99,9 +149,13 @@ class CaptureHostTest(unittest.TestCase):
         cls.app = hosttest.TempApp(INDEX)
         cls.addClassCleanup(cls.app.cleanup)
 
-    def start(self, *devices):
-        home = hosttest.Home()
-        self.addCleanup(home.cleanup)
+    def start(self, *devices, home=None):
+        """Starts the host with these test devices in a new home, or again
+        in the home of an earlier start."""
+        if home is None:
+            home = hosttest.Home()
+            self.addCleanup(home.cleanup)
+        self.home = home
         self.folder = os.path.join(home.tmp, "tavrine-%d" % os.geteuid())
         self.host = hosttest.Host(self.app.root, self.display, home=home,
                                   env={"TAVRINE_TEST_DEVICES": "\n".join(devices)})
@@ -122,35 +176,74 @@ class CaptureHostTest(unittest.TestCase):
         """The middle of a toolbar button, counting the shown ones."""
         return pixels.width - TOOLBAR + 16, slot * BUTTON_HEIGHT + 12
 
+    def button_shows(self, p, slot, image, enabled=True):
+        """Whether the button in this place shows that picture of the strip,
+        every pixel, over the button's ground (faded when disabled)."""
+        x0, y0 = p.width - TOOLBAR + BUTTON_LEFT, slot * BUTTON_HEIGHT
+        share = 1.0 if enabled else DISABLED_ALPHA
+        for y in range(24):
+            for x in range(24):
+                r, g, b, a = STRIP[y][image * 24 + x]
+                alpha = share * a / 255
+                want = [BUTTON_GROUND + alpha * (c - BUTTON_GROUND) for c in (r, g, b)]
+                seen = p.at(x0 + x, y0 + y)
+                if any(abs(s - w) > 3 for s, w in zip(seen, want)):
+                    return False
+        return True
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.host.env, capture_output=True,
+                              text=True).stdout.split()
+
+    def wait_dialog(self):
+        dialog = hosttest.wait_until(lambda: self.xdotool("search", "--name",
+                                                          "^Capture Settings$"),
+                                     what="the Capture Settings dialog")[-1]
+        self.xdotool("windowactivate", "--sync", dialog)
+        return dialog
+
+    def wait_dialog_closed(self):
+        hosttest.wait_until(lambda: not self.xdotool("search", "--name", "^Capture Settings$"),
+                            what="the dialog to close")
+
+    def click_dialog(self, dialog, x, y):
+        """A click at a place of the dialog's layout, in dialog units."""
+        geometry = dict(line.split("=", 1) for line in
+                        self.xdotool("getwindowgeometry", "--shell", dialog))
+        px = round(x * int(geometry["WIDTH"]) / DIALOG_UNITS[0])
+        py = round(y * int(geometry["HEIGHT"]) / DIALOG_UNITS[1])
+        self.xdotool("mousemove", "--window", dialog, str(px), str(py), "click", "1")
+
+    def host_windows(self):
+        return len(self.xdotool("search", "--onlyvisible", "--pid", str(self.host.proc.pid)))
+
     def cancel_settings(self):
-        dialog = hosttest.wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--name", "^Capture Settings$"],
-                                   env=self.host.env, capture_output=True,
-                                   text=True).stdout.split(),
-            what="the Capture Settings dialog")
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog[-1]], env=self.host.env,
-                       capture_output=True)
-        subprocess.run(["xdotool", "key", "Escape"], env=self.host.env)
-        hosttest.wait_until(
-            lambda: not subprocess.run(["xdotool", "search", "--name", "^Capture Settings$"],
-                                       env=self.host.env, capture_output=True,
-                                       text=True).stdout.split(),
-            what="the dialog to close")
+        self.wait_dialog()
+        self.xdotool("key", "Escape")
+        self.wait_dialog_closed()
 
     def click_button(self, slot):
         self.host.click(*self.button(self.host.screen_pixels(), slot))
 
-    def showing_test_picture(self, p):
-        # The test picture's bars, scaled into the preview: white at the
-        # left, blue at the right; the toolbar's first button beside them.
+    def showing_test_picture(self, p, size=(320, 240)):
+        # The test picture's bars, scaled into the preview with their shape
+        # kept: white at the left, blue at the right, black around them;
+        # the toolbar's close button beside them (the third in both modes).
         preview = p.width - TOOLBAR
-        left = p.at(preview // 20, p.height // 4)
-        right = p.at(preview - preview // 20, p.height // 4)
+        scale = min(preview / size[0], p.height / size[1])
+        w, h = size[0] * scale, size[1] * scale
+        x0, y0 = (preview - w) / 2, (p.height - h) / 2
+        left = p.at(int(x0 + w / 20), int(y0 + h / 4))
+        right = p.at(int(x0 + w - w / 20), int(y0 + h / 4))
         blue = right[2] > 200 and max(right[:2]) < 60
-        return light(left) and blue and not dark(p.at(*self.button(p, 0))) and p
+        # Just outside the picture, where there is room: black.
+        outside = [(int(x0 + w / 20), int(y0) - 4), (int(x0) - 4, int(y0 + h / 4))]
+        edges = all(dark(p.at(x, y)) for x, y in outside if x >= 0 and y >= 0)
+        return light(left) and blue and edges and self.button_shows(p, 2, CLOSE) and p
 
-    def wait_picture(self):
-        return self.wait_pixels(self.showing_test_picture, "the camera's picture")
+    def wait_picture(self, size=(320, 240)):
+        return self.wait_pixels(lambda p: self.showing_test_picture(p, size),
+                                "the picture of the %d x %d camera" % size)
 
     def wait_result(self, callback_id):
         self.host.wait_for("kit.results[%r]" % callback_id)
@@ -161,6 +254,17 @@ class CaptureHostTest(unittest.TestCase):
 
     def url(self, name=""):
         return "file://%s/%s" % (self.folder, name)
+
+    def take_photo(self):
+        """Clicks the photo button; gives the name of the photo once it is
+        complete. Earlier photos go, so that the new one is the only one."""
+        for old in self.files(".jpg"):
+            os.unlink(os.path.join(self.folder, old))
+        self.click_button(0)
+        return hosttest.wait_until(
+            lambda: self.files(".jpg") and
+            jpeg_size(os.path.join(self.folder, self.files(".jpg")[0])) and
+            self.files(".jpg")[0], what="the photo")
 
     def test_photo_requests_show_the_camera_and_answer_the_last_photo(self):
         self.start(CAMERA, MICROPHONE)
@@ -176,14 +280,7 @@ class CaptureHostTest(unittest.TestCase):
                 self.host.click(100, 100, button=3)
                 self.cancel_settings()
                 self.wait_picture()
-                # Earlier photos go, so that the new one is the only one.
-                for old in self.files(".jpg"):
-                    os.unlink(os.path.join(self.folder, old))
-                self.click_button(0)
-                name = hosttest.wait_until(
-                    lambda: self.files(".jpg") and
-                    jpeg_size(os.path.join(self.folder, self.files(".jpg")[0])) and
-                    self.files(".jpg")[0], what="the photo")
+                name = self.take_photo()
                 self.assertEqual(jpeg_size(os.path.join(self.folder, name)), (320, 240))
                 self.assertEqual(os.stat(self.folder).st_mode & 0o777, 0o700)
                 self.click_button(2)
@@ -203,17 +300,52 @@ class CaptureHostTest(unittest.TestCase):
         self.click_button(2)
         self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(taken)}])
 
+    def test_the_camera_chosen_in_the_settings_is_used_and_kept(self):
+        devices = (CAMERA, CAMERA_2, MICROPHONE)
+        self.start(*devices)
+        cb = self.request("Camera", "getPicture")
+        self.wait_picture((320, 240))
+        # The settings button, clicked with the pointer; the camera list
+        # dropped with the pointer and the second camera taken from it.
+        self.click_button(1)
+        dialog = self.wait_dialog()
+        windows = self.host_windows()
+        self.click_dialog(dialog, 85 + 125, 11 + 5)
+        hosttest.wait_until(lambda: self.host_windows() > windows, what="the dropped camera list")
+        self.xdotool("key", "--delay", "30", "Down", "Return")
+        hosttest.wait_until(lambda: self.host_windows() == windows, what="the list to close")
+        self.click_dialog(dialog, 236 + 25, 109 + 7)  # OK
+        self.wait_dialog_closed()
+        # The preview starts again from the chosen camera.
+        self.wait_picture((640, 360))
+        self.assertEqual(jpeg_size(os.path.join(self.folder, self.take_photo())), (640, 360))
+        self.click_button(2)
+        self.wait_result(cb)
+        # The next request, and the next run, which reads the stored choice.
+        for again in ("request", "run"):
+            with self.subTest(again=again):
+                if again == "run":
+                    self.host.stop()
+                    self.start(*devices, home=self.home)
+                cb = self.request("Capture", "captureImage")
+                self.wait_picture((640, 360))
+                name = self.take_photo()
+                self.assertEqual(jpeg_size(os.path.join(self.folder, name)), (640, 360))
+                self.click_button(2)
+                self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(name)}])
+
     def record(self, seconds):
         """Records from a video window's preview; gives the seconds between
         the record and stop clicks as the test saw them."""
         p = self.wait_picture()
-        record = p.at(*self.button(p, 0))
-        self.assertTrue(record[0] > 150 and record[1] < 80, record)  # the red dot
+        self.assertTrue(self.button_shows(p, 0, RECORD))
+        self.assertTrue(self.button_shows(p, 1, SETTINGS))
         self.click_button(0)
         started = time.monotonic()
         # Recording: stop in the record button's place, settings disabled.
-        p = self.wait_pixels(lambda p: light(p.at(*self.button(p, 0))) and p, "the stop button")
-        self.assertTrue(max(p.at(*self.button(p, 1))) < 200)
+        p = self.wait_pixels(lambda p: self.button_shows(p, 0, STOP) and p, "the stop button")
+        self.assertTrue(self.button_shows(p, 1, SETTINGS, enabled=False))
+        self.assertFalse(self.button_shows(p, 1, SETTINGS))
         time.sleep(max(0, started + seconds - time.monotonic()))
         return started
 
@@ -223,8 +355,8 @@ class CaptureHostTest(unittest.TestCase):
         started = self.record(3)
         self.click_button(0)
         stopped = time.monotonic()
-        self.wait_pixels(lambda p: p.at(*self.button(p, 0))[0] > 150 and
-                         p.at(*self.button(p, 0))[1] < 80, "the record button again")
+        self.wait_pixels(lambda p: self.button_shows(p, 0, RECORD) and
+                         self.button_shows(p, 1, SETTINGS), "the record button again")
         self.click_button(2)
         [name] = self.files(".mp4")
         self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(name)}])
@@ -258,7 +390,7 @@ class CaptureHostTest(unittest.TestCase):
     def test_without_a_camera_the_preview_is_black_and_nothing_is_saved(self):
         self.start(MICROPHONE)
         cb = self.request("Camera", "getPicture")
-        p = self.wait_pixels(lambda p: not dark(p.at(*self.button(p, 0))) and p, "the toolbar")
+        p = self.wait_pixels(lambda p: self.button_shows(p, 0, PHOTO) and p, "the toolbar")
         for x, y in ((20, 20), (p.width // 2, p.height // 2), (p.width - TOOLBAR - 20, 200)):
             self.assertEqual(p.at(x, y), (0, 0, 0))
         self.click_button(0)

@@ -36,6 +36,17 @@ HResult postMany(std::u16string_view args) {
   return HR_S_OK;
 }
 
+// ["statement", count]: posts it count times, each followed by a comment
+// with its number, so that no two are the same text.
+HResult postNumbered(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_INTEGER, JSON_END})) return HR_E_FAIL;
+  std::u16string statement = jsonUnescape(*list.head);
+  for (std::int64_t i = 0; i < list.head->next->integer; ++i)
+    postScript(statement + u" //" + decimalText(i));
+  return HR_S_OK;
+}
+
 // ["statement", count]: posts it count times from another thread, after
 // the call has returned.
 HResult postFromThread(std::u16string_view args) {
@@ -100,6 +111,7 @@ HResult probeExec(std::u16string_view, std::u16string_view action, std::u16strin
                   ResultSlot* result) {
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
+  if (action == u"postNumbered") return postNumbered(args);
   if (action == u"postEach") return postEach(args);
   if (action == u"postFromThread") return postFromThread(args);
   if (action == u"answer") return answer(args, result);

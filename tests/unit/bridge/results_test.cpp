@@ -6,6 +6,7 @@
 
 #include "bridge/host.h"
 #include "bridge/results.h"
+#include "platform/utf.h"
 
 namespace tav {
 namespace {
@@ -15,12 +16,17 @@ std::vector<std::u16string> g_ran;
 void recordPost(std::u16string s) { g_posted.push_back(std::move(s)); }
 void recordRun(std::u16string_view s) { g_ran.emplace_back(s); }
 const HostInterface kRecorder = {recordPost, recordRun, nullptr, nullptr, nullptr, nullptr};
+std::vector<std::string> g_posted8;
+void recordPostUtf8(std::string s) { g_posted8.push_back(std::move(s)); }
+const HostInterface kUtf8Recorder = {recordPost, recordRun, nullptr,       nullptr,
+                                     nullptr,    nullptr,   recordPostUtf8};
 
 class ResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_posted.clear();
     g_ran.clear();
+    g_posted8.clear();
     setHost(&kRecorder);
   }
   void TearDown() override { setHost(nullptr); }
@@ -62,14 +68,24 @@ TEST_F(ResultsTest, StatementForms) {
 
 TEST_F(ResultsTest, NoResultAndBegunStatements) {
   sendSuccess(u"File3", false, u"null", CALLBACK_NO_RESULT);
-  std::u16string begun = beginSuccessStatement(u"File4", false, 6);
-  begun.append(u"'ab").append(u"cd'");
+  // A host without the UTF-8 way gets the begun statement converted.
+  std::string begun = beginSuccessStatement(u"File\u00e94", false, 6);
+  begun.append("'ab").append("cd\xe6\x97\xa5'");
   sendBegunStatement(std::move(begun));
   ASSERT_EQ(g_posted.size(), 2u);
   EXPECT_EQ(g_posted[0],
             u"window.tavrine.callbackSuccess('File3',{status:tavrine.callbackStatus.NO_RESULT,"
             u"keepCallback:false,message:null});");
-  EXPECT_EQ(g_posted[1], buildSuccessStatement(u"File4", false, u"'abcd'"));
+  EXPECT_EQ(g_posted[1], buildSuccessStatement(u"File\u00e94", false, u"'abcd\u65e5'"));
+  // One with it gets the bytes as they were written.
+  setHost(&kUtf8Recorder);
+  begun = beginSuccessStatement(u"File\u00e95", true, 0);
+  begun.append("'\xe6\x97\xa5'");
+  sendBegunStatement(std::move(begun));
+  ASSERT_EQ(g_posted8.size(), 1u);
+  EXPECT_EQ(g_posted8[0],
+            platform::utf16ToUtf8(buildSuccessStatement(u"File\u00e95", true, u"'\u65e5'")));
+  EXPECT_EQ(g_posted.size(), 2u);
 }
 
 TEST_F(ResultsTest, LongMessageArrivesWhole) {

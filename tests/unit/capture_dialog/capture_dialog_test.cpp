@@ -485,6 +485,113 @@ TEST(CaptureSettingsDialog, ControlsAtTheirDialogUnits) {
   EXPECT_LE(rects[3].y + rects[3].height, rects[4].y);
 }
 
+// The window a list drops, once it is on the screen and has taken the
+// size it keeps: a popup window of the dialog's.
+GtkWindow* droppedList(GtkWindow* dialog) {
+  GtkWindow* found = nullptr;
+  int lastHeight = -1;
+  for (int i = 0; i < 500; ++i) {  // 5 s at most
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+      GtkWindow* w = GTK_WINDOW(l->data);
+      if (gtk_window_get_window_type(w) == GTK_WINDOW_POPUP &&
+          gtk_window_get_transient_for(w) == dialog && gtk_widget_get_mapped(GTK_WIDGET(w)))
+        found = w;
+    }
+    g_list_free(tops);
+    if (found) {
+      int height = gdk_window_get_height(gtk_widget_get_window(GTK_WIDGET(found)));
+      if (height == lastHeight) return found;
+      lastHeight = height;
+    }
+    g_usleep(10000);
+  }
+  return found;
+}
+
+GdkRectangle onScreen(GtkWidget* w) {
+  GdkRectangle r{};
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(w));
+  gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), 0, 0, &r.x, &r.y);
+  gdk_window_get_root_coords(window, r.x, r.y, &r.x, &r.y);
+  r.width = gtk_widget_get_allocated_width(w);
+  r.height = gtk_widget_get_allocated_height(w);
+  return r;
+}
+
+// The layout gives a list 300 units with its dropped list: the list drops
+// below (or above, without room below) and takes the rest of those units,
+// or less when its entries need less.
+TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
+  forgetSettings();
+  CaptureSettingsChoices lists = devices(kTwoCams);
+  for (int i = 0; i < 60; ++i)
+    lists.encoders.push_back(u"Encoder " + platform::utf8ToUtf16(std::to_string(i)));
+  struct Case {
+    const char* what;
+    int list;
+    int ownerY;  // 0: no owner, the dialog in the middle of the screen
+    bool scrolls, above;
+  };
+  const Case cases[] = {
+      {"sixty entries", ENCODER, 0, true, false},
+      {"two entries", CAMERA, 0, false, false},
+      {"no room below", ENCODER, 1040, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GtkWidget* owner = nullptr;
+    if (c.ownerY) {
+      owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      gtk_window_set_default_size(GTK_WINDOW(owner), 800, 150);
+      gtk_window_move(GTK_WINDOW(owner), 100, c.ownerY);
+      gtk_widget_show(owner);
+      while (!gtk_widget_get_mapped(owner) || gtk_events_pending()) gtk_main_iteration();
+    }
+    GdkRectangle field{}, popup{}, frame{};
+    double upper = 0, page = 0;
+    showDialog(owner, MODE_VIDEO, lists, [&](const Window& w) {
+      frame = w.frame();
+      field = onScreen(w.control(c.list));
+      w.click(c.list);  // the pointer drops the list
+      GtkWindow* dropped = droppedList(w.window);
+      ASSERT_NE(dropped, nullptr);
+      gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dropped)), &popup);
+      GtkWidget* scrolled = gtk_bin_get_child(GTK_BIN(dropped));
+      ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+      GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+      upper = gtk_adjustment_get_upper(v);
+      page = gtk_adjustment_get_page_size(v);
+      w.key("Escape");  // closes the dropped list
+      for (int i = 0; i < 500 && gtk_widget_get_mapped(GTK_WIDGET(dropped)); ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10000);
+      }
+      EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(dropped)));
+      w.key("Escape");  // and then the dialog
+    });
+    if (owner) gtk_widget_destroy(owner);
+    double room = 300 * frame.height / 130.0 - field.height;
+    if (c.scrolls) {
+      EXPECT_NEAR(popup.height, room, 3);
+      EXPECT_GT(upper, page + 1) << "the other entries are scrolled to";
+    } else {
+      EXPECT_LT(popup.height, room);
+      EXPECT_LE(upper, page + 1) << "every entry shows";
+    }
+    // As wide as the closed list, right against it.
+    EXPECT_NEAR(popup.x, field.x, 3);
+    EXPECT_NEAR(popup.width, field.width, 3);
+    if (c.above)
+      EXPECT_NEAR(popup.y + popup.height, field.y, 3);
+    else
+      EXPECT_NEAR(popup.y, field.y + field.height, 3);
+  }
+}
+
 TEST(CaptureSettingsDialog, PlacedAgainstItsOwner) {
   forgetSettings();
   CaptureSettingsChoices lists = devices(kTwoCams);

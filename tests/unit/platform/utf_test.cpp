@@ -130,6 +130,7 @@ TEST(Utf, ArbitraryBytesDecodeAndQuoteLikeTheReference) {
                                 "\xe2\x80\xa8",
                                 "\xe2\x80\xa9",
                                 "\xed\xa0\x80",
+                                "\xed\xb0\x80",
                                 "\xef\xbf\xbf",
                                 "\x80",
                                 "\xbf",
@@ -150,10 +151,11 @@ TEST(Utf, ArbitraryBytesDecodeAndQuoteLikeTheReference) {
     for (std::size_t i = 0; i < n; ++i) bytes += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
     std::u16string want = referenceDecode(bytes);
     ASSERT_EQ(utf8ToUtf16(bytes), want) << round;
-    for (char16_t quote : {u'\'', u'"'}) {
-      std::u16string quoted = u"head:";
-      utf8ToUtf16AppendQuoted(quoted, bytes, quote);
-      ASSERT_EQ(quoted, u"head:" + quoteScriptText(want, quote)) << round;
+    for (char quote : {'\'', '"'}) {
+      std::string quoted = "head:";
+      utf8AppendQuoted(quoted, bytes, quote);
+      ASSERT_EQ(quoted, "head:" + utf16ToUtf8(quoteScriptText(want, static_cast<char16_t>(quote))))
+          << round;
     }
   }
   // Long texts, where the output outgrows the input and the appending
@@ -161,9 +163,9 @@ TEST(Utf, ArbitraryBytesDecodeAndQuoteLikeTheReference) {
   for (const std::string unit : {"\n", "\x01", "x\xe6\x97\xa5'"}) {
     std::string bytes;
     for (int i = 0; i < 30000; ++i) bytes += unit;
-    std::u16string quoted;
-    utf8ToUtf16AppendQuoted(quoted, bytes, u'\'');
-    EXPECT_EQ(quoted, quoteScriptText(referenceDecode(bytes), u'\''));
+    std::string quoted;
+    utf8AppendQuoted(quoted, bytes, '\'');
+    EXPECT_EQ(quoted, utf16ToUtf8(quoteScriptText(referenceDecode(bytes), u'\'')));
   }
 }
 
