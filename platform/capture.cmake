@@ -1,8 +1,9 @@
 # Capture: GStreamer (with its video and app-sink libraries) and
 # libjpeg-turbo on Linux, in the module tavrine-capture with the capture
-# windows (GTK). The Windows flavour has no media framework backend yet
-# (platform/win32/capture_unavailable.cpp) and needs nothing.
-if(NOT WIN32)
+# windows (GTK); Media Foundation and GDI+ on Windows.
+if(WIN32)
+  target_link_libraries(tavrine_platform PUBLIC mfplat mf mfuuid ole32 gdiplus)
+else()
   pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET GLOBAL
                     gstreamer-1.0 gstreamer-video-1.0 gstreamer-app-1.0)
   pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)

@@ -3,9 +3,8 @@
 // recording) and the JPEG writer of the photos. The choices (which device,
 // format and encoder) are made by the capture service from these lists;
 // this layer only lists, runs and writes. Linux: GStreamer and
-// libjpeg-turbo in the capture module (platform/linux/capture/); the
-// Windows flavour has no media framework backend yet and lists nothing
-// (platform/win32).
+// libjpeg-turbo in the capture module (platform/linux/capture/); Windows:
+// Media Foundation and GDI+ (platform/win32/capture_*.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +27,13 @@ struct NativeFormat {
   std::string subtype;
   bool interlaced = false;
   // Bytes per row of the first plane as the device lays it out; top-down
-  // (positive) on Linux; 0 for compressed formats.
+  // (positive) on Linux; on Windows negative for a format stored bottom-up
+  // (the RGB formats without a stride of their own); 0 for compressed
+  // formats.
   int32_t defaultStride = 0;
-  // The platform's own text of exactly this format (Linux: fixed caps),
-  // what the pipeline asks the device for.
+  // The platform's own text of exactly this format (Linux: fixed caps;
+  // Windows: the native type's index in the camera's list), what the
+  // pipeline asks the device for.
   std::string platformFormat;
 };
 
@@ -55,7 +57,9 @@ enum class EncoderKind { H264, AAC };
 
 struct EncoderInfo {
   std::u16string name;  // the friendly (long) name
-  std::string id;       // the platform's identifier (Linux: the element factory)
+  // The platform's identifier (Linux: the element factory; Windows: the
+  // transform's class identifier, or its hardware URL).
+  std::string id;
   bool hardware = false;
 };
 
@@ -70,8 +74,10 @@ enum PipelineKind {
 };
 
 // One camera frame as packed RGB: three bytes per pixel in the platform's
-// RGB24 order (Linux: R, G, B), top row first, each row `stride` bytes
-// (3 × width rounded up to a multiple of 4).
+// RGB24 order (Linux: R, G, B; Windows: B, G, R), each row `stride` bytes
+// (3 × width rounded up to a multiple of 4). Linux: top row first.
+// Windows: as the framework delivers it, bottom row first when the
+// format's default stride is negative.
 struct RgbFrame {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -140,9 +146,10 @@ void resizePreview(int width, int height);
 void requestPhoto();
 bool photoRequested();
 
-// The latest preview frame (PreviewSink::FRAMES), or null. The pixels are
-// 32 bits per pixel, 0xXXRRGGBB in native byte order (a cairo RGB24 image),
-// valid while the frame is held.
+// The latest preview frame (PreviewSink::FRAMES), or null; always null on
+// Windows, where the framework's renderer draws into previewWindow. The
+// pixels are 32 bits per pixel, 0xXXRRGGBB in native byte order (a cairo
+// RGB24 image), valid while the frame is held.
 struct PreviewFrame;
 void previewFrameRelease(PreviewFrame* frame);
 using PreviewFramePtr = Handle<PreviewFrame, previewFrameRelease>;

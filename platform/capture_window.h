@@ -2,9 +2,9 @@
 // (and following its size, full screen included), with the camera's
 // preview at the left and a vertical toolbar 32 pixels wide at the right
 // edge. The window only shows and reports: the capture service decides
-// what a button does. Linux: GTK, an overlay child over the web view; the
-// Windows flavour has no capture window yet (openCaptureWindow fails, so
-// the service answers at once as when the window could not be made).
+// what a button does. Linux: GTK, an overlay child over the web view;
+// Windows: a child window of the main window with a "Preview Area" child
+// and a toolbar control (platform/win32/capture_window.cpp).
 #pragma once
 #include <span>
 
@@ -35,13 +35,18 @@ bool openCaptureWindow(void* mainWindow, std::span<const CaptureToolButton> butt
                        int settingsCommand, const CaptureWindowEvents& events);
 bool captureWindowOpen();
 void setCaptureButton(int command, bool shown, bool enabled);
+// The main window's client area is now `width` × `height` (full screen
+// too): the capture window takes that size, its place kept. Linux: the
+// overlay follows by itself.
+void fitCaptureWindow(int width, int height);
 void destroyCaptureWindow();
 // The window a framework renderer draws the preview into (Windows: the
 // "Preview Area" child), or null where this window draws the frames
 // itself or none is open.
 void* capturePreviewArea();
 // The window that owns dialogs shown from the capture window (the main
-// window on Linux), or null when none is open.
+// window on Linux, the capture window itself on Windows), or null when
+// none is open.
 void* captureWindowOwner();
 
 // A new preview frame was kept (platform/capture.h): the preview redraws

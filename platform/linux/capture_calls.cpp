@@ -92,6 +92,10 @@ void setCaptureButton(int command, bool shown, bool enabled) {
   if (const modules::Capture* c = captureIfLoaded()) c->setCaptureButton(command, shown, enabled);
 }
 
+void fitCaptureWindow(int width, int height) {
+  if (const modules::Capture* c = captureIfLoaded()) c->fitCaptureWindow(width, height);
+}
+
 void destroyCaptureWindow() {
   if (const modules::Capture* c = captureIfLoaded()) c->destroyCaptureWindow();
 }

@@ -88,6 +88,7 @@ struct Capture {
                             int settingsCommand, const CaptureWindowEvents& events);
   bool (*captureWindowOpen)();
   void (*setCaptureButton)(int command, bool shown, bool enabled);
+  void (*fitCaptureWindow)(int width, int height);
   void (*destroyCaptureWindow)();
   void* (*capturePreviewArea)();
   void* (*captureWindowOwner)();

@@ -8,18 +8,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/video_subtypes.h"
+
 namespace tav::capture {
 
-// A 16-byte video subtype identifier, laid out like the Windows GUID so a
-// Media Foundation subtype copies into it unchanged (std::bit_cast).
-struct VideoSubtype {
-  std::uint32_t data1;
-  std::uint16_t data2;
-  std::uint16_t data3;
-  std::array<std::uint8_t, 8> data4;
-  friend bool operator==(const VideoSubtype&, const VideoSubtype&) = default;
-};
-static_assert(sizeof(VideoSubtype) == 16 && std::is_trivially_copyable_v<VideoSubtype>);
+// A 16-byte video subtype identifier (platform/video_subtypes.h).
+using VideoSubtype = platform::VideoSubtype;
 
 // The identifier built on a four-character code ("YUY2", "dvc "), as
 // the media-type identifiers of the subtype table are.

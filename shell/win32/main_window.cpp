@@ -1,5 +1,6 @@
 #include "shell/win32/main_window.h"
 
+#include "platform/capture_window.h"
 #include "services/device/platform_service.h"
 #include "shell/common/keys.h"
 #include "shell/common/prerequisites.h"
@@ -81,8 +82,12 @@ LRESULT passOn(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(g_window.documentPrevious, window, msg, wp, lp);
 }
 
+// The capture window covers the page at every size, full screen too. It
+// reports its own destruction to the capture service, which answers the
+// waiting request then, so its parent notification needs nothing here.
 void sized(HWND window, WPARAM kind, LPARAM lp) {
   resizeBrowser(LOWORD(lp), HIWORD(lp));
+  platform::fitCaptureWindow(LOWORD(lp), HIWORD(lp));
   shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::Maximized
                       : kind == SIZE_MINIMIZED ? shell::SizeKind::Minimized
                                                : shell::SizeKind::Normal;

@@ -7,6 +7,8 @@
 # round trips through the services, types the keys the page waits for,
 # closes the window, and writes one line: "passed N failed M". The page's
 # own results are in smoke-result.txt next to this script afterwards.
+# camera-smoke.ps1 next to it checks a real camera: a photo and a short
+# recording.
 # Leave the mouse and keyboard alone while it runs (about half a minute).
 param([Parameter(Mandatory = $true)][string]$Exe)
 

@@ -200,6 +200,9 @@ void setCaptureButton(int command, bool shown, bool enabled) {
   if (g_window.area) gtk_widget_queue_draw(g_window.area);
 }
 
+// The overlay takes the web view's size by itself.
+void fitCaptureWindow(int, int) {}
+
 void destroyCaptureWindow() {
   if (g_window.area) gtk_widget_destroy(g_window.area);
 }

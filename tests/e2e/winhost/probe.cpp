@@ -139,6 +139,11 @@ int resources(const wchar_t* exe) {
   }
   HRSRC group = FindResourceW(m, MAKEINTRESOURCEW(107), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   HANDLE small = LoadImageW(m, MAKEINTRESOURCEW(107), IMAGE_ICON, 48, 48, 0);
+  // The capture window's toolbar strip and its settings dialog.
+  bool strip = FindResourceW(m, MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(2)) !=
+               nullptr;  // RT_BITMAP
+  bool dialog = FindResourceW(m, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(5)) !=
+                nullptr;  // RT_DIALOG
   HANDLE large = LoadImageW(m, MAKEINTRESOURCEW(107), IMAGE_ICON, 256, 256, 0);
   std::string manifest;
   if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
@@ -155,7 +160,8 @@ int resources(const wchar_t* exe) {
   std::wstring wmanifest(manifest.begin(), manifest.end());
   print(std::string("{\"loaded\":true,\"iconGroup\":") + (group ? "true" : "false") +
         ",\"icon48\":" + (small ? "true" : "false") + ",\"icon256\":" + (large ? "true" : "false") +
-        ",\"manifest\":" + json(wmanifest) +
+        ",\"toolbarStrip\":" + (strip ? "true" : "false") +
+        ",\"settingsDialog\":" + (dialog ? "true" : "false") + ",\"manifest\":" + json(wmanifest) +
         ",\"product\":" + json(haveVersion ? versionString(info, L"ProductName") : L"") +
         ",\"version\":" + json(haveVersion ? versionString(info, L"ProductVersion") : L"") + "}");
   return 0;

@@ -109,6 +109,7 @@ class StartupTest(SessionCase):
         r = self.session.probe("resources", winhost.windows_path(winhost.HOST))
         self.assertTrue(r["loaded"])
         self.assertTrue(r["iconGroup"] and r["icon48"] and r["icon256"], r)
+        self.assertTrue(r["toolbarStrip"] and r["settingsDialog"], r)
         manifest = r["manifest"]
         self.assertRegex(manifest, r'name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0"')
         self.assertIn("<dpiAware>true</dpiAware>", manifest)

@@ -1,0 +1,389 @@
+// The topology of a pipeline request, built on the calling thread:
+//   photo preview:  camera → tee → renderer, tee → frame grabber
+//   video preview:  camera → renderer
+//   recording:      camera → colour converter (NV12) → tee → renderer,
+//                   tee → H.264 encoder → MP4 sink; microphone → AAC
+//                   encoder → MP4 sink
+// Without a preview window there is no renderer branch, and a tee with a
+// single branch left is not made: the camera feeds that branch directly
+// (a video preview then ends in a frame grabber that keeps nothing, so
+// the session still pulls frames). A recording whose present source has
+// no encoder that can be made writes no file and only previews; when the
+// MP4 sink cannot be made, nothing of the recording graph is connected and
+// the session fails to start. Failures of attribute and type calls do not
+// stop the build: a graph that cannot run fails in the media session.
+#include <objbase.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/utf.h"
+#include "platform/win32/capture_calls.h"
+#include "platform/win32/capture_mf.h"
+#include "platform/win32/wide.h"
+
+namespace tav::platform::mf {
+
+namespace {
+
+// CLSID_CColorConvertDMO, which mingw-w64 declares without a library.
+constexpr GUID kColorConverter = {
+    0x98230571, 0x0087, 0x4204, {0xb0, 0x20, 0x32, 0x82, 0x53, 0x8e, 0x57, 0xd3}};
+
+// MF_LOW_LATENCY, declared by mingw-w64 only for Windows 8 and later.
+constexpr GUID kLowLatency = {
+    0x9c27891a, 0xed7a, 0x40e1, {0x88, 0xe8, 0xb2, 0x27, 0x27, 0xa0, 0x24, 0xee}};
+
+constexpr UINT32 kVideoBitRate = 4000000;
+constexpr UINT32 kProfileMain = 77;
+constexpr UINT32 kLevel41 = 41;
+
+struct Chosen {
+  uint32_t width = 0, height = 0;
+  uint32_t rateNumerator = 0, rateDenominator = 1;
+  int32_t defaultStride = 0;
+};
+
+ComPtr<IMFTopologyNode> makeNode(MF_TOPOLOGY_TYPE kind) {
+  ComPtr<IMFTopologyNode> node;
+  if (FAILED(MFCreateTopologyNode(kind, &node))) return nullptr;
+  return node;
+}
+
+ComPtr<IMFTopologyNode> outputNode(IUnknown* sink) {
+  ComPtr<IMFTopologyNode> node = makeNode(MF_TOPOLOGY_OUTPUT_NODE);
+  if (node) node->SetObject(sink);
+  return node;
+}
+
+ComPtr<IMFTopologyNode> transformNode(IMFTransform* transform) {
+  ComPtr<IMFTopologyNode> node = makeNode(MF_TOPOLOGY_TRANSFORM_NODE);
+  if (node) node->SetObject(transform);
+  return node;
+}
+
+void connect(IMFTopologyNode* from, DWORD output, IMFTopologyNode* to) {
+  if (from && to) from->ConnectOutput(output, to, 0);
+}
+
+ComPtr<IMFTopologyNode> sourceNode(IMFMediaSource* aggregate, IMFPresentationDescriptor* descriptor,
+                                   const Stream& stream) {
+  ComPtr<IMFTopologyNode> node = makeNode(MF_TOPOLOGY_SOURCESTREAM_NODE);
+  if (!node) return nullptr;
+  node->SetUnknown(MF_TOPONODE_SOURCE, aggregate);
+  node->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, descriptor);
+  node->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, stream.descriptor.Get());
+  return node;
+}
+
+bool sameFormat(const NativeFormat& a, const NativeFormat& b) {
+  return a.width == b.width && a.height == b.height && a.rateNumerator == b.rateNumerator &&
+         a.rateDenominator == b.rateDenominator && a.subtype == b.subtype &&
+         a.interlaced == b.interlaced;
+}
+
+// The native type of the request's format: the one at the index the
+// listing gave, when it still is that format, else the first type that
+// is; type 0 when none is (or the request names none).
+ComPtr<IMFMediaType> chooseType(IMFMediaTypeHandler* handler, const NativeFormat& wanted) {
+  DWORD count = 0;
+  if (FAILED(handler->GetMediaTypeCount(&count)) || count == 0) return nullptr;
+  auto typeAt = [&](DWORD i) {
+    ComPtr<IMFMediaType> type;
+    if (FAILED(handler->GetMediaTypeByIndex(i, &type))) return ComPtr<IMFMediaType>();
+    return type;
+  };
+  char* end = nullptr;
+  unsigned long listed = std::strtoul(wanted.platformFormat.c_str(), &end, 10);
+  if (!wanted.platformFormat.empty() && end && *end == 0 && listed < count) {
+    ComPtr<IMFMediaType> type = typeAt(static_cast<DWORD>(listed));
+    if (type && sameFormat(nativeFormatOf(type.Get(), listed), wanted)) return type;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IMFMediaType> type = typeAt(i);
+    if (type && sameFormat(nativeFormatOf(type.Get(), i), wanted)) return type;
+  }
+  return typeAt(0);
+}
+
+ComPtr<IMFMediaType> videoType(REFGUID subtype, const Chosen& c) {
+  ComPtr<IMFMediaType> type;
+  if (FAILED(MFCreateMediaType(&type))) return nullptr;
+  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  type->SetGUID(MF_MT_SUBTYPE, subtype);
+  MFSetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, c.width, c.height);
+  MFSetAttributeRatio(type.Get(), MF_MT_FRAME_RATE, c.rateNumerator, c.rateDenominator);
+  type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
+  return type;
+}
+
+ComPtr<IMFMediaType> audioType(REFGUID subtype) {
+  ComPtr<IMFMediaType> type;
+  if (FAILED(MFCreateMediaType(&type))) return nullptr;
+  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  type->SetGUID(MF_MT_SUBTYPE, subtype);
+  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 48000);
+  return type;
+}
+
+// The microphone's type: 16-bit PCM at 48 kHz when the stream takes it,
+// else the closest type it proposes, else its current type unchanged.
+ComPtr<IMFMediaType> chooseAudioType(IMFMediaTypeHandler* handler) {
+  ComPtr<IMFMediaType> wanted = audioType(MFAudioFormat_PCM);
+  ComPtr<IMFMediaType> closest;
+  ComPtr<IMFMediaType> chosen;
+  if (wanted && handler->IsMediaTypeSupported(wanted.Get(), &closest) == S_OK)
+    chosen = wanted;
+  else if (closest)
+    chosen = closest;
+  if (chosen) {
+    handler->SetCurrentMediaType(chosen.Get());
+    return chosen;
+  }
+  handler->GetCurrentMediaType(&chosen);
+  return chosen;
+}
+
+ComPtr<IMFTransform> colourConverter(IMFMediaType* cameraType, IMFMediaType* nv12) {
+  ComPtr<IMFTransform> converter;
+  if (!cameraType || !nv12 ||
+      FAILED(CoCreateInstance(kColorConverter, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&converter))))
+    return nullptr;
+  converter->SetOutputType(0, nv12, 0);
+  converter->SetInputType(0, cameraType, 0);
+  return converter;
+}
+
+ComPtr<IMFTransform> videoEncoder(const std::string& id, IMFMediaType* output,
+                                  IMFMediaType* input) {
+  ComPtr<IMFTransform> encoder = activateEncoder(EncoderKind::H264, id);
+  if (!encoder) return nullptr;
+  ComPtr<IMFAttributes> attributes;
+  if (SUCCEEDED(encoder->GetAttributes(&attributes)) && attributes) {
+    attributes->SetUINT32(MF_TRANSFORM_ASYNC_UNLOCK, TRUE);
+    attributes->SetUINT32(kLowLatency, TRUE);
+  }
+  if (output) encoder->SetOutputType(0, output, 0);
+  if (input) encoder->SetInputType(0, input, 0);
+  return encoder;
+}
+
+ComPtr<IMFTransform> audioEncoder(const std::string& id, IMFMediaType* output,
+                                  IMFMediaType* input) {
+  ComPtr<IMFTransform> encoder = activateEncoder(EncoderKind::AAC, id);
+  if (!encoder) return nullptr;
+  if (output) encoder->SetOutputType(0, output, 0);
+  if (input) encoder->SetInputType(0, input, 0);
+  return encoder;
+}
+
+ComPtr<IMFMediaSink> mp4Sink(const std::u16string& path, IMFMediaType* video, IMFMediaType* audio) {
+  if (path.empty()) return nullptr;
+  ComPtr<IMFByteStream> file;
+  if (FAILED(MFCreateFile(MF_ACCESSMODE_READWRITE, MF_OPENMODE_DELETE_IF_EXIST, MF_FILEFLAGS_NONE,
+                          wide(path), &file)))
+    return nullptr;
+  ComPtr<IMFMediaSink> sink;
+  if (SUCCEEDED(MFCreateMPEG4MediaSink(file.Get(), video, audio, &sink))) return sink;
+  // No file stays behind a sink that could not be made.
+  file->Close();
+  file.Reset();
+  DeleteFileW(wide(path));
+  return nullptr;
+}
+
+ComPtr<IMFTopologyNode> streamSinkNode(IMFMediaSink* sink, DWORD index) {
+  ComPtr<IMFStreamSink> stream;
+  if (FAILED(sink->GetStreamSinkByIndex(index, &stream))) return nullptr;
+  return outputNode(stream.Get());
+}
+
+// A frame grabber of RGB24 frames handing them to `callback`.
+ComPtr<IMFTopologyNode> grabberNode(IMFSampleGrabberSinkCallback2* callback) {
+  ComPtr<IMFMediaType> rgb;
+  ComPtr<IMFActivate> activate;
+  if (FAILED(MFCreateMediaType(&rgb))) return nullptr;
+  rgb->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+  rgb->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB24);
+  if (FAILED(MFCreateSampleGrabberSinkActivate(rgb.Get(), callback, &activate))) return nullptr;
+  return outputNode(activate.Get());
+}
+
+ComPtr<IMFTopologyNode> rendererNode(void* window) {
+  ComPtr<IMFActivate> activate;
+  if (!window || FAILED(MFCreateVideoRendererActivate(static_cast<HWND>(window), &activate)))
+    return nullptr;
+  return outputNode(activate.Get());
+}
+
+// The preview end of a graph: the renderer, or without a window a frame
+// grabber that keeps nothing.
+ComPtr<IMFTopologyNode> previewNode(const PipelineRequest& request, bool& renderer) {
+  renderer = request.previewWindow != nullptr;
+  if (renderer) return rendererNode(request.previewWindow);
+  return grabberNode(discardingGrabber());
+}
+
+void add(IMFTopology* topology, IMFTopologyNode* node) {
+  if (node) topology->AddNode(node);
+}
+
+// from → a and from → b through a tee, or from → the one that exists.
+void branch(IMFTopology* topology, IMFTopologyNode* from, IMFTopologyNode* a, IMFTopologyNode* b) {
+  add(topology, a);
+  add(topology, b);
+  if (!from) return;
+  if (a && b) {
+    ComPtr<IMFTopologyNode> tee = makeNode(MF_TOPOLOGY_TEE_NODE);
+    add(topology, tee.Get());
+    connect(from, 0, tee.Get());
+    connect(tee.Get(), 0, a);
+    connect(tee.Get(), 1, b);
+  } else {
+    connect(from, 0, a ? a : b);
+  }
+}
+
+}  // namespace
+
+Graph buildTopology(const PipelineRequest& request) {
+  Graph g;
+  bool recording = request.kind == PIPELINE_RECORDING;
+  ComPtr<IMFTopology> topology;
+  if (FAILED(MFCreateTopology(&topology))) return g;
+  topology->SetUINT32(kTopologyDxvaMode, 2);      // full acceleration
+  topology->SetUINT32(kTopologyHardwareMode, 1);  // use hardware
+
+  if (request.camera) {
+    g.videoSource = openSource(*request.camera);
+    if (g.videoSource) g.videoDevice = request.camera;
+  }
+  if (recording && request.microphone) {
+    g.audioSource = openSource(*request.microphone);
+    if (g.audioSource) g.audioDevice = request.microphone;
+  }
+  ComPtr<IMFCollection> sources;
+  if (FAILED(MFCreateCollection(&sources))) return g;
+  if (g.videoSource) sources->AddElement(g.videoSource.Get());
+  if (g.audioSource) sources->AddElement(g.audioSource.Get());
+  if ((!g.videoSource && !g.audioSource) ||
+      FAILED(media::createAggregateSource(sources.Get(), &g.aggregate)))
+    return g;
+  ComPtr<IMFPresentationDescriptor> descriptor;
+  if (FAILED(g.aggregate->CreatePresentationDescriptor(&descriptor))) return g;
+
+  // The camera's node and its format.
+  ComPtr<IMFTopologyNode> camera;
+  ComPtr<IMFMediaType> cameraType;
+  Chosen chosen;
+  if (g.videoSource) {
+    Stream stream = firstStream(descriptor.Get(), MFMediaType_Video);
+    if (stream.handler) camera = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
+    if (camera) {
+      cameraType = chooseType(stream.handler.Get(), request.format);
+      if (cameraType) {
+        stream.handler->SetCurrentMediaType(cameraType.Get());
+        MFGetAttributeSize(cameraType.Get(), MF_MT_FRAME_SIZE, &chosen.width, &chosen.height);
+        MFGetAttributeRatio(cameraType.Get(), MF_MT_FRAME_RATE, &chosen.rateNumerator,
+                            &chosen.rateDenominator);
+        chosen.defaultStride = defaultStrideOf(cameraType.Get());
+      }
+      topology->AddNode(camera.Get());
+    }
+  }
+  // The microphone's node, recordings only.
+  ComPtr<IMFTopologyNode> microphone;
+  ComPtr<IMFMediaType> microphoneType;
+  if (g.audioSource) {
+    Stream stream = firstStream(descriptor.Get(), MFMediaType_Audio);
+    if (stream.handler) {
+      microphoneType = chooseAudioType(stream.handler.Get());
+      microphone = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
+      add(topology.Get(), microphone.Get());
+    }
+  }
+
+  switch (request.kind) {
+    case PIPELINE_PHOTO_PREVIEW: {
+      ComPtr<IMFTopologyNode> renderer = rendererNode(request.previewWindow);
+      g.renderer = renderer != nullptr;
+      ComPtr<IMFTopologyNode> grabber = grabberNode(
+          frameGrabber(request, chosen.width, chosen.height));
+      branch(topology.Get(), camera.Get(), renderer.Get(), grabber.Get());
+      break;
+    }
+    case PIPELINE_VIDEO_PREVIEW: {
+      ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
+      branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
+      break;
+    }
+    case PIPELINE_RECORDING: {
+      ComPtr<IMFMediaType> nv12, h264, aac;
+      if (camera) {
+        nv12 = videoType(MFVideoFormat_NV12, chosen);
+        h264 = videoType(MFVideoFormat_H264, chosen);
+        if (h264) {
+          h264->SetUINT32(MF_MT_AVG_BITRATE, kVideoBitRate);
+          h264->SetUINT32(MF_MT_MPEG2_PROFILE, kProfileMain);
+          h264->SetUINT32(MF_MT_MPEG2_LEVEL, kLevel41);
+        }
+        g.videoEncoder = videoEncoder(request.videoEncoder, h264.Get(), nv12.Get());
+      }
+      if (microphone) {
+        aac = audioType(MFAudioFormat_AAC);
+        if (aac) {
+          aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
+          aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 20000);
+        }
+        g.audioEncoder = audioEncoder(request.audioEncoder, aac.Get(), microphoneType.Get());
+      }
+      bool encoders = (!camera || g.videoEncoder) && (!microphone || g.audioEncoder);
+      if (!encoders) {
+        // Only the preview runs; the microphone stays out of the graph.
+        if (microphone) topology->RemoveNode(microphone.Get());
+        ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
+        branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
+        break;
+      }
+      g.sink = mp4Sink(request.outputPath, camera ? h264.Get() : nullptr,
+                       microphone ? aac.Get() : nullptr);
+      ComPtr<IMFTopologyNode> renderer = camera ? rendererNode(request.previewWindow) : nullptr;
+      g.renderer = renderer != nullptr;
+      if (camera) {
+        g.converter = colourConverter(cameraType.Get(), nv12.Get());
+        ComPtr<IMFTopologyNode> converter = transformNode(g.converter.Get());
+        ComPtr<IMFTopologyNode> encoder = transformNode(g.videoEncoder.Get());
+        ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), 0) : nullptr;
+        add(topology.Get(), converter.Get());
+        add(topology.Get(), out.Get());
+        // Nothing is connected without the sink.
+        if (g.sink) {
+          connect(camera.Get(), 0, converter.Get());
+          connect(encoder.Get(), 0, out.Get());
+          branch(topology.Get(), converter.Get(), renderer.Get(), encoder.Get());
+        } else {
+          add(topology.Get(), renderer.Get());
+          add(topology.Get(), encoder.Get());
+        }
+      }
+      if (microphone) {
+        ComPtr<IMFTopologyNode> encoder = transformNode(g.audioEncoder.Get());
+        ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), camera ? 1 : 0)
+                                             : nullptr;
+        add(topology.Get(), encoder.Get());
+        add(topology.Get(), out.Get());
+        if (g.sink) {
+          connect(microphone.Get(), 0, encoder.Get());
+          connect(encoder.Get(), 0, out.Get());
+        }
+      }
+      break;
+    }
+  }
+  g.topology = std::move(topology);
+  return g;
+}
+
+}  // namespace tav::platform::mf
