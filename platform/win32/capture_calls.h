@@ -13,6 +13,13 @@
 
 namespace tav::platform::media {
 
+// Media Foundation is missing from some editions of Windows. Its two
+// libraries are bound when first called (platform/capture.cmake), so the
+// program starts without them, and every way into the framework starts
+// it through this: false, and no call made, when they are absent (they
+// are looked for once) or the framework does not start.
+bool startFramework();
+
 struct Calls {
   HRESULT(WINAPI* enumDeviceSources)(IMFAttributes*, IMFActivate***, UINT32*);
   HRESULT(WINAPI* enumTransforms)

@@ -97,7 +97,7 @@ std::vector<CaptureDevice> listCaptureDevices(DeviceKind kind) {
   std::vector<CaptureDevice> out;
   // Device enumeration needs the framework running on this thread's
   // behalf; the pipeline's own start and stop pair separately.
-  if (FAILED(MFStartup(mf::kVersion, MFSTARTUP_LITE))) return out;
+  if (!media::startFramework()) return out;
   ComPtr<IMFAttributes> attributes;
   ActivateList devices;
   if (SUCCEEDED(MFCreateAttributes(&attributes, 1)) &&

@@ -71,7 +71,7 @@ std::vector<ComPtr<IMFActivate>> enumerate(EncoderKind kind, UINT32 flags) {
 // Listing and activating need the framework started; both may run while
 // no pipeline holds it.
 struct Started {
-  bool ok = SUCCEEDED(MFStartup(mf::kVersion, MFSTARTUP_LITE));
+  bool ok = media::startFramework();
   Started() = default;
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;

@@ -145,7 +145,7 @@ void runControl(mf::Graph graph) {
 bool startPipeline(const PipelineRequest& request) {
   if (state.control.joinable()) return false;
   if (!request.camera && !(request.kind == PIPELINE_RECORDING && request.microphone)) return false;
-  if (FAILED(MFStartup(mf::kVersion, MFSTARTUP_LITE))) return false;
+  if (!media::startFramework()) return false;
   mf::Graph graph = mf::buildTopology(request);
   if (!graph.topology) {
     releaseGraph(graph);

@@ -4,6 +4,8 @@ browser feature values in the prefix's registry, the start page taken
 from the current folder, full screen by F11, and a clean exit on close."""
 import os
 import re
+import shutil
+import subprocess
 import unittest
 
 import winhost
@@ -22,6 +24,27 @@ def centred(desktop, frame):
     height = min(frame[1], desktop[3] - desktop[1])
     x, y = (desktop[2] - width) // 2, (desktop[3] - height) // 2
     return [x, y, x + width, y + height]
+
+
+class ImportsTest(unittest.TestCase):
+    """Some editions of Windows have no Media Foundation: the program must
+    start without it, so its libraries are bound when first called, not
+    imported at load time."""
+
+    def test_media_libraries_are_no_load_time_imports(self):
+        objdump = shutil.which("x86_64-w64-mingw32-objdump")
+        if not objdump:
+            self.skipTest("no x86_64-w64-mingw32-objdump")
+        dump = subprocess.run([objdump, "-p", winhost.HOST], capture_output=True, text=True,
+                              check=True).stdout
+        imported = [name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)]
+        self.assertIn("user32.dll", imported)
+        self.assertNotIn("mf.dll", imported)
+        self.assertNotIn("mfplat.dll", imported)
+        with open(winhost.HOST, "rb") as f:
+            image = f.read().lower()
+        self.assertIn(b"mfplat.dll\0", image)
+        self.assertIn(b"mf.dll\0", image)
 
 
 class SessionCase(unittest.TestCase):
