@@ -14,8 +14,9 @@
 #   -DTAVRINE_APP_CATEGORIES=<list>  desktop entry categories (default Utility;)
 # with TAVRINE_PRODUCT_TITLE, TAVRINE_APP_ID and TAVRINE_SCRAMBLE_KEY.
 #
-# Layout: /usr/bin/<id> (a launcher), /usr/lib/<id>/ (the host and its web
-# process extension, private to the package), /usr/share/<id>/www.
+# Layout: /usr/bin/<id> (a launcher), /usr/lib/<id>/ (the host, its web
+# process extension and backend modules, private to the package),
+# /usr/share/<id>/www.
 include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
@@ -87,6 +88,10 @@ set(private lib/${id})
 install(TARGETS tavrine RUNTIME DESTINATION ${private})
 # The host looks for its extension in tavrine-webext next to itself.
 install(TARGETS tavrine-webext LIBRARY DESTINATION ${private}/tavrine-webext
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# And its backend modules in tavrine-modules (platform/linux/modules.h).
+get_property(modules GLOBAL PROPERTY TAVRINE_MODULES)
+install(TARGETS ${modules} LIBRARY DESTINATION ${private}/tavrine-modules
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(PROGRAMS ${app_out}/${id} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${app_stage}/www DESTINATION ${CMAKE_INSTALL_DATADIR}/${id})

@@ -4,6 +4,8 @@
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gobject-2.0)
+  # GLib alone, for what the programs load at start (platform/linux/modules.h).
+  pkg_check_modules(GLIB_ONLY REQUIRED IMPORTED_TARGET glib-2.0)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(WEBEXT REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)

@@ -1,7 +1,8 @@
 # What `cmake --install` puts where (Linux), and the Debian package made
 # from it by CPack (`cpack -G DEB` in the build folder). The host finds its
-# web process extension at <bin>/../lib/tavrine/webext, so the layout is
-# fixed relative to the prefix.
+# web process extension at <bin>/../lib/tavrine/webext and both programs
+# their backend modules (platform/linux/modules.h) at
+# <bin>/../lib/tavrine/modules, so the layout is fixed relative to the prefix.
 include(GNUInstallDirs)
 set(TAVRINE_DEMO_INSTALL_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tavrine/demo)
 # Packages install what they list, not everything the build folder makes.
@@ -9,6 +10,9 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS tavrine tavrine-exec tavrine-scramble RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tavrine-webext LIBRARY DESTINATION lib/tavrine/webext
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+get_property(modules GLOBAL PROPERTY TAVRINE_MODULES)
+install(TARGETS ${modules} LIBRARY DESTINATION lib/tavrine/modules
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/demo/www DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrine/demo)
 
@@ -51,8 +55,8 @@ with the system's web engine and gives its pages native services: files,
 SQL storage, dialogs, device facts, network status, sensors, HTTP
 transfer, full screen and the application's own scrambled script.
 .
-This package holds the host, its web process extension, the service
-console, the script scrambler and a demo application.")
+This package holds the host, its web process extension and backend
+modules, the service console, the script scrambler and a demo application.")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -3,8 +3,8 @@
 // recording) and the JPEG writer of the photos. The choices (which device,
 // format and encoder) are made by the capture service from these lists;
 // this layer only lists, runs and writes. Linux: GStreamer and
-// libjpeg-turbo (platform/linux/capture_*.cpp); Windows: Media Foundation
-// and GDI+ (platform/win32/capture_*.cpp).
+// libjpeg-turbo in the capture module (platform/linux/capture/); Windows:
+// Media Foundation and GDI+ (platform/win32/capture_*.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // and reports; what fills them, what a change of camera puts in the
 // resolution list, where the dialog goes and what OK stores are the
 // capture service's rules, handed in as plain data and callbacks.
-// Linux: GTK (platform/linux/capture_dialog.cpp); Windows: the program's
-// dialog resource 101 (platform/win32/capture_dialog.cpp, capture.rc).
+// Linux: GTK (platform/linux/capture/capture_dialog.cpp); Windows: the
+// program's dialog resource 101 (platform/win32/capture_dialog.cpp, capture.rc).
 #pragma once
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,8 @@
 # The files the Linux flavour ships inside its code (the window icons, the
 # capture toolbar's strip): a GResource registered by
-# platform/linux/resources.cpp when first asked for. The Windows flavour
-# takes the same pictures as bitmap resources.
+# platform/linux/resources/resources.cpp when first asked for, in a library
+# of its own for the host's window and the capture module. The Windows
+# flavour takes the same pictures as bitmap resources.
 if(NOT WIN32)
   find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
   set(resource_dir ${PROJECT_SOURCE_DIR}/resources)
@@ -31,6 +32,7 @@ if(NOT WIN32)
     COMMAND ${GLIB_COMPILE_RESOURCES} ${resource_dirs} --generate-source --manual-register
             --c-name tavrine_resources --target=${resource_c} ${resource_xml}
     DEPENDS ${resource_xml} ${resource_files})
-  target_sources(tavrine_platform PRIVATE ${resource_c})
-  target_link_libraries(tavrine_platform PUBLIC PkgConfig::GTK3)
+  add_library(tavrine_resources STATIC ${CMAKE_CURRENT_SOURCE_DIR}/linux/resources/resources.cpp
+              ${resource_c})
+  target_link_libraries(tavrine_resources PUBLIC tavrine_bridge tavrine_flags PkgConfig::GLIB)
 endif()

@@ -1,6 +1,10 @@
 #include "platform/syscalls.h"
 
 #ifdef TAVRINE_FAULT_INJECTION
+#ifndef _WIN32
+#include "platform/linux/modules.h"
+#endif
+
 namespace tav::platform::sys {
 
 namespace {
@@ -11,9 +15,12 @@ namespace {
 const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
                    ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
 #else
-constexpr Calls SYSTEM{::open,  ::read,      ::write,
-                       ::lseek, ::ftruncate, ::rename,
-                       ::fsync, ::statvfs,   ::curl_easy_perform};
+// libcurl is in the HTTP module (platform/linux/modules.h); a session
+// exists only once that module is loaded.
+CURLcode performInModule(CURL* session) { return modules::http()->perform(session); }
+
+constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,        ::ftruncate,
+                       ::rename, ::fsync, ::statvfs, performInModule};
 #endif
 
 Calls g_calls = SYSTEM;

@@ -230,7 +230,6 @@ int runHost(int argc, char** argv) {
   options.automation = line.automation;
 
   setHost(&kGtkHost);
-  registerServices();
 
   GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools);
   // Without the bridge the page still shows; its calls then fail.
@@ -242,6 +241,12 @@ int runHost(int argc, char** argv) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   webViewLoadStartPage(view, options);
   gtk_widget_show_all(GTK_WIDGET(window));
+  // What the first frame does not need runs while the web engine starts
+  // its processes for the load just begun. The page's first call comes
+  // through the bridge, which serves only from the main loop, so the
+  // services are ready before any call can reach them.
+  registerServices();
+  mainWindowSetIcons();
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onQuitSignal, nullptr);
 
   gtk_main();

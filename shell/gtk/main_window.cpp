@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/resources.h"
+#include "platform/linux/resources/resources.h"
 #include "services/device/platform_service.h"
 #include "shell/common/full_screen.h"
 #include "shell/common/keys.h"
@@ -165,7 +165,6 @@ GtkWindow* mainWindowCreate(const char* title, bool devtools) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_window.window = window;
   gtk_window_set_title(window, title);
-  setIcon(window);
   shell::Placement p = initialPlacement();
   gtk_window_set_default_size(window, p.width, p.height);
   gtk_window_move(window, p.x, p.y);
@@ -181,6 +180,10 @@ GtkWindow* mainWindowCreate(const char* title, bool devtools) {
   g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), nullptr);
   return window;
+}
+
+void mainWindowSetIcons() {
+  if (g_window.window) setIcon(g_window.window);
 }
 
 GtkWindow* mainWindow() { return g_window.window; }

@@ -10,6 +10,9 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace tav::gtkshell {
 
 GtkWindow* mainWindowCreate(const char* title, bool devtools);
+// The window's icons (decoding them takes a millisecond or two, which the
+// host spends once the page has begun to load).
+void mainWindowSetIcons();
 GtkWindow* mainWindow();
 void mainWindowAttachView(WebKitWebView* view);
 // A document has completed in the view.

@@ -36,6 +36,9 @@ class AppPackageTest(unittest.TestCase):
     def test_layout(self):
         for path in ("bin/%(id)s", "lib/%(id)s/tavrine",
                      "lib/%(id)s/tavrine-webext/libtavrine-webext.so",
+                     "lib/%(id)s/tavrine-modules/libtavrine-gtk.so",
+                     "lib/%(id)s/tavrine-modules/libtavrine-http.so",
+                     "lib/%(id)s/tavrine-modules/libtavrine-capture.so",
                      "share/%(id)s/www/index.html",
                      "share/%(id)s/www/jadro/js/native-app.js.encoded",
                      "share/applications/%(id)s.desktop",

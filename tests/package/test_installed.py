@@ -5,10 +5,15 @@ the manual page answer too.
 
     python3 tests/package/test_installed.py <package.deb>
 """
+import functools
+import http.server
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(__file__), "..", "e2e"),
@@ -33,6 +38,9 @@ class InstalledPackageTest(unittest.TestCase):
     def test_layout(self):
         for path in ("bin/tavrine", "bin/tavrine-exec", "bin/tavrine-scramble",
                      "lib/tavrine/webext/libtavrine-webext.so",
+                     "lib/tavrine/modules/libtavrine-gtk.so",
+                     "lib/tavrine/modules/libtavrine-http.so",
+                     "lib/tavrine/modules/libtavrine-capture.so",
                      "share/applications/tavrine.desktop",
                      "share/icons/hicolor/48x48/apps/tavrine.png",
                      "share/icons/hicolor/256x256/apps/tavrine.png",
@@ -72,6 +80,47 @@ class InstalledPackageTest(unittest.TestCase):
         version = subprocess.run([os.path.join(self.usr, "bin", "tavrine"), "--version"],
                                  capture_output=True, text=True, timeout=30)
         self.assertRegex(version.stdout, r"^tavrine \d+\.\d+\.\d+\n$")
+
+    def test_installed_console_loads_its_backend_modules(self):
+        # A download from a local server and a file's media type: the HTTP
+        # and the media type modules, found in the package's own folder.
+        with tempfile.TemporaryDirectory() as served:
+            with open(os.path.join(served, "notes.txt"), "wb") as f:
+                f.write(b"hello")
+            handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=served)
+            handler.log_message = lambda *args: None
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self.addCleanup(server.server_close)
+            self.addCleanup(server.shutdown)
+            home = hosttest.Home()
+            self.addCleanup(home.cleanup)
+            env = home.env({"TAVRINE_LOG": "1"})
+            for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                         "ALL_PROXY"):
+                env.pop(name, None)
+            proc = subprocess.Popen([os.path.join(self.usr, "bin", "tavrine-exec")],
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=env, text=True)
+
+            def call(cb, service, action, args):
+                text = json.dumps(args, separators=(",", ":"))
+                proc.stdin.write(json.dumps([cb, service, action, text]) + "\n")
+                proc.stdin.flush()
+                statements = json.loads(proc.stdout.readline())["statements"]
+                self.assertEqual(len(statements), 1, statements)
+                return statements[0]
+
+            root = re.search(r"fullPath:'([^'\\]*)'",
+                             call("R", "File", "requestFileSystem", [1, 0])).group(1)
+            url = "http://127.0.0.1:%d/notes.txt" % server.server_address[1]
+            self.assertIn("callbackSuccess('D'",
+                          call("D", "FileTransfer", "download", [url, root + "/notes.txt"]))
+            self.assertIn("type:'text/plain'",
+                          call("M", "File", "getFileMetadata", [root + "/notes.txt"]))
+            _, errors = proc.communicate(timeout=30)
+            self.assertEqual(proc.returncode, 0, errors)
+            self.assertNotIn("tavrine: module", errors)
 
 
 if __name__ == "__main__":

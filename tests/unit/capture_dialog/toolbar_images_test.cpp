@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/toolbar_images.h"
+#include "platform/linux/capture/toolbar_images.h"
 
 namespace tav::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/linux/capture_pipeline.h"
+#include "platform/linux/capture/capture_pipeline.h"
 #include "platform/thread_name.h"
 #include "platform/utf.h"
 

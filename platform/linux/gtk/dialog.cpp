@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/linux/dialog_font.h"
-#include "platform/linux/gtk_session.h"
+#include "platform/linux/gtk/dialog_font.h"
+#include "platform/linux/gtk/gtk_session.h"
 #include "platform/utf.h"
 
 namespace tav::platform {

@@ -1,6 +1,6 @@
-#include "platform/linux/toolbar_images.h"
+#include "platform/linux/capture/toolbar_images.h"
 
-#include "platform/linux/resources.h"
+#include "platform/linux/resources/resources.h"
 
 namespace tav::platform {
 

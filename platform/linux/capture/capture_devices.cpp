@@ -2,7 +2,7 @@
 // by rank, each provider's devices as it lists them).
 #include <mutex>
 
-#include "platform/linux/capture_gst.h"
+#include "platform/linux/capture/capture_gst.h"
 #include "platform/utf.h"
 
 namespace tav::platform {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/linux/capture_gst.h"
+#include "platform/linux/capture/capture_gst.h"
 
 namespace tav::platform {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/linux/capture_pipeline.h"
+#include "platform/linux/capture/capture_pipeline.h"
 
 namespace tav::platform {
 

@@ -1,7 +1,7 @@
 // The parts of the capture pipeline, shared by the files that build and
 // run it: the graph of a request, the preview sink and the frame grabber.
 #pragma once
-#include "platform/linux/capture_gst.h"
+#include "platform/linux/capture/capture_gst.h"
 
 namespace tav::platform {
 

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/capture_pipeline.h"
+#include "platform/linux/capture/capture_pipeline.h"
 #include "platform/syscalls.h"
 #include "platform/utf.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/resources.h"
+#include "platform/linux/resources/resources.h"
 
 #include <gio/gio.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/linux/capture_gst.h"
+#include "platform/linux/capture/capture_gst.h"
 #include "platform/utf.h"
 
 namespace tav::platform {

@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_session.h"
+#include "platform/linux/gtk/gtk_session.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/dialog_font.h"
+#include "platform/linux/gtk/dialog_font.h"
 
 #include <cmath>
 

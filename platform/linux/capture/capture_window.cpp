@@ -2,7 +2,7 @@
 // the main window's overlay, so it covers the page and follows the
 // window's size by itself (full screen too). It paints the preview and
 // the toolbar and reports clicks; the toolbar's pictures are slices of the
-// image strip the program ships (platform/linux/toolbar_images.h).
+// image strip the program ships (platform/linux/capture/toolbar_images.h).
 #include "platform/capture_window.h"
 
 #include <gtk/gtk.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/capture.h"
-#include "platform/linux/toolbar_images.h"
+#include "platform/linux/capture/toolbar_images.h"
 
 namespace tav::platform {
 

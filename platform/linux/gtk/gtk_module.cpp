@@ -1,0 +1,27 @@
+// The dialog module's table (platform/linux/modules.h).
+#include <gtk/gtk.h>
+
+#include "platform/linux/gtk/gtk_session.h"
+#include "platform/linux/modules/module_side.h"
+
+namespace tav::platform {
+
+namespace {
+
+bool displayBeep() {
+  if (!gtkDisplayOpen()) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_display_beep(display);
+  gdk_display_flush(display);
+  return true;
+}
+
+const modules::Ui kTable{runModalDialog, displayBeep};
+
+}  // namespace
+
+}  // namespace tav::platform
+
+TAVRINE_MODULE_ENTRY tavrine_module_entry(int abi, const tav::platform::modules::Host* host) {
+  return tav::platform::modules::takeHost(abi, host) ? &tav::platform::kTable : nullptr;
+}

@@ -1,0 +1,34 @@
+# tavrine_add_module(<name> SOURCES <files...> LIBS <targets...>)
+#
+# One backend module, libtavrine-<name>.so (platform/linux/modules.h): its
+# sources with what every module needs, linked to its libraries and to
+# nothing of the program's, in TAVRINE_MODULE_DIR, the build tree's
+# lib/tavrine/modules (the programs in build/shell and build/tools find it
+# there as installed ones do in their package; tests and benchmarks
+# through their run path).
+# Stateless helpers a module keeps a copy of.
+add_library(tavrine_module_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/module_side.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../thread_name.cpp)
+target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_text tavrine_flags)
+target_compile_options(tavrine_module_support PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+
+function(tavrine_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 M "" "" "SOURCES;LIBS")
+  set(target tavrine-${name})
+  add_library(${target} MODULE ${M_SOURCES})
+  target_link_libraries(${target} PRIVATE tavrine_module_support ${M_LIBS} Threads::Threads)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TAVRINE_MODULE_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Its entry is all it exports, also of the static libraries it takes in.
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT TAVRINE_SANITIZE AND NOT TAVRINE_FUZZ)
+    # Every symbol resolved by the module's own libraries: it sees none of
+    # the program's. (The sanitizers' runtime is the program's.)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  # Whatever links the platform gets the modules built.
+  add_dependencies(tavrine_platform ${target})
+  set_property(GLOBAL APPEND PROPERTY TAVRINE_MODULES ${target})
+endfunction()
