@@ -57,19 +57,15 @@ ComPtr<IMFMediaType> mediaTypeOf(const SyntheticType& t) {
   return type;
 }
 
-class Source;
-
-class Stream final : public IMFMediaStream {
+// What the test's stream and source share: a COM reference count and an
+// event queue, which their Shutdown ends (events_ reset under lock_).
+template <typename Interface>
+class EventGenerator : public Interface {
  public:
-  Stream(Source* source, IMFStreamDescriptor* descriptor, std::vector<SyntheticType> types)
-      : source_(source), descriptor_(descriptor), types_(std::move(types)) {
-    MFCreateEventQueue(&events_);
-  }
-
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (iid == __uuidof(IUnknown) || iid == __uuidof(IMFMediaEventGenerator) ||
-        iid == __uuidof(IMFMediaStream)) {
-      *out = static_cast<IMFMediaStream*>(this);
+        iid == __uuidof(Interface)) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -100,6 +96,29 @@ class Stream final : public IMFMediaStream {
     ComPtr<IMFMediaEventQueue> q = queue();
     return q ? q->QueueEventParamVar(type, ext, status, value) : MF_E_SHUTDOWN;
   }
+
+ protected:
+  EventGenerator() { MFCreateEventQueue(&events_); }
+  virtual ~EventGenerator() = default;
+  ComPtr<IMFMediaEventQueue> queue() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+  }
+
+  std::mutex lock_;
+  ComPtr<IMFMediaEventQueue> events_;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class Source;
+
+class Stream final : public EventGenerator<IMFMediaStream> {
+ public:
+  Stream(Source* source, IMFStreamDescriptor* descriptor, std::vector<SyntheticType> types)
+      : source_(source), descriptor_(descriptor), types_(std::move(types)) {}
+
   STDMETHODIMP GetMediaSource(IMFMediaSource** out) override;
   STDMETHODIMP GetStreamDescriptor(IMFStreamDescriptor** out) override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -149,10 +168,6 @@ class Stream final : public IMFMediaStream {
   }
 
  private:
-  ComPtr<IMFMediaEventQueue> queue() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
   // The native type the stream's current type is (by size and subtype).
   SyntheticType currentType() {
     ComPtr<IMFMediaTypeHandler> handler;
@@ -169,20 +184,16 @@ class Stream final : public IMFMediaStream {
     return types_.front();
   }
 
-  std::atomic<ULONG> refs_{1};
-  std::mutex lock_;
   Source* source_;
   ComPtr<IMFStreamDescriptor> descriptor_;
-  ComPtr<IMFMediaEventQueue> events_;
   std::vector<SyntheticType> types_;
   LONGLONG frame_ = 0;
 };
 
-class Source final : public IMFMediaSource {
+class Source final : public EventGenerator<IMFMediaSource> {
  public:
   explicit Source(std::vector<SyntheticType> types) {
     ++counters.alive;
-    MFCreateEventQueue(&events_);
     std::vector<ComPtr<IMFMediaType>> made;
     std::vector<IMFMediaType*> raw;
     for (const SyntheticType& t : types) {
@@ -202,41 +213,6 @@ class Source final : public IMFMediaSource {
   ~Source() { --counters.alive; }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IMFMediaEventGenerator) ||
-        iid == __uuidof(IMFMediaSource)) {
-      *out = static_cast<IMFMediaSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
-  STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override {
-    ComPtr<IMFMediaEventQueue> q = queue();
-    return q ? q->GetEvent(flags, event) : MF_E_SHUTDOWN;
-  }
-  STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override {
-    ComPtr<IMFMediaEventQueue> q = queue();
-    return q ? q->BeginGetEvent(callback, state) : MF_E_SHUTDOWN;
-  }
-  STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override {
-    ComPtr<IMFMediaEventQueue> q = queue();
-    return q ? q->EndGetEvent(result, event) : MF_E_SHUTDOWN;
-  }
-  STDMETHODIMP QueueEvent(MediaEventType type, REFGUID ext, HRESULT status,
-                          const PROPVARIANT* value) override {
-    ComPtr<IMFMediaEventQueue> q = queue();
-    return q ? q->QueueEventParamVar(type, ext, status, value) : MF_E_SHUTDOWN;
-  }
 
   STDMETHODIMP GetCharacteristics(DWORD* out) override {
     *out = MFMEDIASOURCE_IS_LIVE;
@@ -279,14 +255,6 @@ class Source final : public IMFMediaSource {
   }
 
  private:
-  ComPtr<IMFMediaEventQueue> queue() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
-
-  std::atomic<ULONG> refs_{1};
-  std::mutex lock_;
-  ComPtr<IMFMediaEventQueue> events_;
   ComPtr<IMFPresentationDescriptor> descriptor_;
   ComPtr<Stream> stream_;
   bool announced_ = false;
