@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "console"))
 
 import hosttest  # noqa: E402
-from tavexec import Home  # noqa: E402
+from tavexec import Home, stop_process  # noqa: E402
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><script src="kit.js"></script>
 </head><body><p>start-up</p></body></html>"""
@@ -95,12 +95,7 @@ def window_run(cmd, marker, env, cwd, memory):
             rss = tree_rss_kib(proc.pid)
         return elapsed, rss
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_process(proc)
         proc.stdout.close()
 
 

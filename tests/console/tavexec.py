@@ -22,6 +22,19 @@ def exec_path():
     return path
 
 
+def stop_process(proc, timeout=10):
+    """Ends a child that is still running: asked first, killed when it
+    has not ended within `timeout` seconds."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class Home:
     """A temporary home with the per-user folders inside it."""
 

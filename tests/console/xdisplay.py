@@ -6,6 +6,8 @@ import shutil
 import subprocess
 import time
 
+from tavexec import stop_process
+
 
 def tools_missing(*tools):
     return [t for t in tools if not shutil.which(t)]
@@ -65,10 +67,4 @@ class PrivateDisplay:
 
     def close(self):
         for proc in (self.wm, self.proc):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop_process(proc)

@@ -101,7 +101,7 @@ import urllib.request
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(_HERE), "console"))
-from tavexec import Home  # noqa: E402  (shared private-home helper)
+from tavexec import Home, stop_process  # noqa: E402  (shared private-home helper)
 
 KIT_JS = os.path.join(_HERE, "pages", "kit.js")
 
@@ -203,13 +203,7 @@ class Display:
         if self in _live:
             _live.remove(self)
         for proc in (self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop_process(proc, timeout=5)
         self.home.cleanup()
 
     def __enter__(self):
@@ -581,13 +575,7 @@ class Host:
                 pass
             self.driver.session = None
         for proc in (self.driver_proc, self.proc):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop_process(proc)
         self._log.close()
         if self.own_home:
             self.home.cleanup()
