@@ -259,6 +259,11 @@ class _XEvent(ctypes.Union):
 _libx11 = None
 
 
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# Kept here: the library holds the pointer for the life of the process.
+_keep_going = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
 def _x11():
     global _libx11
     if _libx11 is None:
@@ -272,6 +277,11 @@ def _x11():
         lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                    ctypes.POINTER(_XEvent)]
         lib.XFlush.argtypes = [ctypes.c_void_p]
+        # Xlib's own handler ends the process on any error; a window that
+        # changes size while it is grabbed gives one, and the grab retries.
+        lib.XSetErrorHandler.restype = ctypes.c_void_p
+        lib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        lib.XSetErrorHandler(_keep_going)
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         _libx11 = lib
     return _libx11
@@ -315,12 +325,18 @@ def grab_window(display_name, window):
     try:
         root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
         w, h, border, depth = u(), u(), u(), u()
-        if not lib.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
-                                ctypes.byref(w), ctypes.byref(h), ctypes.byref(border),
-                                ctypes.byref(depth)):
-            raise RuntimeError("no window %s" % window)
-        image = lib.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
+        # A window resized between the two requests makes the grab fail:
+        # its size is read again.
+        for _ in range(20):
+            if not lib.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(x),
+                                    ctypes.byref(y), ctypes.byref(w), ctypes.byref(h),
+                                    ctypes.byref(border), ctypes.byref(depth)):
+                raise RuntimeError("no window %s" % window)
+            image = lib.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
+            if image:
+                break
+            time.sleep(0.05)
+        else:
             raise RuntimeError("XGetImage failed")
         im = image.contents
         if im.bits_per_pixel != 32:
