@@ -7,6 +7,7 @@
 set(TAVRINE_WINE_ENV
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEARCH=win64" "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml=")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 if(WIN32)
   # Test discovery runs the test programs outside the tests' environment;
   # a wrapper that pins the build's prefix keeps it (and everything else
@@ -20,6 +21,16 @@ exec wine \"$@\"
   file(CHMOD ${TAVRINE_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVRINE_WINE_RUN})
+  # Tests with real windows run each program on an X display of its own:
+  # a folder sets CMAKE_CROSSCOMPILING_EMULATOR to this before adding them.
+  set(TAVRINE_WINE_ON_DISPLAY ${CMAKE_BINARY_DIR}/wine-on-display)
+  file(WRITE ${TAVRINE_WINE_ON_DISPLAY}
+"#!/bin/sh
+export PYTHONPATH='${PROJECT_SOURCE_DIR}/tests/console' PYTHONDONTWRITEBYTECODE=1
+exec '${Python3_EXECUTABLE}' '${PROJECT_SOURCE_DIR}/tests/unit/shell_win32/on_display.py' '${TAVRINE_WINE_RUN}' \"$@\"
+")
+  file(CHMOD ${TAVRINE_WINE_ON_DISPLAY} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 function(tavrine_test_environment out)
@@ -42,7 +53,6 @@ function(tavrine_add_unit_test target)
                        PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(tavrine_add_console_test name script)
   add_test(NAME console.${name}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script})
