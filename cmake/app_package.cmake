@@ -112,10 +112,4 @@ set(CPACK_PACKAGE_DESCRIPTION
 "${TAVRINE_PRODUCT_TITLE} in a native window with the system's web engine,
 on its own copy of the Tavrine application host ${PROJECT_VERSION}.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_GENERATOR DEB)
-include(CPack)
+include(${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)

@@ -58,10 +58,4 @@ transfer, full screen and the application's own scrambled script.
 This package holds the host, its web process extension and backend
 modules, the service console, the script scrambler and a demo application.")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_GENERATOR DEB)
-include(CPack)
+include(${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)
