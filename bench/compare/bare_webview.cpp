@@ -1,8 +1,10 @@
 // A bare GTK 3 window with a WebKitWebView, the engine's own floor for the
-// side-by-side comparison (compare_bench.py): it loads the page given as
-// its argument, copies the page's console to standard error, and answers
-// every message the page posts to window.webkit.messageHandlers.bench by
-// evaluating benchAnswer(<message>) in the page.
+// side-by-side comparison (compare_bench.py) and for the host's start-up
+// (bench/startup/startup_bench.py): it loads the page given as its
+// argument (a path or a URI), prints "loaded" once the load has finished,
+// copies the page's console to standard output, and answers every message
+// the page posts to window.webkit.messageHandlers.bench by evaluating
+// benchAnswer(<message>) in the page.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -21,6 +23,12 @@ void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpoin
                                       nullptr, nullptr);
 }
 
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::puts("loaded");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +40,7 @@ int main(int argc, char** argv) {
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onMessage), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   webkit_settings_set_enable_write_console_messages_to_stdout(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);

@@ -9,8 +9,10 @@ against /bin/true, the two launched in turn, wall time from spawn to exit.
 
 host: spawn -> the page's onNativeReady of the host (the page prints it
 on the console, TAVRINE_CONSOLE=1) against spawn -> load finished of a
-bare GTK window with a WebKitWebView loading the same page
-(bench/startup/bare_window.cpp), launched in turn under a private Xvfb.
+bare GTK window with a WebKitWebView loading the same page (the
+comparison's own, bench/compare/bare_webview.cpp), launched in turn under
+a private Xvfb.
+
 With --memory, the resident memory of each program's processes (the
 program and the web engine's children) 2 s after that point.
 
@@ -137,13 +139,12 @@ def bench_exec(builds, runs):
 def bench_host(builds, runs, memory):
     bare = None
     for _, build in builds:
-        candidate = os.path.join(build, "bench", "startup", "startup_bare_window")
+        candidate = os.path.join(build, "bench", "compare", "compare_bare")
         if os.path.exists(candidate):
             bare = candidate
             break
     if not bare:
-        sys.exit("startup_bare_window is not built (cmake --build <build> "
-                 "--target startup_bare_window)")
+        sys.exit("compare_bare is not built (cmake --build <build> --target compare_bare)")
     with hosttest.Display() as display, hosttest.TempApp(PAGE) as app:
         uri = "file://" + os.path.join(os.path.realpath(app.www), "index.html")
         programs = {"bare window": ([bare, uri], LOADED)}
