@@ -171,13 +171,13 @@ GtkWidget* droppedListOf(GtkComboBox* box) {
 // height, or less when the entries need less, with a scroll bar for those
 // that do not fit, and places it below the closed list, or above it when
 // it does not fit below on the screen.
-void fitDroppedList(DroppedList* dropped) {
+void fitDroppedList(DroppedList* dropped, bool opening = false) {
   GtkWidget* box = GTK_WIDGET(dropped->box);
   GtkWidget* list = droppedListOf(dropped->box);
   GtkWidget* parent = list ? gtk_widget_get_parent(list) : nullptr;
   GtkWidget* popup = list ? gtk_widget_get_toplevel(list) : nullptr;
   if (!parent || !GTK_IS_SCROLLED_WINDOW(parent) || !GTK_IS_WINDOW(popup) ||
-      !gtk_widget_get_mapped(popup))
+      !(opening || gtk_widget_get_mapped(popup)))
     return;
   GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(parent);
   int room = dropped->layoutHeight - gtk_widget_get_allocated_height(box);
@@ -185,6 +185,14 @@ void fitDroppedList(DroppedList* dropped) {
 
   int rows = 0;
   gtk_widget_get_preferred_height(list, nullptr, &rows);
+  if (!dropped->frame) {
+    // Not yet drawn: what the scrolled list adds around its rows, measured
+    // unscrolled.
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_NEVER, GTK_POLICY_NEVER);
+    int all = 0;
+    gtk_widget_get_preferred_height(parent, nullptr, &all);
+    dropped->frame = std::max(all - rows, 0);
+  }
   int height = std::min(rows + dropped->frame, room);
   int width = 0, asked = 0;
   gtk_widget_get_size_request(popup, &width, &asked);
@@ -225,6 +233,17 @@ void onListAllocated(GtkWidget* popup, GdkRectangle* allocation, gpointer data) 
   fitDroppedList(dropped);
 }
 
+// GTK gives the dropped window the height of every entry just before it
+// shows it, and again when the closed list is allocated: the fitted height
+// replaces it there, so that the window is drawn at that height from its
+// first frame.
+void onListSizeAsked(GObject*, GParamSpec*, gpointer data) {
+  fitDroppedList(static_cast<DroppedList*>(data), true);
+}
+
+// Shown, it is placed where the fitted height puts it before it is drawn.
+void onListShown(GtkWidget*, gpointer data) { fitDroppedList(static_cast<DroppedList*>(data)); }
+
 void onBoxAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
   fitDroppedList(static_cast<DroppedList*>(data));
 }
@@ -238,10 +257,12 @@ void onListStyled(GtkWidget* box, gpointer data) {
   GtkWidget* list = droppedListOf(GTK_COMBO_BOX(box));
   GtkWidget* popup = list ? gtk_widget_get_toplevel(list) : nullptr;
   if (!popup || !GTK_IS_WINDOW(popup)) return;
-  if (g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(onListAllocated),
+  if (g_signal_handlers_disconnect_matched(popup, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                            dropped) == 0)
     styleTree(popup, dropped->css);
   g_signal_connect_after(popup, "size-allocate", G_CALLBACK(onListAllocated), dropped);
+  g_signal_connect_after(popup, "notify::height-request", G_CALLBACK(onListSizeAsked), dropped);
+  g_signal_connect_after(popup, "show", G_CALLBACK(onListShown), dropped);
 }
 
 // The style reaches the inner widgets too (a list's button and arrow, a

@@ -41,6 +41,14 @@ class DialogEnvironment : public ::testing::Environment {
     home = tmpl;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    // GTK reads settings.ini from XDG_CONFIG_DIRS too: a machine's own
+    // would change what these windows do. Animations stay on, as they are
+    // where nothing turns them off; a dropped list is drawn at its final
+    // size from its first frame either way.
+    fs::path gtkSettings = fs::path(home) / "xdg/gtk-3.0";
+    fs::create_directories(gtkSettings);
+    std::ofstream(gtkSettings / "settings.ini") << "[Settings]\ngtk-enable-animations=true\n";
+    setenv("XDG_CONFIG_DIRS", (home + "/xdg").c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     unsetenv("WAYLAND_DISPLAY");
     int fds[2];
@@ -193,6 +201,9 @@ struct Window {
     return r;
   }
   void xdotool(std::vector<std::string> args) const {
+    // What GTK has asked of the X server (a grab let go, a window closed)
+    // reaches it before the input that depends on it.
+    gdk_display_sync(gdk_display_get_default());
     args.insert(args.begin(), "xdotool");
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -485,28 +496,63 @@ TEST(CaptureSettingsDialog, ControlsAtTheirDialogUnits) {
   EXPECT_LE(rects[3].y + rects[3].height, rects[4].y);
 }
 
-// The window a list drops, once it is on the screen and has taken the
-// size it keeps: a popup window of the dialog's.
-GtkWindow* droppedList(GtkWindow* dialog) {
-  GtkWindow* found = nullptr;
-  int lastHeight = -1;
-  for (int i = 0; i < 500; ++i) {  // 5 s at most
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+// Runs the main loop until `done` holds, at most 5 s.
+template <typename Done>
+bool iterateUntil(Done done) {
+  bool late = false;
+  guint deadline = g_timeout_add_seconds(
+      5, [](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &late);
+  while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(deadline);
+  return done();
+}
+
+// The window a list drops, followed from its first drawn frame until two
+// frames in a row are drawn at the same height: a popup window of the
+// dialog's.
+struct DroppedList {
+  GtkWindow* window = nullptr;
+  int firstHeight = -1;  // as first drawn
+  int height = -1;       // as it stays
+};
+
+DroppedList droppedList(GtkWindow* dialog) {
+  DroppedList found;
+  iterateUntil([&] {
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l; l = l->next) {
       GtkWindow* w = GTK_WINDOW(l->data);
       if (gtk_window_get_window_type(w) == GTK_WINDOW_POPUP &&
           gtk_window_get_transient_for(w) == dialog && gtk_widget_get_mapped(GTK_WIDGET(w)))
-        found = w;
+        found.window = w;
     }
     g_list_free(tops);
-    if (found) {
-      int height = gdk_window_get_height(gtk_widget_get_window(GTK_WIDGET(found)));
-      if (height == lastHeight) return found;
-      lastHeight = height;
-    }
-    g_usleep(10000);
+    return found.window != nullptr;
+  });
+  if (!found.window) return found;
+  struct Frames {
+    GdkWindow* window;
+    std::vector<int> heights;
+  } frames{gtk_widget_get_window(GTK_WIDGET(found.window)), {}};
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(found.window));
+  gulong painted = g_signal_connect(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer data) {
+        auto* f = static_cast<Frames*>(data);
+        f->heights.push_back(gdk_window_get_height(f->window));
+        gdk_frame_clock_request_phase(c, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+      }),
+      &frames);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  // A list just mapped has not been drawn yet; its first frame is the
+  // first painted after the window was found.
+  iterateUntil([&] {
+    std::size_t n = frames.heights.size();
+    return n >= 3 && frames.heights[n - 1] == frames.heights[n - 2];
+  });
+  g_signal_handler_disconnect(clock, painted);
+  if (!frames.heights.empty()) {
+    found.firstHeight = frames.heights.front();
+    found.height = frames.heights.back();
   }
   return found;
 }
@@ -556,8 +602,11 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
       frame = w.frame();
       field = onScreen(w.control(c.list));
       w.click(c.list);  // the pointer drops the list
-      GtkWindow* dropped = droppedList(w.window);
+      DroppedList list = droppedList(w.window);
+      GtkWindow* dropped = list.window;
       ASSERT_NE(dropped, nullptr);
+      ASSERT_GT(list.height, 0) << "no frame drawn";
+      EXPECT_EQ(list.firstHeight, list.height) << "drawn first at another height";
       gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dropped)), &popup);
       GtkWidget* scrolled = gtk_bin_get_child(GTK_BIN(dropped));
       ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
@@ -565,13 +614,8 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
       upper = gtk_adjustment_get_upper(v);
       page = gtk_adjustment_get_page_size(v);
       w.key("Escape");  // closes the dropped list
-      for (int i = 0; i < 500 && gtk_widget_get_mapped(GTK_WIDGET(dropped)); ++i) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(10000);
-      }
-      EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(dropped)));
-      w.key("Escape");  // and then the dialog
+      EXPECT_TRUE(iterateUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(dropped)); }));
+      gtk_window_close(w.window);  // and then the dialog, as its close box does
     });
     if (owner) gtk_widget_destroy(owner);
     double room = 300 * frame.height / 130.0 - field.height;
