@@ -56,6 +56,9 @@ class Home:
         env.update({
             "HOME": self.root,
             "XDG_CONFIG_HOME": self.config,
+            # The machine's own settings (GTK's settings.ini among them)
+            # stay out of the tests.
+            "XDG_CONFIG_DIRS": os.path.join(self.root, "config-dirs"),
             "XDG_DATA_HOME": self.data,
             "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
             "XDG_RUNTIME_DIR": self.tmp,

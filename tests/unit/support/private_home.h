@@ -22,6 +22,8 @@ inline std::filesystem::path makePrivateHome(const char* prefix) {
     std::filesystem::create_directories(home / sub);
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  // The machine's own settings (GTK's settings.ini among them) stay out.
+  setenv("XDG_CONFIG_DIRS", (home / "config-dirs").c_str(), 1);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home / "tmp").c_str(), 1);
