@@ -31,6 +31,15 @@ KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
   return r;
 }
 
+KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
+  KeyRouting r = routeKeyDown(key == Key::C ? Key::Other : key, backButtonEnabled, fullScreen);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < r.statementCount; ++i)
+    if (r.statements[i] != KEY_DOWN) r.statements[kept++] = r.statements[i];
+  r.statementCount = kept;
+  return r;
+}
+
 bool firstArrival(KeyDeduplicator& d, const KeyStamp& stamp) {
   for (std::size_t i = 0; i < KeyDeduplicator::kSize; ++i) {
     if (d.used[i] && d.seen[i] == stamp) {

@@ -20,6 +20,10 @@ struct KeyRouting {
 };
 
 KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen);
+// A key-down that reaches the host's window itself rather than the page
+// (the page does not have the focus): the same back button and full
+// screen switches, none of the page's own key and paste statements.
+KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen);
 
 // A key event as the window system stamps it. On GTK a key the page did
 // not consume comes back to the window after the page, with the same

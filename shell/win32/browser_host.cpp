@@ -367,10 +367,11 @@ bool createBrowser() {
   Variant empty[4];
   HRESULT hr = control->Navigate(address.get(), &empty[0], &empty[1], &empty[2], &empty[3]);
   trace(u"navigate", u16(address.get()));
-  if (FAILED(hr))
+  if (FAILED(hr)) {
     control->Quit();
-  else
-    control->put_Visible(VARIANT_TRUE);
+    return false;
+  }
+  control->put_Visible(VARIANT_TRUE);
   return true;
 }
 

@@ -19,7 +19,8 @@ namespace tav::win32shell {
 void setStartPage(std::wstring startPage, std::wstring wwwFolder);
 
 // Creates, activates, connects and navigates the control in the main
-// window. False when no control could be made (the window stays empty).
+// window. False when no control could be made (the window stays empty)
+// or it could not navigate to the start page (it is quit then).
 bool createBrowser();
 // Disconnects and closes the control and lets every reference to it go,
 // so the control releases the host objects in turn.

@@ -54,17 +54,6 @@ void restoreWindow(void*, const shell::Placement& p) {
 
 const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen, restoreWindow};
 
-void fireBackButton() {
-  if (backButtonEnabled()) runStatement(shell::BACK_BUTTON);
-}
-
-void toggleFullScreen() {
-  if (g_window.fullScreen.on)
-    leaveFullScreen();
-  else
-    enterFullScreen(false);
-}
-
 shell::Key documentKey(WPARAM key) {
   switch (key) {
     case 'C':
@@ -75,6 +64,17 @@ shell::Key documentKey(WPARAM key) {
     case VK_F11: return shell::Key::F11;
     default: return shell::Key::Other;
   }
+}
+
+// What a key-down does, in the page or on the window: its statements run
+// at once, then full screen switches. False when the key goes no further.
+bool act(const shell::KeyRouting& r) {
+  for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
+  if (r.fullScreen == shell::FullScreenAction::Enter)
+    enterFullScreen(false);
+  else if (r.fullScreen == shell::FullScreenAction::Leave)
+    leaveFullScreen();
+  return r.passOn;
 }
 
 LRESULT passOn(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
@@ -134,6 +134,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
       g_window.window = window;
       break;
     case WM_DESTROY:
+      // Statements still queued would go with the window's queue, their
+      // strings with them.
+      dropPostedStatements(window);
       destroyBrowser();
       g_window.window = nullptr;
       PostQuitMessage(0);
@@ -150,12 +153,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
       break;  // DefWindowProcW destroys the window
     case WM_GETMINMAXINFO: minimumSize(window, reinterpret_cast<MINMAXINFO*>(lp)); break;
     case WM_KEYDOWN:
-      if (wp == VK_BACK)
-        fireBackButton();
-      else if (wp == VK_ESCAPE)
-        leaveFullScreen();
-      else if (wp == VK_F11)
-        toggleFullScreen();
+      act(shell::routeWindowKeyDown(documentKey(wp), backButtonEnabled(), isFullScreen()));
       break;
     case WM_USER: runPostedStatements(window, reinterpret_cast<BSTR>(lp)); return 0;
     default: break;
@@ -173,13 +171,7 @@ LRESULT CALLBACK documentWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp)
       default: break;
     }
   } else if (msg == WM_KEYDOWN) {
-    shell::KeyRouting r = shell::routeKeyDown(documentKey(wp), backButtonEnabled(), isFullScreen());
-    for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
-    if (r.fullScreen == shell::FullScreenAction::Enter)
-      enterFullScreen(false);
-    else if (r.fullScreen == shell::FullScreenAction::Leave)
-      leaveFullScreen();
-    if (!r.passOn) return 0;
+    if (!act(shell::routeKeyDown(documentKey(wp), backButtonEnabled(), isFullScreen()))) return 0;
   }
   return passOn(window, msg, wp, lp);
 }

@@ -60,6 +60,15 @@ void runStatement(std::u16string_view statement) {
   execute(statement);
 }
 
+void dropPostedStatements(HWND window) {
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE)) {
+    BSTR s = reinterpret_cast<BSTR>(msg.lParam);
+    trace(u"dropped", textOf(s));
+    SysFreeString(s);
+  }
+}
+
 void runPostedStatements(HWND window, BSTR first) {
   std::vector<std::u16string> statements;
   statements.emplace_back(textOf(first));

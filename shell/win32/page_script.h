@@ -23,5 +23,8 @@ void runStatement(std::u16string_view statement);
 // WM_USER: runs the statement it carries (the procedure owns it now) and
 // every statement already queued behind it, in posting order.
 void runPostedStatements(HWND window, BSTR first);
+// The window is going: what is still queued for it is dropped, its
+// strings freed.
+void dropPostedStatements(HWND window);
 
 }  // namespace tav::win32shell

@@ -18,17 +18,19 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
     const char* name;
     Key key;
     bool backButton, fullScreen;
-    std::vector<std::u16string_view> statements;
+    std::vector<std::u16string_view> statements;  // a key-down in the page
+    std::vector<std::u16string_view> window;      // one on the host's window
     FullScreenAction action;
     bool passOn;
   };
   const Case cases[] = {
-      {"other key", Key::Other, true, false, {KEY_DOWN}, FullScreenAction::None, true},
+      {"other key", Key::Other, true, false, {KEY_DOWN}, {}, FullScreenAction::None, true},
       {"C",
        Key::C,
        true,
        false,
        {KEY_DOWN, PASTE_EVENT, PASTE_DOCUMENT, PASTE_WINDOW},
+       {},
        FullScreenAction::None,
        true},
       {"Backspace, enabled",
@@ -36,6 +38,7 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
        true,
        false,
        {KEY_DOWN, BACK_BUTTON},
+       {BACK_BUTTON},
        FullScreenAction::None,
        true},
       {"Backspace, disabled",
@@ -43,12 +46,20 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
        false,
        false,
        {KEY_DOWN},
+       {},
        FullScreenAction::None,
        true},
-      {"Escape, normal", Key::Escape, true, false, {KEY_DOWN}, FullScreenAction::None, true},
-      {"Escape, full screen", Key::Escape, true, true, {KEY_DOWN}, FullScreenAction::Leave, true},
-      {"F11, normal", Key::F11, true, false, {KEY_DOWN}, FullScreenAction::Enter, false},
-      {"F11, full screen", Key::F11, true, true, {KEY_DOWN}, FullScreenAction::Leave, false},
+      {"Escape, normal", Key::Escape, true, false, {KEY_DOWN}, {}, FullScreenAction::None, true},
+      {"Escape, full screen",
+       Key::Escape,
+       true,
+       true,
+       {KEY_DOWN},
+       {},
+       FullScreenAction::Leave,
+       true},
+      {"F11, normal", Key::F11, true, false, {KEY_DOWN}, {}, FullScreenAction::Enter, false},
+      {"F11, full screen", Key::F11, true, true, {KEY_DOWN}, {}, FullScreenAction::Leave, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +67,9 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
     EXPECT_EQ(statementsOf(r), c.statements);
     EXPECT_EQ(r.fullScreen, c.action);
     EXPECT_EQ(r.passOn, c.passOn);
+    KeyRouting w = routeWindowKeyDown(c.key, c.backButton, c.fullScreen);
+    EXPECT_EQ(statementsOf(w), c.window);
+    EXPECT_EQ(w.fullScreen, c.action);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/common/statements.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/page_script.h"
 #include "tests/unit/shell_win32/winhost_fixture.h"
 
 namespace tav::test {
@@ -166,6 +167,18 @@ TEST_F(MainWindow, CloseRunsOnDestroyBeforeTheWindowGoesThenQuits) {
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(MainWindow, StatementsStillPostedAtCloseAreDroppedWithTheWindow) {
+  win32shell::postStatement(u"posted(1);");
+  win32shell::postStatement(u"posted(2);");
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(takeRecords(), (std::vector<Record>{dropped(shell::ON_DESTROY), dropped(u"posted(1);"),
+                                                dropped(u"posted(2);")}));
+  // After the window, a post has nowhere to go: it is lost, not queued.
+  win32shell::postStatement(u"posted(3);");
+  EXPECT_EQ(takeRecords(), (std::vector<Record>{{u"lost", u"posted(3);"}}));
 }
 
 TEST_F(MainWindow, BackspaceFiresTheBackButtonWhilePlatformAllowsIt) {
