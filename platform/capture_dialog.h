@@ -5,7 +5,7 @@
 // resolution list, where the dialog goes and what OK stores are the
 // capture service's rules, handed in as plain data and callbacks.
 // Linux: GTK (platform/linux/capture/capture_dialog.cpp); Windows: the
-// program's dialog resource 101 (platform/win32/capture_dialog.cpp, capture.rc).
+// program's dialog resource (platform/win32/capture_dialog.cpp, capture.rc).
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -13,15 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/resource_ids.h"
+
 namespace tav::platform {
 
 // Control numbers, as the dialog resource numbers them.
 inline constexpr int CAPTURE_DIALOG_OK = 1;
 inline constexpr int CAPTURE_DIALOG_CANCEL = 2;
-inline constexpr int CAPTURE_DIALOG_CAMERA = 102;
-inline constexpr int CAPTURE_DIALOG_MICROPHONE = 103;
-inline constexpr int CAPTURE_DIALOG_RESOLUTION = 104;
-inline constexpr int CAPTURE_DIALOG_ENCODER = 105;
+inline constexpr int CAPTURE_DIALOG_CAMERA = CONTROL_CAPTURE_CAMERA;
+inline constexpr int CAPTURE_DIALOG_MICROPHONE = CONTROL_CAPTURE_MICROPHONE;
+inline constexpr int CAPTURE_DIALOG_RESOLUTION = CONTROL_CAPTURE_RESOLUTION;
+inline constexpr int CAPTURE_DIALOG_ENCODER = CONTROL_CAPTURE_ENCODER;
 
 // One drop-down list: its entries in the order they are added, the
 // selected one (none: the list shows no text) and whether it can be used.

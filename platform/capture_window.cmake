@@ -7,7 +7,8 @@ if(WIN32)
   enable_language(RC)
   add_library(tavrine_capture_resources OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/win32/capture.rc)
   # windres looks for the files the script names in its include folders.
-  target_include_directories(tavrine_capture_resources PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+  target_include_directories(tavrine_capture_resources PRIVATE ${PROJECT_SOURCE_DIR}/resources
+                                                            ${PROJECT_SOURCE_DIR})
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/win32/capture.rc PROPERTIES
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/toolbar.bmp)
   target_sources(tavrine_platform INTERFACE $<TARGET_OBJECTS:tavrine_capture_resources>)

@@ -15,7 +15,7 @@ namespace tav::platform {
 
 namespace {
 
-constexpr int kDialogResource = 101;
+constexpr int kDialogResource = RESOURCE_CAPTURE_DIALOG;
 constexpr std::size_t kTextChars = 80;
 
 struct Dialog {

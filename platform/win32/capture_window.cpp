@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/resource_ids.h"
 
 namespace tav::platform {
 
@@ -20,7 +21,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Tavrine Capture Window";
 constexpr wchar_t kPreviewClass[] = L"Preview Area";
 constexpr int kToolbarId = 1;
-constexpr int kToolbarBitmap = 100;
+constexpr int kToolbarBitmap = RESOURCE_CAPTURE_TOOLBAR;
 constexpr int kImageCount = 5;
 constexpr int kImageSize = 24;
 constexpr int kButtonWidth = 24;

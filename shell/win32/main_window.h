@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/resource_ids.h"
 #include "shell/common/full_screen.h"
 #include "shell/common/lifecycle.h"
 #include "shell/common/placement.h"
@@ -10,7 +11,7 @@
 namespace tav::win32shell {
 
 inline constexpr wchar_t MAIN_WINDOW_CLASS[] = L"Tavrine Shell Window";
-inline constexpr int ICON_RESOURCE = 107;
+inline constexpr int ICON_RESOURCE = RESOURCE_ICON;
 // The style of a window in full screen: none of the frame's bits.
 inline constexpr LONG FULL_SCREEN_STYLE = 1;
 
