@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/win32/capture_mf.h"
+#include "platform/win32/static_object.h"
 
 namespace tav::platform {
 
@@ -26,25 +27,15 @@ struct Target {
 };
 Target target;
 
-class FrameGrabberCallback final : public IMFSampleGrabberSinkCallback2 {
+class FrameGrabberCallback final
+    : public StaticObject<FrameGrabberCallback, IMFSampleGrabberSinkCallback2> {
  public:
-  explicit FrameGrabberCallback(bool takesPhotos) : takesPhotos_(takesPhotos) {}
+  static inline const InterfaceAnswer kInterfaces[] = {{&__uuidof(IUnknown)},
+                                                       {&__uuidof(IMFClockStateSink)},
+                                                       {&__uuidof(IMFSampleGrabberSinkCallback)},
+                                                       {&__uuidof(IMFSampleGrabberSinkCallback2)}};
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IMFClockStateSink) ||
-        iid == __uuidof(IMFSampleGrabberSinkCallback) ||
-        iid == __uuidof(IMFSampleGrabberSinkCallback2)) {
-      *out = static_cast<IMFSampleGrabberSinkCallback2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Counted, but the object lives as long as the process.
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override { return --references_; }
+  explicit FrameGrabberCallback(bool takesPhotos) : takesPhotos_(takesPhotos) {}
 
   STDMETHODIMP OnClockStart(MFTIME, LONGLONG) override { return S_OK; }
   STDMETHODIMP OnClockStop(MFTIME) override { return S_OK; }
@@ -77,7 +68,6 @@ class FrameGrabberCallback final : public IMFSampleGrabberSinkCallback2 {
 
  private:
   const bool takesPhotos_;
-  std::atomic<ULONG> references_{1};
 };
 
 FrameGrabberCallback photoCallback(true);

@@ -52,18 +52,16 @@ std::u16string_view u16(const wchar_t* s) {
   return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s)) : std::u16string_view();
 }
 
-class InPlaceFrame final : public IOleInPlaceFrame {
+// The objects other objects' tables hand out.
+IUnknown* inPlaceSiteObject();
+IUnknown* uiHandlerObject();
+IUnknown* commandTargetObject();
+
+// The frame counts nothing.
+class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, Counting::None> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
-        iid == IID_IOleInPlaceFrame)
-      return give(this, out);
-    return refuse(out);
-  }
-  // The frame counts nothing.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 0; }
-  ULONG STDMETHODCALLTYPE Release() override { return 0; }
+  static inline const InterfaceAnswer kInterfaces[] = {
+      {&IID_IUnknown}, {&IID_IOleWindow}, {&IID_IOleInPlaceUIWindow}, {&IID_IOleInPlaceFrame}};
 
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
     *window = mainWindow();
@@ -87,15 +85,9 @@ class InPlaceFrame final : public IOleInPlaceFrame {
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_OK; }
 };
 
-class InPlaceSite final : public IOleInPlaceSite {
+class InPlaceSite final : public StaticObject<InPlaceSite, IOleInPlaceSite> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IOleInPlaceSite) return give(this, out);
-    return refuse(out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
+  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IOleInPlaceSite}};
 
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
     *window = mainWindow();
@@ -117,20 +109,11 @@ class InPlaceSite final : public IOleInPlaceSite {
     if (g_browser.inPlace) g_browser.inPlace->SetObjectRects(rect, rect);
     return S_OK;
   }
-
- private:
-  RefCount refs_;
 };
 
-class CommandTarget final : public IOleCommandTarget {
+class CommandTarget final : public StaticObject<CommandTarget, IOleCommandTarget> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IOleCommandTarget) return give(this, out);
-    return refuse(out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
+  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IOleCommandTarget}};
 
   HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override {
     return E_NOTIMPL;
@@ -147,16 +130,12 @@ class CommandTarget final : public IOleCommandTarget {
     }
     return S_OK;
   }
-
- private:
-  RefCount refs_;
 };
 
-class UiHandler final : public IDocHostUIHandler {
+class UiHandler final : public StaticObject<UiHandler, IDocHostUIHandler> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
+  static inline const InterfaceAnswer kInterfaces[] = {
+      {&IID_IUnknown}, {&IID_IDocHostUIHandler}, {&IID_IOleCommandTarget, commandTargetObject}};
 
   HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD kind, POINT*, IUnknown*, IDispatch*) override {
     // Only selected text gets the browser's menu (for copying).
@@ -199,16 +178,14 @@ class UiHandler final : public IDocHostUIHandler {
     if (replacement) *replacement = nullptr;
     return S_FALSE;
   }
-
- private:
-  RefCount refs_;
 };
 
-class ClientSite final : public IOleClientSite {
+class ClientSite final : public StaticObject<ClientSite, IOleClientSite> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
+  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown},
+                                                       {&IID_IOleClientSite},
+                                                       {&IID_IOleInPlaceSite, inPlaceSiteObject},
+                                                       {&IID_IDocHostUIHandler, uiHandlerObject}};
 
   HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
@@ -222,12 +199,9 @@ class ClientSite final : public IOleClientSite {
   HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return S_OK; }
-
- private:
-  RefCount refs_;
 };
 
-class EventSink final : public PlainDispatch {
+class EventSink final : public PlainDispatch<EventSink> {
  public:
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID,
                                           DISPID* ids) override {
@@ -245,6 +219,10 @@ UiHandler g_uiHandler;
 ClientSite g_clientSite;
 EventSink g_eventSink;
 
+IUnknown* inPlaceSiteObject() { return &g_inPlaceSite; }
+IUnknown* uiHandlerObject() { return &g_uiHandler; }
+IUnknown* commandTargetObject() { return &g_commandTarget; }
+
 HRESULT InPlaceSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
                                       LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
   *frame = &g_frame;  // the frame counts no references
@@ -257,13 +235,6 @@ HRESULT InPlaceSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWin
   info->haccel = nullptr;
   info->cAccelEntries = 0;
   return S_OK;
-}
-
-HRESULT UiHandler::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDocHostUIHandler) return give(this, out);
-  if (iid == IID_IOleCommandTarget) return give(&g_commandTarget, out);
-  return refuse(out);
 }
 
 HRESULT UiHandler::GetExternal(IDispatch** external) {
@@ -282,14 +253,6 @@ HRESULT UiHandler::GetExternal(IDispatch** external) {
   *external = externalObject();
   (*external)->AddRef();
   return S_OK;
-}
-
-HRESULT ClientSite::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IOleClientSite) return give(this, out);
-  if (iid == IID_IOleInPlaceSite) return give(&g_inPlaceSite, out);
-  if (iid == IID_IDocHostUIHandler) return give(&g_uiHandler, out);
-  return refuse(out);
 }
 
 void documentCompleted() {

@@ -20,7 +20,7 @@ std::u16string_view textOf(BSTR s) {
            : std::u16string_view();
 }
 
-class ExternalObject final : public PlainDispatch {
+class ExternalObject final : public PlainDispatch<ExternalObject> {
  public:
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {

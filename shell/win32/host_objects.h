@@ -1,43 +1,25 @@
-// Pieces shared by the host's COM objects: their reference counts and the
-// answers of QueryInterface.
+// Pieces shared by the host's COM objects: the static object base with
+// its QueryInterface table, and the plain IDispatch of the external object
+// and the event sink.
 #pragma once
 #include <windows.h>
 #include <oaidl.h>
 #include <unknwn.h>
 
+#include "platform/win32/static_object.h"
+
 namespace tav::win32shell {
 
-// A static object's count: it only tells the control's use, the object is
-// never freed. Going below zero would be a release too many; it stays 0.
-struct RefCount {
-  ULONG count = 0;
-  ULONG add() { return ++count; }
-  ULONG release() { return count == 0 ? 0 : --count; }
-};
-
-// A successful answer adds a reference to the object given.
-inline HRESULT give(IUnknown* object, void** out) {
-  *out = object;
-  object->AddRef();
-  return S_OK;
-}
-
-inline HRESULT refuse(void** out) {
-  if (out) *out = nullptr;
-  return E_NOINTERFACE;
-}
+using platform::Counting;
+using platform::InterfaceAnswer;
+using platform::StaticObject;
 
 // An IDispatch without type information, as the external object and the
 // event sink are: what each adds is its names and its Invoke.
-class PlainDispatch : public IDispatch {
+template <class Self>
+class PlainDispatch : public StaticObject<Self, IDispatch> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) return give(this, out);
-    return refuse(out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return refs_.release(); }
+  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IDispatch}};
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;
@@ -47,9 +29,6 @@ class PlainDispatch : public IDispatch {
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
   }
-
- private:
-  RefCount refs_;
 };
 
 }  // namespace tav::win32shell
