@@ -19,7 +19,6 @@
 namespace tav {
 
 namespace {
-// Slots of services still to come stay null and are skipped.
 std::array<ServiceModule*, 12> serviceTable() {
   return {
       &deviceService,         // 1 Device
