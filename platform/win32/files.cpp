@@ -306,21 +306,21 @@ Status removeEmptyFolder(std::u16string_view path) {
 Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
   if (!treeStaysInside(source)) return Status(Operation::COPY, ERROR_ACCESS_DENIED);
-  createFolderWithParents(parentOf(destination));
   if (Status room = roomForCopy(source, destination); !room) return room;
+  createFolderWithParents(parentOf(destination));
   return shellOperation(FO_COPY, source, &to);
 }
 
 Status moveItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
-  // The shell's move does not make them everywhere: Wine's gives up with
-  // ERROR_CANCELLED where its copy would have made them.
-  createFolderWithParents(parentOf(destination));
   // Between volumes the shell moves by copying.
   std::optional<std::u16string> from = volumeOf(std::u16string(source));
   std::optional<std::u16string> onto = volumeOf(parentOf(destination));
   if (from && onto && CompareStringOrdinal(wide(*from), -1, wide(*onto), -1, TRUE) != CSTR_EQUAL)
     if (Status room = roomForCopy(source, destination); !room) return room;
+  // Made here rather than left to the shell: Wine's move gives up with
+  // ERROR_CANCELLED where its copy makes them.
+  createFolderWithParents(parentOf(destination));
   return shellOperation(FO_MOVE, source, &to);
 }
 
