@@ -33,8 +33,9 @@ inline constexpr std::size_t MAX_LOCAL_PATH = MAX_FILE_URL - FILE_URL_PREFIX.siz
 #endif
 
 // True when the File services may use the path: it is at most
-// MAX_LOCAL_PATH long, its file URL can be formed, and on Linux each of its
-// names fits the system's limit for one name (255 bytes).
+// MAX_LOCAL_PATH long, its file URL can be formed, on Linux each of its
+// names fits the system's limit for one name (255 bytes), and on Windows
+// no name ends in a period or a space (the system would open another item).
 bool pathFits(std::u16string_view path);
 // True when every item of the tree at `source`, placed at `destination`,
 // has a path that fits (links inside are not followed). On Windows the
@@ -55,7 +56,7 @@ void restoreFileUrl(std::u16string& url);
 // inverse). Nothing when no URL can be formed.
 std::optional<std::u16string> fileUrlFromPath(std::u16string_view path);
 // "." and ".." segments resolved, repeated separators collapsed, no
-// trailing separator.
+// trailing separator; worked out on the text, the disk is not asked.
 std::u16string canonicalPath(std::u16string_view path);
 // The part of a path that holds names: past the drive letter and its colon
 // on Windows, all of it on Linux.

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "platform/folders.h"
 #include "platform/handle.h"
 #include "platform/syscalls.h"
 #include "platform/win32/wide.h"
@@ -167,22 +168,58 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   return fromWide(buf);
 }
 
-bool pathFits(std::u16string_view path) { return !path.empty() && path.size() <= MAX_LOCAL_PATH; }
+bool pathFits(std::u16string_view path) {
+  if (path.empty() || path.size() > MAX_LOCAL_PATH) return false;
+  // The system drops a name's trailing periods and spaces when it opens a
+  // path, so such a name would reach another item than the one named:
+  // "a\ " and "a\..." open the folder a itself, "a." opens a. "." and ".."
+  // are steps, not names.
+  std::u16string_view names = pathNames(path);
+  for (std::size_t start = 0; start <= names.size();) {
+    std::size_t end = names.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = names.size();
+    std::u16string_view name = names.substr(start, end - start);
+    if (name != u"." && name != u".." && !name.empty() &&
+        (name.back() == u'.' || name.back() == u' '))
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 bool treeFitsAt(std::u16string_view, std::u16string_view destination) {
   return pathFits(destination);
 }
 
+// Worked out on the text alone, since the root checks compare canonical
+// paths and the system's canonicalizers differ: Wine's PathCanonicalizeW
+// keeps a trailing "\." and makes "C:\a." of "C:\a\b\...".
 std::u16string canonicalPath(std::u16string_view path) {
-  std::u16string in(path);
-  wchar_t buf[MAX_PATH];
   std::u16string out;
-  if (in.size() < MAX_PATH && PathCanonicalizeW(buf, wide(in)))
-    out = fromWide(buf);
-  else
-    out = in;
-  // "C:\" keeps its separator; any other path drops a trailing one.
-  while (out.size() > 3 && out.back() == u'\\') out.pop_back();
+  std::size_t at = 0;
+  if (path.size() >= 2 && path[1] == u':') {
+    out = path.substr(0, 2);
+    at = 2;
+    if (at < path.size() && path[at] == u'\\') out.push_back(path[at++]);
+  } else {
+    // A network path keeps its two leading separators.
+    while (at < path.size() && at < 2 && path[at] == u'\\') out.push_back(path[at++]);
+  }
+  // ".." never climbs above the drive.
+  const std::size_t top = out.size();
+  while (at <= path.size()) {
+    std::size_t end = path.find(u'\\', at);
+    if (end == std::u16string_view::npos) end = path.size();
+    std::u16string_view name = path.substr(at, end - at);
+    if (name == u"..") {
+      std::size_t cut = out.rfind(u'\\');
+      out.resize(cut == std::u16string::npos || cut < top ? top : cut);
+    } else if (!name.empty() && name != u".") {
+      if (out.size() > top) out.push_back(u'\\');
+      out.append(name);
+    }
+    at = end + 1;
+  }
   return out;
 }
 
@@ -219,6 +256,10 @@ Lookup lookupItem(std::u16string_view path, ItemInfo* info) {
   if (!find) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND) return Lookup::NOT_FOUND;
+    // Below a file or a missing folder nothing is there, whichever error
+    // the system gives for it (Wine answers ERROR_INVALID_NAME for a name
+    // right below a file, as for a name it refuses).
+    if (itemKind(parentOf(p)) != ItemKind::FOLDER) return Lookup::NOT_FOUND;
     if (e == ERROR_INVALID_NAME) return Lookup::INVALID_NAME;
     return Lookup::FAILED;
   }
@@ -266,6 +307,7 @@ Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::u16string to(destination);
   if (!treeStaysInside(source)) return Status(Operation::COPY, ERROR_ACCESS_DENIED);
   if (Status room = roomForCopy(source, destination); !room) return room;
+  createFolderWithParents(parentOf(destination));
   return shellOperation(FO_COPY, source, &to);
 }
 
@@ -276,6 +318,9 @@ Status moveItem(std::u16string_view source, std::u16string_view destination) {
   std::optional<std::u16string> onto = volumeOf(parentOf(destination));
   if (from && onto && CompareStringOrdinal(wide(*from), -1, wide(*onto), -1, TRUE) != CSTR_EQUAL)
     if (Status room = roomForCopy(source, destination); !room) return room;
+  // Made here rather than left to the shell: Wine's move gives up with
+  // ERROR_CANCELLED where its copy makes them.
+  createFolderWithParents(parentOf(destination));
   return shellOperation(FO_MOVE, source, &to);
 }
 

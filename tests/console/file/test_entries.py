@@ -138,11 +138,25 @@ class GetEntryTest(FileCase):
             ("getFile", self.u("missing"), "x.txt", create, 1),
             ("getFile", "nothing", "x.txt", create, 5),
             ("getFile", self.u("folder"), "in/sub.txt", create, E_FAIL),
+            # "." names the folder itself, whatever follows it.
+            ("getDirectory", self.u("folder"), ".", None, (True, self.u("folder"))),
+            ("getDirectory", self.u("folder"), "./", None, (True, self.u("folder"))),
+            ("getDirectory", self.u("folder"), "sub/..", None, (True, self.u("folder"))),
+            ("getDirectory", P, ".", None, (True, P)),
+            ("getFile", self.u("folder"), "../file.txt/.", None, (False, self.u("file.txt"))),
+            # Nothing is below a file: not found, and not made.
+            ("getFile", self.u("file.txt"), "below.txt", None, 1),
+            ("getFile", self.u("file.txt"), "below.txt", create, E_FAIL),
+            ("getFile", self.u("file.txt"), "a/below.txt", None, 1),
+            ("getDirectory", self.u("file.txt"), "below", None, 1),
+            ("getDirectory", self.u("file.txt"), "below", create, E_FAIL),
+            # Windows drops trailing periods and spaces and would open
+            # another item, so such a name is refused there.
+            ("getDirectory", P, "folder/. ", None, 5 if WINDOWS else 1),
+            ("getDirectory", P, "folder/...", None, 5 if WINDOWS else 1),
+            ("getFile", P, "file.txt.", None, 5 if WINDOWS else 1),
+            ("getFile", P, "file.txt ", None, 5 if WINDOWS else 1),
         ]
-        if not WINDOWS:
-            # Windows calls a path below a file an invalid name (5) instead.
-            cases += [("getFile", self.u("file.txt"), "below.txt", None, 1),
-                      ("getFile", self.u("file.txt"), "below.txt", create, E_FAIL)]
         for action, folder, path, options, expected in cases:
             with self.subTest(action=action, folder=folder, path=path, options=options):
                 if expected == E_FAIL:
@@ -152,10 +166,12 @@ class GetEntryTest(FileCase):
                 else:
                     e = self.entry(action, folder, path, options)
                     self.assertEqual((e["isDirectory"], e["fullPath"]), expected)
+                    self.assertEqual(e["name"], expected[1].rsplit("/", 1)[1])
         self.assertEqual(root_colon, self.persistent)
         self.assertEqual(self.read("file.txt"), b"keep")
         self.assertFalse(os.path.exists(self.p("missing.txt")))
         self.assertFalse(os.path.exists(self.p("x.txt")))
+        self.assertEqual(sorted(os.listdir(self.p("folder"))), ["full.txt"])
 
     def test_create_makes_an_empty_file_then_exclusive_refuses(self):
         e = self.entry("getFile", self.persistent, "new.txt", {"create": True})
@@ -205,11 +221,27 @@ class MoveCopyTest(FileCase):
                 (u("tree"), P, "full", 9),
                 (u("tree"), u("tree"), "inside", 9),
                 ("nothing", P, "n.txt", 5),
+                # A root named with a step that leads back to it is a root.
+                (P + "/.", self.temporary, "root", 6),
+                (self.temporary + "/.", P, "root", 6),
+                (P + "/./", self.temporary, "root", 6),
+                (u("tree", ".."), self.temporary, "root", 6),
+                (u("tree", "deep", "..", ".."), self.temporary, "root", 6),
+                # Windows would open the root for these.
+                (P + "/. ", self.temporary, "root", 5 if WINDOWS else 1),
+                (P + "/ ", self.temporary, "root", 5 if WINDOWS else 1),
+                (P + "/...", self.temporary, "root", 5 if WINDOWS else 1),
             ]
+            if WINDOWS:
+                # It would replace b.txt; on Linux it is a name of its own.
+                cases.append((u("a.txt"), P, "b.txt.", 5))
             for source, parent, name, code in cases:
                 with self.subTest(action=action, source=source, parent=parent, name=name):
                     self.fails(code, action, source, parent, name)
         self.assertEqual((self.read("a.txt"), self.read("b.txt")), (b"A", b"B"))
+        self.assertEqual(sorted(os.listdir(self.p())),
+                         ["a.txt", "b.txt", "empty", "full", "tree"])
+        self.assertFalse(os.path.exists(os.path.join(self.local(self.temporary), "root")))
         self.assertEqual(self.read("full", "keep.txt"), b"K")
         self.assertFalse(os.path.exists(self.p("tree", "inside")))
 
@@ -248,6 +280,15 @@ class MoveCopyTest(FileCase):
         e = self.entry("copyTo", self.u("b.txt"), self.persistent, "new/deeper/b.txt")
         self.assertEqual(e["fullPath"], self.u("new", "deeper", "b.txt"))
         self.assertEqual(self.read("new", "deeper", "b.txt"), b"B")
+        e = self.entry("moveTo", self.u("b.txt"), self.persistent, "made/on/the/way/b.txt")
+        self.assertEqual((e["isFile"], e["fullPath"]), (True, self.u("made", "on", "the", "way", "b.txt")))
+        self.assertEqual(self.read("made", "on", "the", "way", "b.txt"), b"B")
+        self.assertFalse(os.path.exists(self.p("b.txt")))
+        e = self.entry("moveTo", self.u("tree"), self.temporary, "made/tree")
+        self.assertEqual((e["isDirectory"], e["fullPath"]), (True, self.temporary + "/made/tree"))
+        self.assertEqual(sorted(os.listdir(os.path.join(self.local(self.temporary), "made", "tree"))),
+                         ["deep", "x.txt"])
+        self.assertFalse(os.path.exists(self.p("tree")))
         e = self.entry("moveTo", self.u("full"), self.u("empty"), "moved")
         self.assertEqual(e["fullPath"], self.u("empty", "moved"))
         self.assertEqual(self.read("empty", "moved", "keep.txt"), b"K")
@@ -273,7 +314,16 @@ class RemoveTest(FileCase):
                 self.fails(1, action, self.u("missing"))
                 self.fails(5, action, self.u("a?b"))
                 self.no_callback(E_FAIL, action, raw="[]")
+                # A step that leads back to a root, or (on Windows) a name
+                # the system would open as the root.
+                for root in (self.persistent, self.temporary):
+                    self.fails(6, action, root + "/.")
+                    self.fails(6, action, root + "/sub/..")
+                    self.fails(5 if WINDOWS else 1, action, root + "/ ")
+                    self.fails(5 if WINDOWS else 1, action, root + "/. ")
+                    self.fails(5 if WINDOWS else 1, action, root + "/...")
         self.assertTrue(os.path.isdir(self.local(self.persistent)))
+        self.assertTrue(os.path.isdir(self.local(self.temporary)))
 
     def test_remove_recursively_a_file(self):
         self.make("f.txt")
