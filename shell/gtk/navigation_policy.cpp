@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/handle.h"
 #include "shell/webext/app_folder.h"
@@ -21,15 +24,27 @@ enum class Document {
 };
 
 const std::string* g_www = nullptr;
+// The top document the host is loading by its file's own name, until its
+// response comes.
+std::string g_ownLoad;
+
+struct OwnLoad {
+  platform::Handle<WebKitWebView, g_object_unref> view;
+  std::string uri;
+};
 
 bool hasScheme(const char* uri, const char* scheme) {
   return g_ascii_strncasecmp(uri, scheme, std::strlen(scheme)) == 0;
 }
 
-Document classify(const char* uri) {
+// Before a file is read its name may pass through links (a frame's
+// document is read by the resolved name, a top document is loaded again
+// by it); its response must come under the file's own name, the name it
+// was read by.
+Document classify(const char* uri, appfolder::Links links) {
   if (!uri) return Document::Refused;
   if (hasScheme(uri, "file:"))
-    return appfolder::fileUriInside(uri, *g_www) ? Document::AppPage : Document::Refused;
+    return appfolder::fileUriInside(uri, *g_www, links) ? Document::AppPage : Document::Refused;
   // A frame starts with an empty document of its own and keeps it when a
   // blank one is refused; a blank top document would be no application.
   if (hasScheme(uri, "about:srcdoc") || hasScheme(uri, "data:") || hasScheme(uri, "blob:"))
@@ -69,7 +84,7 @@ gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  switch (classify(uri)) {
+  switch (classify(uri, appfolder::Links::Resolved)) {
     case Document::AppPage:
     case Document::Inert: return FALSE;
     case Document::Refused: return refuse(WEBKIT_POLICY_DECISION(decision));
@@ -84,16 +99,41 @@ gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* d
   return refuse(WEBKIT_POLICY_DECISION(decision));
 }
 
+gboolean loadOwnName(gpointer data) {
+  std::unique_ptr<OwnLoad> load(static_cast<OwnLoad*>(data));
+  webkit_web_view_load_uri(load->view.get(), load->uri.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+// A top document read through a link on the way to a file inside www is
+// loaded again by that file's own name; what was read is never shown.
+void loadByOwnName(WebKitWebView* view, const char* uri) {
+  std::string own = appfolder::ownFileUri(uri);
+  if (own.empty() || classify(own.c_str(), appfolder::Links::Refused) != Document::AppPage) return;
+  g_ownLoad = own;
+  auto load = std::make_unique<OwnLoad>(
+      OwnLoad{platform::Handle<WebKitWebView, g_object_unref>(WEBKIT_WEB_VIEW(g_object_ref(view))),
+              std::move(own)});
+  g_idle_add(loadOwnName, load.release());
+}
+
 gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(
       webkit_response_policy_decision_get_request(decision));
-  Document document = classify(uri);
+  Document document = classify(uri, appfolder::Links::Refused);
+  bool main = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+  // The own name's load that comes through a link again (one turned
+  // meanwhile) is refused, not tried once more.
+  bool again = main && uri && g_ownLoad == uri;
+  if (main) g_ownLoad.clear();
   if (document == Document::AppPage) return FALSE;
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+  if (!main) {
     if (document == Document::Inert) return FALSE;
     return refuse(WEBKIT_POLICY_DECISION(decision));
   }
   if (document == Document::WebAddress) openInBrowser(view, uri);
+  if (document == Document::Refused && uri && hasScheme(uri, "file:") && !again)
+    loadByOwnName(view, uri);
   return refuse(WEBKIT_POLICY_DECISION(decision));
 }
 
@@ -101,7 +141,8 @@ gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decis
 // browser when it is a web address, and nowhere otherwise.
 void newWindow(WebKitWebView* view, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && classify(uri) == Document::WebAddress) openInBrowser(view, uri);
+  if (uri && classify(uri, appfolder::Links::Resolved) == Document::WebAddress)
+    openInBrowser(view, uri);
 }
 
 gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,

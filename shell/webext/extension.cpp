@@ -262,9 +262,32 @@ bool connectToHost(const char* path, const char* token) {
 
 // Only documents loaded from the application's own www folder get the
 // bridge; pages from elsewhere (other origins, data and blank frames) do
-// not.
+// not. The document came under the name it was read by, which the request
+// gave with no link on the way: one that has a link now is not the file
+// that was read.
 bool frameAdmitted(WebKitFrame* frame) {
-  return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder);
+  return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder,
+                                       tav::appfolder::Links::Refused);
+}
+
+// Every file, frames' documents and what pages load alike, is read by
+// its own name: the looks at a document before and after the read then
+// see the same file, whatever a link on the way names meanwhile. The top
+// document's load, the one request under the page's address while it
+// loads, keeps its name: WebKit ends a web process that changes it here.
+// The host loads a top document by its own name instead.
+gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
+                       gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  const char* top = webkit_web_page_get_uri(page);
+  if (!uri || (top && std::strcmp(top, uri) == 0)) return FALSE;
+  std::string own = tav::appfolder::ownFileUri(uri);
+  if (!own.empty()) webkit_uri_request_set_uri(request, own.c_str());
+  return FALSE;
+}
+
+void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), nullptr);
 }
 
 // A document that is not the application's own but could share its
@@ -493,6 +516,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   g_variant_get(variant, "(&s&s&s)", &socketPath, &token, &www);
   g_ext.wwwFolder = www;
   connectToHost(socketPath, token);
+  g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(onWindowObjectCleared), nullptr);
 }

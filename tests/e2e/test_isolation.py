@@ -135,6 +135,136 @@ class OutsideDocumentsTest(IsolationCase):
                 self.assert_not_made("by-" + name)
 
 
+
+# The two ends of a link the test keeps turning while the application
+# loads it: a page of the application, and one outside it that says it ran
+# and tries the bridge, its own and its parent's, each call leaving a file
+# in the persistent root. Their query is the load's number.
+RACE_INSIDE = """<!doctype html><script>
+parent.postMessage('inside ' + location.search.slice(1), '*');
+</script>"""
+
+RACE_OUTSIDE = """<!doctype html><script>
+var ROOT = %(root)s, n = location.search.slice(1);
+function make(external, name) {
+  try {
+    external.TavrineExec('race', 'File', 'getFile',
+                         JSON.stringify([ROOT, name, {create: true}]));
+  } catch (e) {}
+}
+make(window.external, 'own-' + n);
+make(parent.external, 'parent-' + n);
+parent.postMessage('outside ' + n, '*');
+</script>"""
+
+# Loads race.html into frames, a batch at a time. A refused load leaves no
+# trace in the page, so a batch is over once a fence frame has loaded
+# three pages one after the other (each a load like the batch's own); the
+# batch's frames then go, and with them any load still on its way.
+RACE_LOADS = """
+var loads = arguments[0], batch = arguments[1];
+var seen = kit.race = {inside: 0, outside: 0, done: false};
+window.addEventListener('message', function (e) {
+  var what = String(e.data).split(' ')[0];
+  if (what === 'inside' || what === 'outside') seen[what]++;
+});
+function fence(then) {
+  var f = document.createElement('iframe'), left = 3;
+  f.onload = function () {
+    if (--left > 0) { f.contentWindow.location.replace('fence.html?' + left); return; }
+    f.remove();
+    then();
+  };
+  f.src = 'fence.html?3';
+  document.body.appendChild(f);
+}
+function run(first) {
+  if (first >= loads) { seen.done = true; return; }
+  var frames = [];
+  for (var i = first; i < first + batch; i++) {
+    var f = document.createElement('iframe');
+    f.src = 'race.html?' + i;
+    document.body.appendChild(f);
+    frames.push(f);
+  }
+  fence(function () {
+    frames.forEach(function (f) { f.remove(); });
+    run(first + batch);
+  });
+}
+run(0);
+"""
+
+
+class LinkTest(IsolationCase):
+    """A link in www turned between a page inside and one outside while
+    it loads: whatever the link names when it is read, outside content
+    never runs and never reaches the bridge."""
+
+    LOADS = 300
+
+    def setUp(self):
+        super().setUp()
+        got = self.host.execute("return kit.call('File', 'requestFileSystem', [1, 0]).id")
+        fs = self.host.wait_for("kit.results[%r]" % got)["message"]
+        self.root_path = fs["root"]["fullPath"][len("file://"):]
+        self.app.write("outside.html", RACE_OUTSIDE % {"root": repr(fs["root"]["fullPath"])})
+        self.app.write("www/inside.html", RACE_INSIDE)
+        self.app.write("www/fence.html", "<!doctype html><p>fence</p>")
+        self.race = self.app.path("www/race.html")
+        os.symlink("inside.html", self.race)
+
+    def turn_link(self, stop):
+        ends, spare, n = ("../outside.html", "inside.html"), self.race + ".next", 0
+        while not stop.is_set():
+            os.symlink(ends[n % 2], spare)
+            os.replace(spare, self.race)
+            n += 1
+
+    def test_turned_link_brings_no_outside_content(self):
+        stop = threading.Event()
+        turner = threading.Thread(target=self.turn_link, args=(stop,), daemon=True)
+        turner.start()
+        try:
+            self.host.execute(RACE_LOADS, self.LOADS, 10)
+            seen = self.host.wait_for("kit.race.done && kit.race", timeout=120)
+        finally:
+            stop.set()
+            turner.join()
+        made = sorted(os.listdir(self.root_path))
+        self.assertEqual((seen["outside"], made), (0, []),
+                         "outside content ran in %d frames; calls from it made %d files"
+                         % (seen["outside"], len(made)))
+        # The link still works while it names the page inside.
+        self.assertGreater(seen["inside"], 0)
+        self.settle(wait=0)
+
+    def test_links_inside_www_load_the_file_they_name(self):
+        """A document reached through a link inside www loads under the
+        name of the file the link names, with the bridge; what a page
+        loads through a link out of www still loads."""
+        self.app.write("www/sub/page.html", "<!doctype html><script src='../kit.js'></script>"
+                                            "<p id='marker'>linked page</p>")
+        self.app.write("shared/lib.js", "window.sharedLoaded = true;")
+        os.symlink("sub/page.html", self.app.path("www/linked.html"))
+        os.symlink("../shared/lib.js", self.app.path("www/lib.js"))
+        own = file_url(os.path.realpath(self.app.path("www/sub/page.html")))
+        self.host.execute("""
+            var s = document.createElement('script'); s.src = 'lib.js';
+            document.head.appendChild(s);
+            var f = document.createElement('iframe'); f.id = 'linked'; f.src = 'linked.html';
+            document.body.appendChild(f);""")
+        self.host.wait_for("window.sharedLoaded")
+        self.assertEqual(self.host.wait_for("""
+            var w = document.getElementById('linked').contentWindow;
+            return w.kit && w.location.href + ' ' + typeof w.external.TavrineExec""".join(
+            ["(function () {", "})()"])), own + " function")
+        self.host.execute("location.href = 'linked.html';")
+        self.host.wait_for("location.href === %r && window.kit && kit.ready" % own)
+        got = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
+        self.assertTrue(self.host.wait_for("kit.results[%r]" % got)["ok"])
+
+
 class Browser:
     """A default browser of the test's own: a handler for web addresses in
     a private XDG data folder that writes each address it gets to a file."""
