@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from filecase import E_FAIL, S_OK, FileCase, js_quote, quoted  # noqa: E402
 from tavexec import success  # noqa: E402
 
-PIECE = 1 << 20  # the service reads in pieces of this size
+PIECE = 1 << 20  # a multiple of the size of the pieces the service reads
 
 
 class ReadTest(FileCase):
