@@ -41,15 +41,11 @@ std::u16string beginStatement(std::u16string_view function, std::u16string_view 
   s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
             statusText.size() + keepKey.size() + keep.size() + messageKey.size() + messageRoom +
             kStatementTail.size());
-  s.append(head)
-      .append(function)
-      .append(open)
-      .append(callbackId)
-      .append(statusKey)
-      .append(statusText)
-      .append(keepKey)
-      .append(keep)
-      .append(messageKey);
+  s.append(head).append(function).append(open);
+  // The page chooses the callbackId: quoted like any other text, an id
+  // with a quote or a line break still gives a statement that runs.
+  appendQuoted(s, callbackId, u'\'');
+  s.append(statusKey).append(statusText).append(keepKey).append(keep).append(messageKey);
   return s;
 }
 

@@ -25,7 +25,8 @@ enum CallbackStatus : std::uint32_t {
 std::u16string_view callbackStatusExpression(std::uint32_t status);
 
 // The success form carries OK unless told otherwise (NO_RESULT for an
-// answer without a value).
+// answer without a value). The callbackId goes through appendQuoted; the
+// message is placed as it is.
 std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
                                      std::u16string_view message,
                                      std::uint32_t status = CALLBACK_OK);

@@ -59,7 +59,9 @@ struct QuotableTest {
 // For byte texts: stores the sixteen bytes `v` (read at p) at o, then
 // moves both cursors past the bytes ahead of the first one `mask` marks.
 // True when none is marked, so all sixteen were plain. The caller
-// guarantees room for sixteen bytes.
+// guarantees room for sixteen bytes, and for what it writes next: after a
+// marked byte `o` may have moved by fifteen, and the marked byte's own
+// output follows there.
 inline bool copyPlainBytes(const unsigned char*& p, char*& o, __m128i v, int mask) {
   std::memcpy(o, &v, 16);
   unsigned n = mask ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) : 16u;

@@ -2,6 +2,7 @@
 // replaced by U+FFFD; lone surrogates are written as such in UTF-8
 // (WTF-8) so texts round-trip.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ std::string utf16ToUtf8(std::u16string_view text);
 // bytes of utf16ToUtf8(quoteScriptText(utf8ToUtf16(text), quote)) in one
 // pass without the UTF-16 text, for statements that carry a whole file.
 void utf8AppendQuoted(std::string& out, std::string_view text, char quote);
+// For a text quoted piece by piece: how many bytes at the end of `piece`
+// to hold back and put ahead of the next piece, so that the pieces quote
+// to the same bytes as the whole. They are a sequence the next piece may
+// complete, and an encoded high surrogate that an encoded low one there
+// may pair with.
+std::size_t utf8PieceTail(std::string_view piece);
 void utf16ToUtf8Append(std::string& out, std::u16string_view text);
 // Strict check: well-formed UTF-8 with no surrogates and no overlongs.
 bool isValidUtf8(std::string_view text);

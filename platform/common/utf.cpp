@@ -163,12 +163,20 @@ inline char* putUtf8(char* o, unsigned cp) {
 
 void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
   // The text is written in blocks: each grows `out` by its bytes plus the
-  // most one step writes (sixteen bytes for a vector step; an escape is
-  // six), which is enough unless escapes outgrow what was reserved; then
-  // the step loop stops early and the next round grows `out` again.
-  // Growing block by block keeps the zero-fill of resize in cache, just
-  // ahead of the writes.
+  // most one turn of the step loop writes, which is enough unless escapes
+  // outgrow what was reserved; then the step loop stops early and the next
+  // round grows `out` again. Growing block by block keeps the zero-fill of
+  // resize in cache, just ahead of the writes.
+  //
+  // One turn stores sixteen bytes for a vector step; when a character
+  // that needs a look of its own ends the run, up to fifteen of them are
+  // kept and that character follows at once, as an escape of up to six
+  // bytes. The room asked for before each turn covers both: a store past
+  // out.size() would land in the capacity unseen, and the next resize
+  // would zero it.
   constexpr std::ptrdiff_t kStep = 16;
+  constexpr std::ptrdiff_t kLongestEscape = 6;
+  constexpr std::ptrdiff_t kTurn = kStep + kLongestEscape;
   constexpr std::size_t kBlock = 8192;
   const auto* p = reinterpret_cast<const Byte*>(text.data());
   const auto* end = p + text.size();
@@ -181,10 +189,10 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
   while (p < end) {
     std::size_t left = static_cast<std::size_t>(end - p);
     std::size_t block = left < kBlock ? left : kBlock;
-    out.resize(used + block + kStep);
+    out.resize(used + block + kTurn);
     char* o = out.data() + used;
     char* const oend = out.data() + out.size();
-    while (p < end && oend - o >= kStep) {
+    while (p < end && oend - o >= kTurn) {
 #if defined(__SSE2__)
       if (end - p >= 16) {
         __m128i v;
@@ -220,6 +228,25 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
     used = static_cast<std::size_t>(o - out.data());
   }
   out.resize(used);
+}
+
+std::size_t utf8PieceTail(std::string_view piece) {
+  const auto* b = reinterpret_cast<const Byte*>(piece.data());
+  std::size_t n = piece.size();
+  std::size_t tail = 0;
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    unsigned c = b[n - back];
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (length > back) tail = back;
+    break;
+  }
+  // The pairing looks past a cut sequence too: "ED A0 80" then "ED B0"
+  // with "80" in the next piece is still a pair.
+  std::size_t m = n - tail;
+  if (m >= 3 && b[m - 3] == 0xED && (b[m - 2] & 0xF0) == 0xA0 && (b[m - 1] & 0xC0) == 0x80)
+    tail += 3;
+  return tail;
 }
 
 std::string utf16ToUtf8(std::u16string_view s) {

@@ -49,25 +49,6 @@ bool openForReading(std::u16string_view callbackId, std::string_view action, std
   return true;
 }
 
-// How many bytes at the end of `bytes` start a UTF-8 sequence that the
-// next piece completes, or are an encoded high surrogate that an encoded
-// low one in the next piece may pair with; they are decoded with that
-// piece instead.
-std::size_t incompleteTail(std::string_view bytes) {
-  std::size_t n = bytes.size();
-  if (n >= 3 && static_cast<unsigned char>(bytes[n - 3]) == 0xED &&
-      (static_cast<unsigned char>(bytes[n - 2]) & 0xF0) == 0xA0 &&
-      (static_cast<unsigned char>(bytes[n - 1]) & 0xC0) == 0x80)
-    return 3;
-  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-    auto c = static_cast<unsigned char>(bytes[n - back]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
 // Writes lone surrogates as U+FFFD, as the system's converters do, so a
 // file never receives bytes that are no UTF-8.
 std::string toUtf8Replacing(std::u16string_view text) {
@@ -131,7 +112,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
       bytes = bytes.substr(0, zero);
       last = ended = true;
     }
-    std::size_t keep = last ? 0 : incompleteTail(bytes);
+    std::size_t keep = last ? 0 : platform::utf8PieceTail(bytes);
     platform::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
     if (last) break;
     std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece.begin());

@@ -43,6 +43,18 @@ def js_unquote(text):
     return out.encode("utf-16", "surrogatepass").decode("utf-16")
 
 
+QUOTE_TABLE = {c: "\\u%04x" % c for c in list(range(0x20)) + [0x2028, 0x2029]}
+QUOTE_TABLE.update({ord("\\"): "\\\\", ord("\r"): "\\r", ord("\n"): "\\n"})
+
+
+def js_quote(text, quote="'"):
+    """The body of a script literal in `quote` holding `text`: the host's
+    quoting rule."""
+    table = dict(QUOTE_TABLE)
+    table[ord(quote)] = "\\" + quote
+    return text.translate(table)
+
+
 def parse_entry(text):
     m = ENTRY.match(text)
     assert m, text

@@ -7,9 +7,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from filecase import E_FAIL, FileCase, quoted  # noqa: E402
+from filecase import E_FAIL, S_OK, FileCase, js_quote, quoted  # noqa: E402
+from tavexec import success  # noqa: E402
 
-PIECE = 1 << 20  # the service reads in pieces of this size
+PIECE = 1 << 20  # a multiple of the size of the pieces the service reads
 
 
 class ReadTest(FileCase):
@@ -67,6 +68,30 @@ class ReadTest(FileCase):
                     text = "x" * (PIECE - shift - 1) + char * 3 + "tail"
                     self.make("w.txt", content=text.encode("utf-8"))
                     self.assertEqual(quoted(self.ok("readAsText", self.u("w.txt"), "UTF-8")), text)
+
+    def test_mixed_text_is_the_quoting_of_the_whole(self):
+        # About 1 MB mixing plain runs with everything a literal escapes:
+        # the answer is the whole text's quoting, byte for byte, wherever
+        # the service's read pieces and its writing rounds end.
+        rng = random.Random(20)
+        pieces = ["'", "\"", "\\", "\n", "\r\n", "\r", "\t", "\x01", "\x1f", "\x7f", "\u00e9",
+                  "\u65e5\u672c", "\U0001F600", "\u2028", "\u2029", "a"]
+        parts, size = [], 0
+        while size < 1 << 20:
+            part = "plain" * rng.randrange(1, 9) if rng.random() < 0.3 else rng.choice(pieces)
+            parts.append(part)
+            size += len(part.encode("utf-8"))
+        text = "".join(parts)
+        self.make("mixed.txt", content=text.encode("utf-8"))
+        cb, out = self.call("readAsText", self.u("mixed.txt"), "UTF-8")
+        self.assertEqual(out["hr"], S_OK, out["hr"])
+        self.assertEqual(len(out["statements"]), 1)
+        got, want = out["statements"][0], success(cb, "'" + js_quote(text) + "'")
+        if got != want:
+            at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                      min(len(got), len(want)))
+            self.fail("lengths %d and %d, first difference at %d: %r instead of %r" % (
+                len(got), len(want), at, got[at - 16:at + 24], want[at - 16:at + 24]))
 
     def test_large_file(self):
         unit = "line one\nzwei – drei 日本 😀 'q'\n"

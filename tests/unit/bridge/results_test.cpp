@@ -88,6 +88,55 @@ TEST_F(ResultsTest, NoResultAndBegunStatements) {
   EXPECT_EQ(g_posted.size(), 2u);
 }
 
+// The statement with the callbackId put in as it is, as the forms read.
+std::u16string plainForm(std::u16string_view function, std::u16string_view id,
+                         std::u16string_view status, std::u16string_view keep,
+                         std::u16string_view message) {
+  return u"window.tavrine." + std::u16string(function) + u"('" + std::u16string(id) +
+         u"',{status:tavrine.callbackStatus." + std::u16string(status) + u",keepCallback:" +
+         std::u16string(keep) + u",message:" + std::u16string(message) + u"});";
+}
+
+TEST_F(ResultsTest, CallbackIdsAreQuoted) {
+  // Ordinary ids keep the statement byte for byte; an id with a character
+  // that would end or break the literal has it escaped instead.
+  struct {
+    std::u16string id;
+    std::u16string written;
+  } cases[] = {
+      {u"Device1", u"Device1"},
+      {u"File12", u"File12"},
+      {u"Storage4", u"Storage4"},
+      {u"", u""},
+      {u"cb-1_2.3:x/y", u"cb-1_2.3:x/y"},
+      {u"with space", u"with space"},
+      {u"say \"hi\"", u"say \"hi\""},
+      {u"caf\u00e9 \u65e5 \U0001F600", u"caf\u00e9 \u65e5 \U0001F600"},
+      {u"it's", u"it\\'s"},
+      {u"a\\b", u"a\\\\b"},
+      {u"two\nlines\r", u"two\\nlines\\r"},
+      {u"tab\t", u"tab\\u0009"},
+      {u"sep\u2028par\u2029", u"sep\\u2028par\\u2029"},
+      {u"');evil();('", u"\\');evil();(\\'"},
+      {u"end\\", u"end\\\\"},
+  };
+  for (auto& c : cases) {
+    g_posted.clear();
+    sendSuccess(c.id, false, u"1");
+    sendSuccess(c.id, true, u"{x:1}");
+    sendError(c.id, 9, u"'no'");
+    ASSERT_EQ(g_posted.size(), 3u);
+    EXPECT_EQ(g_posted[0], plainForm(u"callbackSuccess", c.written, u"OK", u"false", u"1"));
+    EXPECT_EQ(g_posted[1], plainForm(u"callbackSuccess", c.written, u"OK", u"true", u"{x:1}"));
+    EXPECT_EQ(g_posted[2], plainForm(u"callbackError", c.written, u"ERROR", u"false", u"'no'"));
+    // The statements readAsText and readAsDataURL write in UTF-8 too.
+    std::string begun = beginSuccessStatement(c.id, false, 0);
+    begun.append("'t'});");
+    EXPECT_EQ(platform::utf8ToUtf16(begun),
+              plainForm(u"callbackSuccess", c.written, u"OK", u"false", u"'t'"));
+  }
+}
+
 TEST_F(ResultsTest, LongMessageArrivesWhole) {
   std::u16string message = u"'" + std::u16string(5000, u'a') + u"'";
   sendSuccess(u"R", false, message);
