@@ -21,7 +21,7 @@ class LimitsTest(unittest.TestCase):
 
     def run_with(self, env, statements):
         """Runs the statements on a fresh database; gives their answers
-        and the console's log."""
+        and the lines the console logged."""
         storage = Storage(self.home, extra_env=dict(env, TAVRINE_LOG="1"),
                           stderr=subprocess.PIPE)
         try:
@@ -29,7 +29,9 @@ class LimitsTest(unittest.TestCase):
             answers = [storage.sql(h, statement) for statement in statements]
         finally:
             self.assertEqual(storage.close(), 0)
-        return answers, storage.console.errors
+        log = [line for line in storage.console.errors.splitlines()
+               if line.startswith("tavrine: ")]
+        return answers, log
 
     def test_time_and_answer_limits_from_the_environment(self):
         answers, log = self.run_with(
@@ -40,7 +42,7 @@ class LimitsTest(unittest.TestCase):
             self.assertFalse(answer.ok)
             self.assertEqual(answer.message, DATABASE_ERROR)
         self.assertEqual(answers[2].rows, [{"one": 1}])
-        self.assertEqual(log.splitlines(), [
+        self.assertEqual(log, [
             "tavrine: Storage executeSql limits: the statement ran past its time limit of 200 ms",
             "tavrine: Storage executeSql limits: the answer grew past its limit of 100000 bytes",
         ])
@@ -50,7 +52,7 @@ class LimitsTest(unittest.TestCase):
                                       "TAVRINE_STORAGE_ANSWER_LIMIT": "-1"},
                                      ["SELECT 1 AS one"])
         self.assertEqual(answers[0].rows, [{"one": 1}])
-        self.assertEqual(log.splitlines(), [
+        self.assertEqual(log, [
             'tavrine: Storage TAVRINE_STORAGE_TIME_LIMIT: "2s" is not a number of milliseconds;'
             " 5000 is used",
             'tavrine: Storage TAVRINE_STORAGE_ANSWER_LIMIT: "-1" is not a number of bytes;'

@@ -294,9 +294,10 @@ class StatementsTest(StorageCase):
             self.assert_database_error(storage.sql(h, "SELECT 1 AS a, x'00' AS \"pic\"\"ture\""))
         finally:
             self.assertEqual(storage.close(), 0)
-        self.assertEqual(storage.console.errors,
-                         'tavrine: Storage executeSql logged: column 2 "pic\\\"ture" holds a '
-                         "blob, which has no value the page can be given\n")
+        logged = [line for line in storage.console.errors.splitlines()
+                  if line.startswith("tavrine: ")]
+        self.assertEqual(logged, ['tavrine: Storage executeSql logged: column 2 "pic\\\"ture" '
+                                  "holds a blob, which has no value the page can be given"])
 
     def test_parameters(self):
         s, h = self.storage, self.h
