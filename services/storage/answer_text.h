@@ -14,11 +14,13 @@ class AnswerText {
  public:
   std::u16string_view view() const { return {data_.get(), size_}; }
   std::size_t capacity() const { return capacity_; }
+  // Empties the text and takes any bound away.
   void clear() {
     size_ = 0;
+    bound_ = 0;
     refusedAtBound_ = false;
   }
-  // The storage never grows beyond `chars` characters (0: no bound); a
+  // The storage grows no further than `chars` characters (0: no bound); a
   // request past it is refused, and refusedAtBound() then tells.
   void setBound(std::size_t chars) { bound_ = chars; }
   bool refusedAtBound() const { return refusedAtBound_; }

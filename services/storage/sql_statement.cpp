@@ -284,8 +284,9 @@ class StatementClock {
   bool expired_ = false;
 };
 
-// Ends a statement that is still running as SQLite ends an interrupted
-// one, so that what it changed is taken back rather than left half-told.
+// Ends a statement that is still running the way SQLite ends an
+// interrupted one: a statement that changed data rolls back the
+// transaction it ran in, so no change stands that the page was told failed.
 void stopRunning(sqlite3* db, sqlite3_stmt* stmt) {
   sqlite3_interrupt(db);
   while (sqlite3_step(stmt) == SQLITE_ROW) {

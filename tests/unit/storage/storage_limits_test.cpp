@@ -53,9 +53,10 @@ class StorageLimits : public ::testing::Test {
   void TearDown() override { call(u"Storage", u"removeDatabase", R"(["limits"])"); }
 
   // The answer of one statement: the success message, or the error's.
-  std::u16string sql(const std::string& statement, const std::string& params = "[]") {
+  std::u16string sql(const std::string& statement, const std::string& params = "[]",
+                     const std::string& id = "q") {
     CallOutcome out = call(u"Storage", u"executeSql",
-                           "[" + handle_ + ",\"" + statement + "\"," + params + ",\"q\"]");
+                           "[" + handle_ + ",\"" + statement + "\"," + params + ",\"" + id + "\"]");
     EXPECT_EQ(out.hr, HR_S_OK);
     std::u16string failure = errorMessage(out);
     return failure.empty() ? successMessage(out) : failure;
@@ -143,6 +144,19 @@ TEST_F(StorageLimits, AnswersUpToTheLimitPassAndOneCharacterMoreFails) {
   const std::string upTo = kEndless + "SELECT x FROM c LIMIT ?";
   EXPECT_EQ(sql(upTo, "[" + std::to_string(most) + "]"), fitting);
   EXPECT_EQ(sql(upTo, "[" + std::to_string(most + 1) + "]"), kDatabaseError);
+}
+
+TEST_F(StorageLimits, TheLimitCountsRowsNotTheStatementId) {
+  // The page's own id is no row: a statement without rows answers with
+  // it whatever its length, also right after statements that stopped.
+  const std::string id(kAnswerLimitBytes, 'i');
+  for (const char* before : {"SELECT x'00' AS b", "SELECT printf('%.*c', 40000, 'x') AS v"}) {
+    SCOPED_TRACE(before);
+    EXPECT_EQ(sql(before), kDatabaseError);
+    EXPECT_EQ(sql("CREATE TABLE t(a)", "[]", id), utf16("{id:'" + id + "',data:''}"));
+    EXPECT_EQ(sql("DROP TABLE t", "[]", id), utf16("{id:'" + id + "',data:''}"));
+    EXPECT_EQ(sql("SELECT 1 WHERE 0", "[]", id), utf16("{id:'" + id + "',data:[]}"));
+  }
 }
 
 TEST_F(StorageLimits, StoppedStatementsLeaveTheDatabaseConsistentAndUsable) {
