@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,7 +270,8 @@ TEST_F(RowLiteral, WidestRealsAcrossRegrowth) {
     char* end = nullptr;
     double read = std::strtod(text.c_str() + at, &end);
     ASSERT_TRUE(*end == ',' || *end == '}') << "value " << i;
-    ASSERT_EQ(std::memcmp(&read, &stored[i], sizeof read), 0) << "value " << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(stored[i]))
+        << "value " << i;
     at = static_cast<std::size_t>(end - text.c_str());
   }
   EXPECT_EQ(text.substr(at), "}]}");
