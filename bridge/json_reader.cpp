@@ -32,6 +32,13 @@ bool matchWord(const Cursor& c, std::u16string_view word) {
   return std::u16string_view(c.text + c.pos, word.size()) == word;
 }
 
+// A number keeps its text as written, for a reader that needs more than
+// the converted value (an integer beyond 64 bits, which wraps).
+void keepDigits(const Cursor& c, std::size_t start, JsonValue* v) {
+  v->text = c.text + start;
+  v->length = static_cast<std::uint32_t>(c.pos - start);
+}
+
 bool readNumber(Cursor& c, JsonValue* v) {
   std::size_t start = c.pos;
   bool point = c.text[c.pos] == u'.';
@@ -93,6 +100,7 @@ bool readNumber(Cursor& c, JsonValue* v) {
     }
     v->type = JSON_REAL;
     v->real = d;
+    keepDigits(c, start, v);
     return true;
   }
   // Integer: optional minus, digits. Values beyond 64 bits wrap.
@@ -109,6 +117,7 @@ bool readNumber(Cursor& c, JsonValue* v) {
   std::int64_t value = static_cast<std::int64_t>(neg ? (0 - u) : u);
   v->integer = value;
   v->type = value > 2147483647 ? JSON_LARGE_INTEGER : JSON_INTEGER;
+  keepDigits(c, start, v);
   return true;
 }
 

@@ -25,12 +25,13 @@ enum JsonType : std::uint32_t {
 };
 
 struct JsonValue {
-  std::uint32_t type = 0;          // one JsonType; 0 when never filled
-  std::int64_t integer = 0;        // JSON_INTEGER, JSON_LARGE_INTEGER; JSON_BOOLEAN: 1 or 0
-  double real = 0.0;               // JSON_REAL
-  const char16_t* text = nullptr;  // JSON_STRING (raw, escaped), JSON_NULL (the word)
-  std::uint32_t length = 0;        // JSON_STRING: raw characters; JSON_NULL: 4
-  JsonValue* child = nullptr;      // JSON_ARRAY, JSON_OBJECT: first element of the child list
+  std::uint32_t type = 0;    // one JsonType; 0 when never filled
+  std::int64_t integer = 0;  // JSON_INTEGER, JSON_LARGE_INTEGER; JSON_BOOLEAN: 1 or 0
+  double real = 0.0;         // JSON_REAL
+  // JSON_STRING (raw, escaped), JSON_NULL (the word), numbers (as written)
+  const char16_t* text = nullptr;
+  std::uint32_t length = 0;    // characters of `text`; JSON_NULL: 4
+  JsonValue* child = nullptr;  // JSON_ARRAY, JSON_OBJECT: first element of the child list
   JsonValue* next = nullptr;
   const char16_t* memberName = nullptr;  // object members only, raw
   std::uint32_t memberNameLength = 0;

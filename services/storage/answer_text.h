@@ -14,7 +14,16 @@ class AnswerText {
  public:
   std::u16string_view view() const { return {data_.get(), size_}; }
   std::size_t capacity() const { return capacity_; }
-  void clear() { size_ = 0; }
+  // Empties the text and takes any bound away.
+  void clear() {
+    size_ = 0;
+    bound_ = 0;
+    refusedAtBound_ = false;
+  }
+  // The storage grows no further than `chars` characters (0: no bound); a
+  // request past it is refused, and refusedAtBound() then tells.
+  void setBound(std::size_t chars) { bound_ = chars; }
+  bool refusedAtBound() const { return refusedAtBound_; }
   void release() {
     data_.reset();
     size_ = capacity_ = 0;
@@ -22,6 +31,10 @@ class AnswerText {
 
   // Where the next piece goes.
   char16_t* end() { return data_.get() + size_; }
+  // Characters from the start to `at`.
+  std::size_t offsetOf(const char16_t* at) const {
+    return static_cast<std::size_t>(at - data_.get());
+  }
   // `at` lies between end() and the end of the storage: gives a position
   // for the same offset with at least `n` characters of room from it, the
   // text before it kept, or null when no storage can be had. Earlier
@@ -41,6 +54,8 @@ class AnswerText {
   std::unique_ptr<char16_t[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t bound_ = 0;
+  bool refusedAtBound_ = false;
 };
 
 }  // namespace tav

@@ -1,12 +1,19 @@
 #include "services/storage/sql_statement.h"
 
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "bridge/ascii.h"
 #include "bridge/results.h"
 #include "bridge/scan.h"
+#include "platform/utf.h"
 #include "services/storage/sql_confinement.h"
 #include "services/storage/sqlite_handles.h"
 
@@ -30,6 +37,26 @@ bool prepare(sqlite3* db, std::u16string_view sql, Statement& out) {
   return rc == SQLITE_OK;
 }
 
+// An integer as the page wrote it: its whole 64-bit value, and beyond
+// that range (the reader's value has wrapped) the double nearest to the
+// digits, as SQLite itself reads an integer literal too large for it.
+int bindInteger(sqlite3_stmt* stmt, int position, const JsonValue& p) {
+  // Fewer than 19 digits always fit.
+  if (p.text && p.length >= 19) {
+    std::string digits(p.text, p.text + p.length);  // ASCII: a sign and digits
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    std::int64_t exact = 0;
+    if (std::from_chars(first, last, exact).ec == std::errc::result_out_of_range) {
+      double nearest = 0;
+      if (std::from_chars(first, last, nearest).ec == std::errc::result_out_of_range)
+        nearest = digits[0] == '-' ? -HUGE_VAL : HUGE_VAL;  // past the largest double
+      return sqlite3_bind_double(stmt, position, nearest);
+    }
+  }
+  return sqlite3_bind_int64(stmt, position, p.integer);
+}
+
 bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
   int position = 1;
   for (const JsonValue* p = params; p; p = p->next) {
@@ -46,12 +73,10 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
         break;
       }
       case JSON_INTEGER:
-        rc = sqlite3_bind_int(stmt, position,
-                              static_cast<int>(static_cast<std::uint32_t>(p->integer)));
-        break;
+      case JSON_LARGE_INTEGER: rc = bindInteger(stmt, position, *p); break;
       case JSON_REAL: rc = sqlite3_bind_double(stmt, position, p->real); break;
       case JSON_NULL: rc = sqlite3_bind_null(stmt, position); break;
-      default:  // large integers, booleans, arrays and objects have no binding
+      default:  // booleans, arrays and objects have no binding
         return false;
     }
     if (rc != SQLITE_OK) return false;
@@ -63,7 +88,8 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
 // Room asked for ahead of a fixed-size piece: a member head of up to
 // kHeadSlot characters is written as one fixed-size copy.
 constexpr std::size_t kHeadSlot = 16;
-constexpr std::size_t kIntChars = 11;  // "-2147483648"
+constexpr std::size_t kIntChars = 20;   // "-9223372036854775808"
+constexpr std::size_t kRealChars = 24;  // "-2.2250738585072014e-308"
 
 // The start of each member, "\"name\":" with "{" before the first column
 // and "," before the others. The names are the same for every row, so they
@@ -109,21 +135,27 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// "%d" of the value, two digits per step.
-char16_t* writeInt(char16_t* to, int value) {
-  auto u = static_cast<std::uint32_t>(value);
+// The decimal of the whole value, two digits per step. Every integer of
+// up to 20 significant digits reads in script as the number nearest to
+// it, so beyond 2^53 the page gets the nearest number it can hold.
+char16_t* writeInt(char16_t* to, std::int64_t value) {
+  auto u = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *to++ = u'-';
     u = 0u - u;
   }
   // The digit count from the bit length, corrected by one comparison.
-  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  std::uint32_t guess = (static_cast<std::uint32_t>(32 - __builtin_clz(u | 1)) * 1233) >> 12;
+  static constexpr auto kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};  // 0, then 10 to 10^19
+    std::uint64_t power = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = power *= 10;
+    return powers;
+  }();
+  auto guess = (static_cast<std::uint32_t>(64 - __builtin_clzll(u | 1)) * 1233) >> 12;
   std::size_t digits = guess + (u >= kPowers[guess] ? 1 : 0);
   char16_t* at = to + digits;
   while (u >= 100) {
-    std::uint32_t pair = (u % 100) * 2;
+    auto pair = static_cast<std::size_t>(u % 100) * 2;
     u /= 100;
     *--at = static_cast<char16_t>(kDigitPairs[pair + 1]);
     *--at = static_cast<char16_t>(kDigitPairs[pair]);
@@ -137,20 +169,42 @@ char16_t* writeInt(char16_t* to, int value) {
   return to + digits;
 }
 
-enum class RowResult { WRITTEN, NO_LITERAL, NO_MEMORY };
+char16_t* writeNull(char16_t* to) {
+  for (char16_t c : std::u16string_view(u"null")) *to++ = c;
+  return to;
+}
 
-// Writes one row at `w`, which advances past it. A real or blob value has
-// no literal.
+// The shortest decimal that reads back as exactly this double ("-0" for
+// negative zero, which a script literal keeps). NaN and the infinities
+// have no literal a page can read as data: null.
+char16_t* writeReal(char16_t* to, double value) {
+  if (!std::isfinite(value)) return writeNull(to);
+  char text[32];
+  char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  for (const char* c = text; c != end; ++c) *to++ = static_cast<char16_t>(*c);
+  return to;
+}
+
+enum class RowResult { WRITTEN, NO_LITERAL, NO_ROOM };
+
+// Writes one row at `w`, which advances past it. A blob has no literal:
+// `column` then names the column that holds it.
 RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const MemberHeads& heads,
-                   std::u16string& scratch) {
+                   std::u16string& scratch, int& column) {
   std::size_t columns = heads.lengths.size();
   for (std::size_t i = 0; i < columns; ++i) {
     int col = static_cast<int>(i);
     switch (sqlite3_column_type(stmt, col)) {
       case SQLITE_INTEGER: {
-        if (!(w = out.room(w, heads.room(i) + kIntChars))) return RowResult::NO_MEMORY;
+        if (!(w = out.room(w, heads.room(i) + kIntChars))) return RowResult::NO_ROOM;
         w = heads.write(w, i);
-        w = writeInt(w, sqlite3_column_int(stmt, col));
+        w = writeInt(w, sqlite3_column_int64(stmt, col));
+        break;
+      }
+      case SQLITE_FLOAT: {
+        if (!(w = out.room(w, heads.room(i) + kRealChars))) return RowResult::NO_ROOM;
+        w = heads.write(w, i);
+        w = writeReal(w, sqlite3_column_double(stmt, col));
         break;
       }
       case SQLITE_TEXT: {
@@ -159,7 +213,7 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
         // may hold zero characters and must reach the page whole.
         std::size_t chars = text ? static_cast<std::size_t>(sqlite3_column_bytes16(stmt, col)) / 2
                                  : 0;
-        if (!(w = out.room(w, heads.room(i) + chars + 2))) return RowResult::NO_MEMORY;
+        if (!(w = out.room(w, heads.room(i) + chars + 2))) return RowResult::NO_ROOM;
         w = heads.write(w, i);
         *w++ = u'"';
         const char16_t* stop = scan::copyUntilQuotable(text, text + chars, w, u'"');
@@ -171,7 +225,7 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
           appendQuoted(scratch,
                        std::u16string_view(stop, static_cast<std::size_t>(text + chars - stop)),
                        u'"');
-          if (!(w = out.room(w, scratch.size() + 1))) return RowResult::NO_MEMORY;
+          if (!(w = out.room(w, scratch.size() + 1))) return RowResult::NO_ROOM;
           std::memcpy(w, scratch.data(), scratch.size() * sizeof(char16_t));
           w += scratch.size();
         }
@@ -179,18 +233,72 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
         break;
       }
       case SQLITE_NULL: {
-        if (!(w = out.room(w, heads.room(i) + 4))) return RowResult::NO_MEMORY;
+        if (!(w = out.room(w, heads.room(i) + 4))) return RowResult::NO_ROOM;
         w = heads.write(w, i);
-        for (char16_t c : std::u16string_view(u"null")) *w++ = c;
+        w = writeNull(w);
         break;
       }
-      default: return RowResult::NO_LITERAL;
+      default: column = col; return RowResult::NO_LITERAL;
     }
   }
   // The closing brace and the comma a following row may need.
-  if (!(w = out.room(w, 2))) return RowResult::NO_MEMORY;
+  if (!(w = out.room(w, 2))) return RowResult::NO_ROOM;
   *w++ = u'}';
   return RowResult::WRITTEN;
+}
+
+// Room the row writer may ask for beyond what it then writes: a member
+// head's whole slot and the widest value of its kind.
+constexpr std::size_t kRoomSlack = 64;
+
+// While it lives, the connection's statements are stopped once `limit`
+// has passed: SQLite asks every few thousand steps of its machine whether
+// to go on, and the answer is no from the deadline on.
+class StatementClock {
+ public:
+  StatementClock(sqlite3* db, std::chrono::milliseconds limit) : db_(db) {
+    if (limit.count() <= 0) return;
+    deadline_ = std::chrono::steady_clock::now() + limit;
+    sqlite3_progress_handler(db_, kStepsPerLook, look, this);
+    armed_ = true;
+  }
+  ~StatementClock() {
+    if (armed_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  }
+  StatementClock(const StatementClock&) = delete;
+  StatementClock& operator=(const StatementClock&) = delete;
+
+  bool expired() const { return expired_; }
+
+ private:
+  static constexpr int kStepsPerLook = 1000;
+  static int look(void* self) {
+    auto* clock = static_cast<StatementClock*>(self);
+    if (std::chrono::steady_clock::now() >= clock->deadline_) clock->expired_ = true;
+    return clock->expired_ ? 1 : 0;
+  }
+
+  sqlite3* db_;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool armed_ = false;
+  bool expired_ = false;
+};
+
+// Ends a statement that is still running the way SQLite ends an
+// interrupted one: a statement that changed data rolls back the
+// transaction it ran in, so no change stands that the page was told failed.
+void stopRunning(sqlite3* db, sqlite3_stmt* stmt) {
+  sqlite3_interrupt(db);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  }
+}
+
+void describe(std::string* cause, std::string text) {
+  if (cause) *cause = std::move(text);
+}
+
+std::string timeLimitCause(const StatementLimits& limits) {
+  return "the statement ran past its time limit of " + std::to_string(limits.time.count()) + " ms";
 }
 
 }  // namespace
@@ -210,8 +318,10 @@ std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch) 
 }
 
 SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                        std::u16string_view statementId, AnswerText& out) {
+                        std::u16string_view statementId, AnswerText& out,
+                        const StatementLimits& limits, std::string* cause) {
   out.clear();
+  StatementClock clock(db, limits.time);
   Statement stmt;
   if (!prepare(db, sql, stmt)) return SqlOutcome::SYNTAX_ERROR;
 
@@ -220,7 +330,10 @@ SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* p
 
   if (isSchemaStatement(sql)) {
     // Schema statements take no parameters, whatever the array holds.
-    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
+    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_DONE) {
+      if (clock.expired()) describe(cause, timeLimitCause(limits));
+      return SqlOutcome::DATABASE_ERROR;
+    }
     scratch.append(u"',data:''}");
     return out.append(scratch) ? SqlOutcome::SUCCESS : SqlOutcome::DATABASE_ERROR;
   }
@@ -229,22 +342,52 @@ SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* p
   scratch.append(u"',data:[");
   if (!stmt || !out.append(scratch)) return SqlOutcome::DATABASE_ERROR;
 
+  // The answer may hold this many characters, the closing "]}" included.
+  std::size_t limitChars = limits.answerBytes ? limits.answerBytes / 2 : SIZE_MAX;
+  out.setBound(limits.answerBytes ? limitChars + kRoomSlack : 0);
+  auto tooLarge = [&] {
+    describe(cause,
+             "the answer grew past its limit of " + std::to_string(limits.answerBytes) + " bytes");
+    stopRunning(db, stmt.get());
+    return SqlOutcome::DATABASE_ERROR;
+  };
+
   int rc = sqlite3_step(stmt.get());
   if (rc == SQLITE_ROW) {
     MemberHeads heads(stmt.get(), sqlite3_column_count(stmt.get()));
     char16_t* w = out.end();
     for (;;) {
-      if (writeRow(out, w, stmt.get(), heads, scratch) != RowResult::WRITTEN)
-        return SqlOutcome::DATABASE_ERROR;
+      int column = 0;
+      switch (writeRow(out, w, stmt.get(), heads, scratch, column)) {
+        case RowResult::WRITTEN: break;
+        case RowResult::NO_LITERAL: {
+          auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), column));
+          std::u16string quoted;
+          if (name) appendQuoted(quoted, name, u'"');
+          describe(cause, "column " + std::to_string(column + 1) + " \"" +
+                              platform::utf16ToUtf8(quoted) +
+                              "\" holds a blob, which has no value the page can be given");
+          return SqlOutcome::DATABASE_ERROR;
+        }
+        case RowResult::NO_ROOM:
+          if (out.refusedAtBound()) return tooLarge();
+          describe(cause, "out of memory for the answer");
+          return SqlOutcome::DATABASE_ERROR;
+      }
+      if (out.offsetOf(w) + 2 > limitChars) return tooLarge();
       rc = sqlite3_step(stmt.get());
       if (rc != SQLITE_ROW) break;
       *w++ = u',';  // writeRow left room for it
     }
     out.commit(w);
   }
+  out.setBound(0);  // the closing "]}" was counted with each row
   // An error part-way through the rows fails the whole statement: the page
   // must not take a cut-off result for the full one.
-  if (rc != SQLITE_DONE) return SqlOutcome::DATABASE_ERROR;
+  if (rc != SQLITE_DONE) {
+    if (clock.expired()) describe(cause, timeLimitCause(limits));
+    return SqlOutcome::DATABASE_ERROR;
+  }
   return out.append(u"]}") ? SqlOutcome::SUCCESS : SqlOutcome::DATABASE_ERROR;
 }
 

@@ -9,6 +9,7 @@
 
 #include "bridge/json_reader.h"
 #include "services/storage/answer_text.h"
+#include "services/storage/statement_limits.h"
 
 namespace tav {
 
@@ -32,8 +33,14 @@ std::u16string_view jsonText(const JsonValue& element, std::u16string& scratch);
 // Prepares, binds, steps and finalises one statement. `params` is the
 // first element of the parameter array's child list (JSON_EMPTY for []).
 // On success the message is in `message`, which is cleared first so that
-// a caller can reuse one buffer's storage.
+// a caller can reuse one buffer's storage. A statement that reaches one of
+// `limits` is stopped, as SQLite stops an interrupted one (a statement
+// that changed data takes its changes back), and answers the database
+// error. When the database error has a cause of the service's own (a
+// limit, a value with no literal, memory), `cause` receives its
+// description for the log.
 SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* params,
-                        std::u16string_view statementId, AnswerText& message);
+                        std::u16string_view statementId, AnswerText& message,
+                        const StatementLimits& limits = {}, std::string* cause = nullptr);
 
 }  // namespace tav

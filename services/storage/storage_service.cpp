@@ -16,6 +16,7 @@
 #include "services/storage/database_list.h"
 #include "services/storage/sql_confinement.h"
 #include "services/storage/sql_statement.h"
+#include "services/storage/statement_limits.h"
 
 namespace tav {
 
@@ -130,8 +131,12 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
     return HR_S_OK;
   }
   std::u16string sqlScratch, idScratch;
+  std::string cause;
   SqlOutcome outcome = runStatement(db->connection.get(), jsonText(*sqlArg, sqlScratch),
-                                    paramsArg->child, jsonText(*idArg, idScratch), g_message);
+                                    paramsArg->child, jsonText(*idArg, idScratch), g_message,
+                                    statementLimits(), &cause);
+  if (!cause.empty())
+    platform::logFailure("Storage executeSql", platform::utf16ToUtf8(db->name), cause);
   switch (outcome) {
     case SqlOutcome::SUCCESS: sendSuccess(callbackId, false, g_message.view()); break;
     case SqlOutcome::SYNTAX_ERROR:

@@ -37,7 +37,7 @@ class Ident(str):
 
 class LiteralReader:
     """Reads the subset of script literals the host writes: objects with
-    bare or quoted keys, arrays, quoted texts, integers, null and dotted
+    bare or quoted keys, arrays, quoted texts, numbers, null and dotted
     names. Anything else is an error, so a badly escaped text fails."""
 
     ESCAPES = {"\\": "\\", "'": "'", '"': '"', "n": "\n", "r": "\r"}
@@ -72,11 +72,7 @@ class LiteralReader:
         if c in "'\"":
             return self.string()
         if c == "-" or c.isdigit():
-            start = self.i
-            self.i += 1
-            while self.peek().isdigit():
-                self.i += 1
-            return int(self.s[start:self.i])
+            return self.number()
         if c.isalpha() or c == "_":
             name = self.name(dotted=True)
             if name == "null":
@@ -85,6 +81,31 @@ class LiteralReader:
                 return name == "true"
             return Ident(name)
         self.fail("unexpected character")
+
+    def number(self):
+        """An integer as an int; a number with a fraction or an exponent
+        as the float it reads as ("-0" is negative zero, as in script)."""
+        start = self.i
+        self.i += 1
+        while self.peek().isdigit():
+            self.i += 1
+        real = False
+        if self.peek() == ".":
+            real = True
+            self.i += 1
+            while self.peek().isdigit():
+                self.i += 1
+        if self.peek() == "e":
+            real = True
+            self.i += 1
+            if self.peek() in ("+", "-"):
+                self.i += 1
+            while self.peek().isdigit():
+                self.i += 1
+        text = self.s[start:self.i]
+        if text == "-0":
+            return -0.0
+        return float(text) if real else int(text)
 
     def name(self, dotted=False):
         start = self.i
@@ -201,8 +222,8 @@ class Answer:
 class Storage:
     """The Storage service through one console."""
 
-    def __init__(self, home, extra_env=None, cwd=None):
-        self.console = Console(home, cwd=cwd, extra_env=extra_env)
+    def __init__(self, home, extra_env=None, cwd=None, stderr=None):
+        self.console = Console(home, cwd=cwd, extra_env=extra_env, stderr=stderr)
         self.count = 0
 
     def next_cb(self):

@@ -2,6 +2,7 @@
 import json
 import os
 import sqlite3
+import subprocess
 import unittest
 
 from tavexec import Home, WINDOWS
@@ -253,9 +254,11 @@ class StatementsTest(StorageCase):
         s, h = self.storage, self.h
         cases = [
             ("SELECT 2147483647 AS v", [{"v": 2147483647}]),
-            ("SELECT 2147483648 AS v", [{"v": -2147483648}]),    # the low 32 bits
-            ("SELECT 4294967297 AS v", [{"v": 1}]),
-            ("SELECT -2147483649 AS v", [{"v": 2147483647}]),
+            ("SELECT 2147483648 AS v", [{"v": 2147483648}]),     # the whole value
+            ("SELECT 4294967297 AS v", [{"v": 4294967297}]),
+            ("SELECT -2147483649 AS v", [{"v": -2147483649}]),
+            ("SELECT 9223372036854775807 AS v", [{"v": 9223372036854775807}]),
+            ("SELECT 1.5 AS v, 2.0 AS w, 0.1 AS x", [{"v": 1.5, "w": 2.0, "x": 0.1}]),
             ("SELECT NULL AS v", [{"v": None}]),
             ("SELECT '' AS v", [{"v": ""}]),
             ("SELECT 1 AS a, 'two' AS b, NULL AS a", [{"a": None, "b": "two"}]),
@@ -268,21 +271,33 @@ class StatementsTest(StorageCase):
         raw = s.sql(h, "SELECT 1 AS a, 'two' AS b, NULL AS a").message
         self.assertEqual(raw, "{id:'q1',data:[{\"a\":1,\"b\":\"two\",\"a\":null}]}")
 
-    def test_real_and_blob_values(self):
+    def test_blob_values(self):
         s, h = self.storage, self.h
-        for statement in ["SELECT 1.5 AS v", "SELECT x'00ff' AS v", "SELECT 1 AS a, 2.0 AS b",
+        for statement in ["SELECT x'00ff' AS v", "SELECT 1 AS a, x'00' AS b",
                           "SELECT zeroblob(0) AS v"]:
             with self.subTest(statement=statement):
                 self.assert_database_error(s.sql(h, statement))
-        # Rows before the first real are dropped with it.
+        # Rows before the first blob are dropped with it.
         s.sql(h, "CREATE TABLE m(a)")
-        for v in ("1", "'x'", "2.5", "3"):
+        for v in ("1", "'x'", "2.5", "x'00'", "3"):
             s.sql(h, "INSERT INTO m VALUES(%s)" % v)
         self.assert_database_error(s.sql(h, "SELECT a FROM m ORDER BY rowid"))
-        self.assertEqual(s.rows(h, "SELECT a FROM m WHERE typeof(a) != 'real' ORDER BY rowid"),
-                         [{"a": 1}, {"a": "x"}, {"a": 3}])
-        self.assertEqual(s.rows(h, "SELECT CAST(a AS INTEGER) AS a FROM m WHERE rowid = 3"),
-                         [{"a": 2}])
+        self.assertEqual(s.rows(h, "SELECT a FROM m WHERE typeof(a) != 'blob' ORDER BY rowid"),
+                         [{"a": 1}, {"a": "x"}, {"a": 2.5}, {"a": 3}])
+
+    def test_blob_is_logged_by_column(self):
+        home = self.home
+        storage = Storage(home, extra_env={"TAVRINE_LOG": "1"}, stderr=subprocess.PIPE)
+        try:
+            h = storage.open("logged")
+            self.assertTrue(storage.sql(h, "SELECT 1 AS a, 'x' AS b").ok)
+            self.assert_database_error(storage.sql(h, "SELECT 1 AS a, x'00' AS \"pic\"\"ture\""))
+        finally:
+            self.assertEqual(storage.close(), 0)
+        logged = [line for line in storage.console.errors.splitlines()
+                  if line.startswith("tavrine: ")]
+        self.assertEqual(logged, ['tavrine: Storage executeSql logged: column 2 "pic\\\"ture" '
+                                  "holds a blob, which has no value the page can be given"])
 
     def test_parameters(self):
         s, h = self.storage, self.h
@@ -292,7 +307,11 @@ class StatementsTest(StorageCase):
             ("[7]", [{"a": 7, "b": None}]),
             ('["x",null]', [{"a": "x", "b": None}]),
             ("[-2147483648,-1]", [{"a": -2147483648, "b": -1}]),
-            ("[-2147483649,0]", [{"a": 2147483647, "b": 0}]),  # the low 32 bits
+            ("[-2147483649,0]", [{"a": -2147483649, "b": 0}]),  # the whole value
+            ("[2147483648,9007199254740993]", [{"a": 2147483648, "b": 9007199254740993}]),
+            ("[9223372036854775807,1.5]", [{"a": 9223372036854775807, "b": 1.5}]),
+            # beyond 64 bits: the nearest double, as the page's number is
+            ("[9223372036854775808,-0.0]", [{"a": 9223372036854775808.0, "b": -0.0}]),
         ]
         for params, rows in cases:
             with self.subTest(params=params):
@@ -308,8 +327,8 @@ class StatementsTest(StorageCase):
     def test_parameters_without_a_binding(self):
         s, h = self.storage, self.h
         q = "INSERT INTO t VALUES(?)"
-        for params in ["[true]", "[false]", "[2147483648]", "[9007199254740993]", "[[1]]",
-                       '[{"a":1}]', "[[]]", "[1,2]", '["x",null]', "[1,true]"]:
+        for params in ["[true]", "[false]", "[[1]]", '[{"a":1}]', "[[]]", "[1,2]", '["x",null]',
+                       "[1,true]"]:
             with self.subTest(params=params):
                 self.assert_syntax_error(s.sql(h, q, raw_params=params))
         self.assertEqual(self.count(), 0)

@@ -16,6 +16,25 @@ bool parses(std::u16string_view text, std::initializer_list<std::uint32_t> types
   return jsonParseArgs(text, list, types);
 }
 
+// Numbers keep their text as written: an integer beyond 64 bits wraps in
+// its value, and a reader that needs the number itself reads the digits.
+TEST(JsonReader, NumbersKeepTheirText) {
+  std::u16string text = u"[18446744073709551617,-5,.5,\"s\",-0.0]";
+  JsonList list;
+  ASSERT_TRUE(jsonParseArgs(text, list, {JSON_INTEGER, JSON_INTEGER, JSON_REAL, JSON_END}));
+  const char16_t* const want[] = {u"18446744073709551617", u"-5", u".5", nullptr, u"-0.0"};
+  const JsonValue* e = list.head;
+  for (const char16_t* w : want) {
+    ASSERT_NE(e, nullptr);
+    if (w) {
+      EXPECT_EQ(std::u16string_view(e->text, e->length), w);
+      EXPECT_EQ(jsonUnescape(*e), u"");  // still no text for a number
+    }
+    e = e->next;
+  }
+  EXPECT_EQ(list.head->integer, 1);
+}
+
 TEST(JsonReader, WorkedExample) {
   std::u16string text = uR"(["a\u00e9b",[],{"create":true},null,2147483648,-1.5])";
   JsonList list;

@@ -1,14 +1,18 @@
 // The row list of executeSql, written by the statement runner on a real
 // database file, against the literal built the slow, obvious way: every
 // name and text through quoteScriptText, every integer through
-// std::to_string of its low 32 bits. The cases aim at the fast paths'
-// edges: texts around the 8-character blocks with an escape at every
-// position, integers at every digit count, member heads just inside and
-// outside their fixed slot, and answers large enough to regrow the buffer.
+// std::to_string. The cases aim at the fast paths' edges: texts around the
+// 8-character blocks with an escape at every position, integers at every
+// digit count, member heads just inside and outside their fixed slot,
+// reals of the widest forms, and answers large enough to regrow the
+// buffer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,8 +117,7 @@ class RowLiteral : public ::testing::Test {
         out += u"\"" + quoteScriptText(names[i], u'"') + u"\":";
         const Cell& c = rows[r][i];
         if (c.kind == Cell::INTEGER)
-          out += ascii(
-              std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(c.integer))));
+          out += ascii(std::to_string(c.integer));
         else if (c.kind == Cell::TEXT)
           out += u"\"" + quoteScriptText(c.text, u'"') + u"\"";
         else
@@ -176,14 +179,17 @@ TEST_F(RowLiteral, TextsWithAnEscapeAtEveryPositionAroundTheBlocks) {
   checkRows({u"v"}, rows);
 }
 
-TEST_F(RowLiteral, IntegersAtEveryDigitCountAndTheirLow32Bits) {
+TEST_F(RowLiteral, IntegersAtEveryDigitCount) {
   std::vector<std::vector<Cell>> rows;
   std::int64_t power = 1;
-  for (int digits = 1; digits <= 10; ++digits) {
-    for (std::int64_t v : {power - 1, power, power + 1, power * 5, power * 10 - 1}) {
+  for (int digits = 1; digits <= 19; ++digits) {
+    for (std::int64_t v : {power - 1, power, power + 1, power * 5 - 1}) {
       rows.push_back({integer(v), integer(-v)});
     }
-    power *= 10;
+    if (digits < 19) {
+      rows.push_back({integer(power * 10 - 1), integer(-(power * 10 - 1))});
+      power *= 10;
+    }
   }
   for (std::int64_t v :
        {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{-2147483648},
@@ -221,6 +227,54 @@ TEST_F(RowLiteral, ColumnNamesOfEveryHeadLengthAndMixedValues) {
     rows.push_back(std::move(row));
   }
   checkRows(names, rows);
+}
+
+// Reals are written whole into room asked for ahead: rows of the widest
+// forms, across the buffer's regrowth, each read back as the same double.
+TEST_F(RowLiteral, WidestRealsAcrossRegrowth) {
+  const double widths[] = {-2.2250738585072014e-308, -1.7976931348623157e308,  -4.9e-324,
+                           -0.30000000000000004,     -1.2345678901234567e-300, 0.1};
+  exec(u"CREATE TABLE r(a, b)");
+  exec(u"BEGIN");
+  sqlite3_stmt* raw = nullptr;
+  const std::u16string insert = u"INSERT INTO r VALUES(?, ?)";
+  ASSERT_EQ(sqlite3_prepare16_v2(db_.get(), insert.data(), static_cast<int>(insert.size() * 2),
+                                 &raw, nullptr),
+            SQLITE_OK);
+  Statement stmt(raw);
+  std::vector<double> stored;
+  for (int r = 0; r < 4000; ++r) {
+    double a = widths[r % std::size(widths)];
+    double b = std::nextafter(widths[(r + 1) % std::size(widths)], 0.0);
+    sqlite3_bind_double(stmt.get(), 1, a);
+    sqlite3_bind_double(stmt.get(), 2, b);
+    ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_DONE);
+    sqlite3_reset(stmt.get());
+    stored.push_back(a);
+    stored.push_back(b);
+  }
+  stmt.reset();
+  exec(u"COMMIT");
+
+  AnswerText answer;
+  ASSERT_EQ(runStatement(db_.get(), u"SELECT a, b FROM r ORDER BY rowid", nullptr, u"q", answer),
+            SqlOutcome::SUCCESS);
+  std::string text(answer.view().begin(), answer.view().end());
+  ASSERT_TRUE(text.starts_with("{id:'q',data:[{") && text.ends_with("}]}"));
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const std::string key = i % 2 ? ",\"b\":" : (i ? "},{\"a\":" : "{\"a\":");
+    at = text.find(key, at);
+    ASSERT_NE(at, std::string::npos) << "value " << i;
+    at += key.size();
+    char* end = nullptr;
+    double read = std::strtod(text.c_str() + at, &end);
+    ASSERT_TRUE(*end == ',' || *end == '}') << "value " << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(stored[i]))
+        << "value " << i;
+    at = static_cast<std::size_t>(end - text.c_str());
+  }
+  EXPECT_EQ(text.substr(at), "}]}");
 }
 
 }  // namespace
