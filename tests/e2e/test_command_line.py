@@ -1,6 +1,7 @@
 """The host's command line: help, version, wrong options, the application
 folder, an unreadable start page, and the process's name."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -39,6 +40,34 @@ class CommandLineTest(unittest.TestCase):
                     self.assertEqual(out.returncode, 2)
                     self.assertIn("tavrine --help", out.stderr)
                     self.assertEqual(out.stdout, "")
+
+    def test_one_table_of_exit_codes_everywhere(self):
+        """--help, the README, docs/host.md and the manual pages list the
+        same exit codes, the ones the hosts end with."""
+        with tempfile.TemporaryDirectory() as cwd:
+            usage = run(["--help"], cwd, NO_DISPLAY).stdout
+        help_codes = re.findall(r"^ {2,3}(\d+)  ", usage.split("Exit codes:\n", 1)[1], re.M)
+        source = os.environ["TAVRINE_SOURCE_DIR"]
+
+        def read(rel):
+            with open(os.path.join(source, rel), encoding="utf-8") as f:
+                return f.read()
+
+        def markdown(rel):
+            table = read(rel).split("| code | when | what is shown |\n", 1)[1].split("\n\n")[0]
+            return re.findall(r"^\| (\d+) \|", table, re.M)
+
+        def manual(rel):
+            section = read(rel).split(".SH EXIT STATUS\n", 1)[1].split("\n.SH ")[0]
+            return re.findall(r"^\.B (\d+)$", section, re.M)
+
+        self.assertEqual(help_codes, ["0", "2", "30", "61", "66", "70", "90"])
+        for rel, codes in (("README.md", markdown("README.md")),
+                           ("docs/host.md", markdown("docs/host.md")),
+                           ("packaging/tavrine.1", manual("packaging/tavrine.1")),
+                           ("packaging/app.1.in", manual("packaging/app.1.in"))):
+            with self.subTest(file=rel):
+                self.assertEqual(codes, help_codes)
 
     def test_no_display_names_the_display(self):
         with hosttest.TempApp(INDEX % "x") as app:

@@ -39,8 +39,9 @@ constexpr char kUsage[] =
     "Environment: TAVRINE_LOG=1 logs failures to standard error. Per-user data\n"
     "is kept where the host keeps it (XDG_CONFIG_HOME, XDG_DATA_HOME).\n"
     "\n"
-    "Exit codes: 0 at the end of input, after the services have closed; 2 for a\n"
-    "wrong command line.\n";
+    "Exit codes:\n"
+    "   0  the end of input was reached and the services were closed\n"
+    "   2  a wrong command line\n";
 
 void emit(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

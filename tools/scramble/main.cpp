@@ -29,8 +29,10 @@ constexpr char kUsage[] =
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
-    "Exit codes: 0 when OUT was written; 1 when IN cannot be read or unscrambled\n"
-    "or OUT cannot be written; 2 for a wrong command line.\n";
+    "Exit codes:\n"
+    "   0  OUT was written\n"
+    "   1  IN cannot be read or is not a scrambled file, or OUT cannot be written\n"
+    "   2  a wrong command line\n";
 
 int fail(const char* what, std::u16string_view path, const platform::Status& cause = {}) {
   std::string p = platform::utf16ToUtf8(path);

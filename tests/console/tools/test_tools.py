@@ -48,7 +48,7 @@ class ToolCommandLineTest(unittest.TestCase):
                 self.assertEqual((code, err), (0, ""), out)
                 self.assertTrue(out.startswith("Usage: %s " % name), out)
                 for line in ("  --help         print this text and exit\n",
-                             "  --version      print the version and exit\n", "Exit codes: "):
+                             "  --version      print the version and exit\n", "\nExit codes:\n   0  "):
                     self.assertIn(line, out)
                 self.assertEqual(self.run_tool(path, "-h"), (0, out, ""))
                 # The first of --help and --version counts, as for the host.
