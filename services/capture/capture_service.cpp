@@ -50,7 +50,7 @@ bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
   PhotoRows rows = photoRows(frame.width, frame.height, g_chosenStride);
   if (!frame.pixels || frame.height == 0 || frame.size < rows.rowLength * frame.height) {
     platform::logFailure("Capture photo", platform::utf16ToUtf8(path),
-                         "the frame is smaller than its size");
+                         "the frame holds fewer bytes than its size needs");
     return false;
   }
   return platform::writeJpegFile(path, frame.width, frame.height, frame.pixels + rows.firstRow,
