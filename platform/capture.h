@@ -104,7 +104,8 @@ struct PipelineRequest {
   std::shared_ptr<CaptureSource> microphone;  // recording only; none: no sound
   // Recording: the encoders' ids from listEncoders. When a present source
   // has no encoder that can be made, the recording writes no file and
-  // only previews.
+  // only previews (logged with TAVRINE_LOG=1, as is every other reason a
+  // recording makes no file).
   std::string videoEncoder;
   std::string audioEncoder;
   std::u16string outputPath;  // recording: the MP4 file, replaced if it exists
@@ -137,6 +138,13 @@ int64_t stopPipeline();
 // True from startPipeline until stopPipeline.
 bool pipelineHeld();
 
+// After stopPipeline: whether the pipeline that stopped was a recording
+// that made its file, holding the media recorded. False after a preview,
+// and after a recording that only previewed (an encoder or another
+// element it needs is missing), whose file could not be made, whose
+// sources never started or that ended in an error.
+bool recordingFileMade();
+
 // The preview area is now `width` × `height`: a framework renderer shows
 // the whole picture in it. Does nothing without a running renderer.
 void resizePreview(int width, int height);
@@ -165,7 +173,8 @@ PreviewPixels previewPixels(const PreviewFrame& frame);
 // Writes an RGB picture (the RgbFrame byte order) as a JPEG file of the
 // given quality, replacing one that exists and never following a link at
 // `path`. Row r starts at firstRow + r × stride (stride may be negative for
-// a picture stored bottom-up). False when nothing or not all was written.
+// a picture stored bottom-up). False when nothing or not all was written
+// (no file stays then; the cause is logged with TAVRINE_LOG=1).
 bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality);
 

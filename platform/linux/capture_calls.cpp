@@ -38,6 +38,11 @@ bool pipelineHeld() {
   return c && c->pipelineHeld();
 }
 
+bool recordingFileMade() {
+  const modules::Capture* c = captureIfLoaded();
+  return c && c->recordingFileMade();
+}
+
 void resizePreview(int width, int height) {
   if (const modules::Capture* c = captureIfLoaded()) c->resizePreview(width, height);
 }

@@ -30,7 +30,7 @@ namespace tav::platform::modules {
 
 // Changes whenever a table below changes: a module of another build is
 // refused rather than called with the wrong layout.
-inline constexpr int ABI = 1;
+inline constexpr int ABI = 2;
 
 // What the program hands a module when loading it.
 struct Host {
@@ -73,6 +73,7 @@ struct Capture {
   bool (*startPipeline)(const PipelineRequest& request);
   int64_t (*stopPipeline)();
   bool (*pipelineHeld)();
+  bool (*recordingFileMade)();
   void (*resizePreview)(int width, int height);
   void (*requestPhoto)();
   bool (*photoRequested)();

@@ -12,11 +12,14 @@
 #include <wrl/client.h>
 
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/capture.h"
 #include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/syscalls.h"
+#include "platform/utf.h"
 #include "platform/win32/wide.h"
 
 namespace tav::platform {
@@ -56,19 +59,28 @@ bool jpegEncoder(CLSID& out) {
 
 void disposeImage(Gdiplus::GpBitmap* bitmap) { gp::GdipDisposeImage(bitmap); }
 
-// The JPEG file's bytes, or nothing.
+constexpr const char* kWhat = "Capture photo";
+
+// The JPEG file's bytes, or nothing and why in `why`.
 std::vector<unsigned char> encode(uint32_t width, uint32_t height, const uint8_t* firstRow,
-                                  ptrdiff_t stride, int quality) {
+                                  ptrdiff_t stride, int quality, std::string& why) {
   std::vector<unsigned char> out;
   CLSID encoder;
-  if (!jpegEncoder(encoder)) return out;
+  if (!jpegEncoder(encoder)) {
+    why = "GDI+ has no image/jpeg encoder";
+    return out;
+  }
   Gdiplus::GpBitmap* raw = nullptr;
   // GDI+ only reads the rows of a bitmap it saves.
-  if (gp::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height),
-                                    static_cast<INT>(stride), PixelFormat24bppRGB,
-                                    const_cast<BYTE*>(firstRow), &raw) != Gdiplus::Ok)
+  if (Gdiplus::GpStatus made = gp::GdipCreateBitmapFromScan0(
+          static_cast<INT>(width), static_cast<INT>(height), static_cast<INT>(stride),
+          PixelFormat24bppRGB, const_cast<BYTE*>(firstRow), &raw);
+      made != Gdiplus::Ok) {
+    why = "GDI+ cannot make the bitmap (status " + std::to_string(made) + ")";
     return out;
+  }
   Handle<Gdiplus::GpBitmap, disposeImage> bitmap(raw);
+  why = "encoding failed";
   ComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return out;
   LONG value = quality;
@@ -96,36 +108,64 @@ std::vector<unsigned char> encode(uint32_t width, uint32_t height, const uint8_t
 
 bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
-  if (width == 0 || height == 0 || !firstRow || path.empty()) return false;
+  std::string p = utf16ToUtf8(path);
+  if (width == 0 || height == 0 || !firstRow || path.empty()) {
+    logFailure(kWhat, p, "no picture");
+    return false;
+  }
   std::vector<unsigned char> bytes;
+  std::string why;
   {
     GdiPlus gdiplus;
-    if (!gdiplus.ok) return false;
-    bytes = encode(width, height, firstRow, stride, quality);
+    if (!gdiplus.ok) {
+      logFailure(kWhat, p, "GDI+ cannot start");
+      return false;
+    }
+    bytes = encode(width, height, firstRow, stride, quality, why);
   }
-  if (bytes.empty()) return false;
+  if (bytes.empty()) {
+    logFailure(kWhat, p, why);
+    return false;
+  }
   // A path that is a link is not written: it is refused when seen, and
   // opened as the link itself (never its target) when it becomes one in
   // between.
   DWORD attributes = GetFileAttributesW(wide(path));
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    logFailure(kWhat, p, "a link stands at the name");
     return false;
+  }
   FileHandle file(sys::createFileW(wide(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      !SetEndOfFile(file.get()))
+  if (!file) {
+    logFailure(kWhat, path, Status::lastError(Operation::OPEN));
     return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info)) {
+    logFailure(kWhat, path, Status::lastError(Operation::LOOK_UP));
+    return false;
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    logFailure(kWhat, p, "a link or a folder stands at the name");
+    return false;
+  }
+  if (!SetEndOfFile(file.get())) {
+    logFailure(kWhat, path, Status::lastError(Operation::SET_END));
+    return false;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
-    if (!sys::writeFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                        &written, nullptr) ||
-        written == 0) {
+    BOOL wrote = sys::writeFile(file.get(), bytes.data() + done,
+                                static_cast<DWORD>(bytes.size() - done), &written, nullptr);
+    if (!wrote || written == 0) {
+      // A write that takes nothing counts as a full disk.
+      Status failure = wrote ? Status(Operation::WRITE, ERROR_DISK_FULL)
+                             : Status::lastError(Operation::WRITE);
       file.reset();
       DeleteFileW(wide(path));
+      logFailure(kWhat, path, failure);
       return false;
     }
     done += written;

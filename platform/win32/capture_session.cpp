@@ -12,10 +12,14 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/thread_name.h"
+#include "platform/utf.h"
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
 #include "platform/win32/wide.h"
@@ -41,10 +45,21 @@ struct Session {
   bool startRequested = false;
   std::atomic<int64_t> startTime{0};  // the sources started; 0: not yet
   std::atomic<int64_t> endTime{0};    // the session ended by itself; 0: it did not
+  HRESULT failure = S_OK;             // what ended the session; the control thread's until joined
+  bool fileMade = false;              // of the pipeline stopped last
 };
 Session state;
 
 int64_t systemTime() { return MFGetSystemTime(); }
+
+void logSessionFailure(HRESULT hr) {
+  char text[48];
+  std::snprintf(text, sizeof text, "the media session failed (0x%08lX)",
+                static_cast<unsigned long>(hr));
+  bool recording = !state.outputPath.empty();
+  logFailure(recording ? "Capture recording" : "Capture pipeline",
+             recording ? utf16ToUtf8(state.outputPath) : std::string(), text);
+}
 
 void shutDownTransform(ComPtr<IMFTransform>& t) {
   if (t) MFShutdownObject(t.Get());
@@ -77,8 +92,14 @@ void releaseGraph(mf::Graph& g) {
 bool handleEvent(IMFMediaSession* session, IMFMediaEvent* event, bool renderer) {
   MediaEventType type = MEUnknown;
   HRESULT status = S_OK;
-  if (FAILED(event->GetType(&type)) || FAILED(event->GetStatus(&status)) || FAILED(status))
+  if (HRESULT hr = event->GetType(&type); FAILED(hr)) status = hr;
+  if (SUCCEEDED(status)) {
+    if (HRESULT hr = event->GetStatus(&status); FAILED(hr)) status = hr;
+  }
+  if (FAILED(status)) {
+    state.failure = status;
     return false;
+  }
   switch (type) {
     case MESessionTopologyStatus: {
       UINT32 topologyStatus = 0;
@@ -118,9 +139,14 @@ void runControl(mf::Graph graph) {
     // A stop that came first finds no session and only waits for the end.
     if (!state.stopRequested) {
       state.session = session;
-      run = graph.topology &&
-            session->SetTopology(MFSESSION_SETTOPOLOGY_IMMEDIATE, graph.topology.Get()) == S_OK;
+      HRESULT hr = graph.topology
+                       ? session->SetTopology(MFSESSION_SETTOPOLOGY_IMMEDIATE, graph.topology.Get())
+                       : E_POINTER;
+      run = hr == S_OK;
+      if (!run) state.failure = FAILED(hr) ? hr : E_FAIL;
     }
+  } else {
+    state.failure = E_FAIL;
   }
   while (run) {
     ComPtr<IMFMediaEvent> event;
@@ -137,6 +163,7 @@ void runControl(mf::Graph graph) {
   graph.topology.Reset();
   if (session) session->Shutdown();
   session.Reset();
+  if (FAILED(state.failure)) logSessionFailure(state.failure);
   if (SUCCEEDED(com)) CoUninitialize();
 }
 
@@ -144,8 +171,19 @@ void runControl(mf::Graph graph) {
 
 bool startPipeline(const PipelineRequest& request) {
   if (state.control.joinable()) return false;
-  if (!request.camera && !(request.kind == PIPELINE_RECORDING && request.microphone)) return false;
-  if (!media::startFramework()) return false;
+  state.fileMade = false;
+  bool recording = request.kind == PIPELINE_RECORDING;
+  auto logNoFile = [&](const char* why) {
+    if (recording) logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+  };
+  if (!request.camera && !(recording && request.microphone)) {
+    logNoFile("no camera and no microphone");
+    return false;
+  }
+  if (!media::startFramework()) {
+    logNoFile("Media Foundation cannot start");
+    return false;
+  }
   mf::Graph graph = mf::buildTopology(request);
   if (!graph.topology) {
     releaseGraph(graph);
@@ -157,6 +195,7 @@ bool startPipeline(const PipelineRequest& request) {
   state.outputPath = graph.sink ? request.outputPath : std::u16string();
   state.stopRequested = false;
   state.startRequested = false;
+  state.failure = S_OK;
   state.startTime.store(0);
   state.endTime.store(0);
   state.control = std::thread(runControl, std::move(graph));
@@ -164,6 +203,7 @@ bool startPipeline(const PipelineRequest& request) {
 }
 
 int64_t stopPipeline() {
+  state.fileMade = false;
   if (!state.control.joinable()) return 0;
   int64_t stoppedAt = systemTime();
   {
@@ -184,12 +224,21 @@ int64_t stopPipeline() {
   if (state.frameworkStarted) MFShutdown();
   state.frameworkStarted = false;
   // A recording whose sources never started holds no media: no file stays.
-  if (!state.outputPath.empty() && start == 0) DeleteFileW(wide(state.outputPath));
+  if (!state.outputPath.empty() && start == 0) {
+    DeleteFileW(wide(state.outputPath));
+    logFailure("Capture recording", utf16ToUtf8(state.outputPath),
+               "stopped before the sources started");
+  }
+  // One that a failure ended stays as far as it was written, but is not a
+  // finished recording.
+  state.fileMade = !state.outputPath.empty() && start != 0 && SUCCEEDED(state.failure);
   state.outputPath.clear();
   return elapsed;
 }
 
 bool pipelineHeld() { return state.control.joinable(); }
+
+bool recordingFileMade() { return state.fileMade; }
 
 void resizePreview(int width, int height) {
   std::lock_guard<std::mutex> hold(state.lock);

@@ -12,11 +12,15 @@
 // MP4 sink cannot be made, nothing of the recording graph is connected and
 // the session fails to start. Failures of attribute and type calls do not
 // stop the build: a graph that cannot run fails in the media session.
+// Why a recording makes no file is logged (TAVRINE_LOG=1).
 #include <objbase.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "platform/log.h"
 #include "platform/utf.h"
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
@@ -156,9 +160,29 @@ ComPtr<IMFTransform> colourConverter(IMFMediaType* cameraType, IMFMediaType* nv1
   return converter;
 }
 
-ComPtr<IMFTransform> videoEncoder(const std::string& id, IMFMediaType* output,
+std::string hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+  return text;
+}
+
+// Why a recording makes no file, for the log.
+void logNoFile(const PipelineRequest& request, std::string_view why) {
+  logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+}
+
+ComPtr<IMFTransform> encoderOf(const PipelineRequest& request, EncoderKind kind,
+                               const std::string& id) {
+  ComPtr<IMFTransform> encoder = activateEncoder(kind, id);
+  if (!encoder)
+    logNoFile(request, kind == EncoderKind::H264 ? "no H.264 encoder transform can be made"
+                                                 : "no AAC encoder transform can be made");
+  return encoder;
+}
+
+ComPtr<IMFTransform> videoEncoder(const PipelineRequest& request, IMFMediaType* output,
                                   IMFMediaType* input) {
-  ComPtr<IMFTransform> encoder = activateEncoder(EncoderKind::H264, id);
+  ComPtr<IMFTransform> encoder = encoderOf(request, EncoderKind::H264, request.videoEncoder);
   if (!encoder) return nullptr;
   ComPtr<IMFAttributes> attributes;
   if (SUCCEEDED(encoder->GetAttributes(&attributes)) && attributes) {
@@ -170,23 +194,33 @@ ComPtr<IMFTransform> videoEncoder(const std::string& id, IMFMediaType* output,
   return encoder;
 }
 
-ComPtr<IMFTransform> audioEncoder(const std::string& id, IMFMediaType* output,
+ComPtr<IMFTransform> audioEncoder(const PipelineRequest& request, IMFMediaType* output,
                                   IMFMediaType* input) {
-  ComPtr<IMFTransform> encoder = activateEncoder(EncoderKind::AAC, id);
+  ComPtr<IMFTransform> encoder = encoderOf(request, EncoderKind::AAC, request.audioEncoder);
   if (!encoder) return nullptr;
   if (output) encoder->SetOutputType(0, output, 0);
   if (input) encoder->SetInputType(0, input, 0);
   return encoder;
 }
 
-ComPtr<IMFMediaSink> mp4Sink(const std::u16string& path, IMFMediaType* video, IMFMediaType* audio) {
-  if (path.empty()) return nullptr;
-  ComPtr<IMFByteStream> file;
-  if (FAILED(MFCreateFile(MF_ACCESSMODE_READWRITE, MF_OPENMODE_DELETE_IF_EXIST, MF_FILEFLAGS_NONE,
-                          wide(path), &file)))
+ComPtr<IMFMediaSink> mp4Sink(const PipelineRequest& request, IMFMediaType* video,
+                             IMFMediaType* audio) {
+  const std::u16string& path = request.outputPath;
+  if (path.empty()) {
+    logNoFile(request, "no file named");
     return nullptr;
+  }
+  ComPtr<IMFByteStream> file;
+  if (HRESULT hr = MFCreateFile(MF_ACCESSMODE_READWRITE, MF_OPENMODE_DELETE_IF_EXIST,
+                                MF_FILEFLAGS_NONE, wide(path), &file);
+      FAILED(hr)) {
+    logNoFile(request, "the file cannot be made (" + hex(hr) + ")");
+    return nullptr;
+  }
   ComPtr<IMFMediaSink> sink;
-  if (SUCCEEDED(MFCreateMPEG4MediaSink(file.Get(), video, audio, &sink))) return sink;
+  HRESULT hr = MFCreateMPEG4MediaSink(file.Get(), video, audio, &sink);
+  if (SUCCEEDED(hr)) return sink;
+  logNoFile(request, "the MP4 sink cannot be made (" + hex(hr) + ")");
   // No file stays behind a sink that could not be made.
   file->Close();
   file.Reset();
@@ -268,9 +302,14 @@ Graph buildTopology(const PipelineRequest& request) {
   if (FAILED(MFCreateCollection(&sources))) return g;
   if (g.videoSource) sources->AddElement(g.videoSource.Get());
   if (g.audioSource) sources->AddElement(g.audioSource.Get());
-  if ((!g.videoSource && !g.audioSource) ||
-      FAILED(media::createAggregateSource(sources.Get(), &g.aggregate)))
+  if (!g.videoSource && !g.audioSource) {
+    if (recording) logNoFile(request, "no device can be opened");
     return g;
+  }
+  if (FAILED(media::createAggregateSource(sources.Get(), &g.aggregate))) {
+    if (recording) logNoFile(request, "the devices cannot be joined");
+    return g;
+  }
   ComPtr<IMFPresentationDescriptor> descriptor;
   if (FAILED(g.aggregate->CreatePresentationDescriptor(&descriptor))) return g;
 
@@ -329,7 +368,7 @@ Graph buildTopology(const PipelineRequest& request) {
           h264->SetUINT32(MF_MT_MPEG2_PROFILE, kProfileMain);
           h264->SetUINT32(MF_MT_MPEG2_LEVEL, kLevel41);
         }
-        g.videoEncoder = videoEncoder(request.videoEncoder, h264.Get(), nv12.Get());
+        g.videoEncoder = videoEncoder(request, h264.Get(), nv12.Get());
       }
       if (microphone) {
         aac = audioType(MFAudioFormat_AAC);
@@ -337,7 +376,7 @@ Graph buildTopology(const PipelineRequest& request) {
           aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
           aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 20000);
         }
-        g.audioEncoder = audioEncoder(request.audioEncoder, aac.Get(), microphoneType.Get());
+        g.audioEncoder = audioEncoder(request, aac.Get(), microphoneType.Get());
       }
       bool encoders = (!camera || g.videoEncoder) && (!microphone || g.audioEncoder);
       if (!encoders) {
@@ -347,8 +386,7 @@ Graph buildTopology(const PipelineRequest& request) {
         branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
         break;
       }
-      g.sink = mp4Sink(request.outputPath, camera ? h264.Get() : nullptr,
-                       microphone ? aac.Get() : nullptr);
+      g.sink = mp4Sink(request, camera ? h264.Get() : nullptr, microphone ? aac.Get() : nullptr);
       ComPtr<IMFTopologyNode> renderer = camera ? rendererNode(request.previewWindow) : nullptr;
       g.renderer = renderer != nullptr;
       if (camera) {

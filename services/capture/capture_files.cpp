@@ -71,12 +71,14 @@ void captureInitWith(std::u16string_view tempFolder) {
 }
 
 const std::u16string& nameCaptureFile(const LocalTime& when, CaptureFileKind kind) {
-  g_module.captureFileName = captureFileNameAt(when, kind);
-  g_module.captureFilePath = g_module.tempFolder + g_module.captureFileName;
+  g_module.newFileName = captureFileNameAt(when, kind);
+  g_module.captureFilePath = g_module.tempFolder + g_module.newFileName;
   if (g_module.captureFilePath.size() > CAPTURE_PATH_CHARS)
     g_module.captureFilePath.resize(CAPTURE_PATH_CHARS);
   return g_module.captureFilePath;
 }
+
+void captureFileMade() { g_module.captureFileName = g_module.newFileName; }
 
 std::optional<std::u16string> claimPhotoRequest() {
   if (!g_module.photoRequested.load(std::memory_order_acquire)) return std::nullopt;

@@ -39,10 +39,16 @@ struct CaptureModule {
   // Ends with a path separator; empty when the platform gave none.
   std::u16string tempFolder;
   std::u16string tempFolderUrl;
-  // Written where a capture begins (the recording's build on the UI
-  // thread, the photo step on the frame thread) and read on the UI thread
-  // only after the pipeline has stopped, which ends the frame thread's use.
+  // The last file captured, which the result names: the file of a
+  // capture becomes it only once it was made (the photo written, the
+  // recording stopped with its file), so a failed capture leaves the
+  // earlier one. The name and path of the capture under way are written
+  // where it begins. All three are written on the UI thread for a
+  // recording and on the frame thread for a photo, and read on the UI
+  // thread only after the pipeline has stopped, which ends the frame
+  // thread's use.
   std::u16string captureFileName;
+  std::u16string newFileName;
   std::u16string captureFilePath;
   // Set on the UI thread only; tested and cleared on the frame thread.
   std::atomic<bool> photoRequested{false};
@@ -54,9 +60,11 @@ CaptureModule& captureModule();
 // of an earlier capture is kept.
 void captureInitWith(std::u16string_view tempFolder);
 
-// Names a new capture file from the time: captureFileName and
+// Names a new capture file from the time: newFileName and
 // captureFilePath (cut to CAPTURE_PATH_CHARS). Returns the path.
 const std::u16string& nameCaptureFile(const LocalTime& when, CaptureFileKind kind);
+// The file named last was made: it becomes the last file captured.
+void captureFileMade();
 
 // The frame thread's step for every frame: with no photo asked for,
 // nothing after one test of the flag; otherwise names the photo file now

@@ -8,6 +8,7 @@
 #include "bridge/host.h"
 #include "platform/capture.h"
 #include "platform/capture_window.h"
+#include "platform/log.h"
 #include "platform/temp_folder.h"
 #include "platform/utf.h"
 #include "services/capture/capture_files.h"
@@ -27,6 +28,10 @@ constexpr int kPhotoQuality = 85;
 
 // Kept between a pipeline's stop and the correction of its file.
 std::int64_t g_elapsed = 0;
+// The pipeline started last is a recording, named and not yet stopped.
+bool g_recording = false;
+// The recording stopped last made its file.
+bool g_movieMade = false;
 // The default stride of the format the running pipeline's camera uses;
 // written before the pipeline starts, read by the frame thread.
 std::int32_t g_chosenStride = 0;
@@ -37,15 +42,27 @@ void runSteps(const StepList& steps);
 // in whatever folder the process runs in.
 bool canWriteFiles() { return !captureModule().tempFolder.empty(); }
 
+bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
+  if (!canWriteFiles()) {
+    platform::logFailure("Capture photo", platform::utf16ToUtf8(path), "no temporary folder");
+    return false;
+  }
+  PhotoRows rows = photoRows(frame.width, frame.height, g_chosenStride);
+  if (!frame.pixels || frame.height == 0 || frame.size < rows.rowLength * frame.height) {
+    platform::logFailure("Capture photo", platform::utf16ToUtf8(path),
+                         "the frame holds fewer bytes than its size needs");
+    return false;
+  }
+  return platform::writeJpegFile(path, frame.width, frame.height, frame.pixels + rows.firstRow,
+                                 rows.stride, kPhotoQuality);
+}
+
 // The frame thread's step for the one frame taken after the photo button.
+// A photo that could not be written is not named in the result.
 void photoStep(void*, const platform::RgbFrame& frame) {
   std::optional<std::u16string> path = claimPhotoRequest();
   if (!path) return;
-  PhotoRows rows = photoRows(frame.width, frame.height, g_chosenStride);
-  if (canWriteFiles() && frame.pixels && frame.height > 0 &&
-      frame.size >= rows.rowLength * frame.height)
-    platform::writeJpegFile(*path, frame.width, frame.height, frame.pixels + rows.firstRow,
-                            rows.stride, kPhotoQuality);
+  if (writePhoto(*path, frame)) captureFileMade();
   finishPhotoRequest();
 }
 
@@ -88,7 +105,10 @@ void chooseRecording(platform::PipelineRequest& r) {
   std::vector<platform::EncoderInfo> audio = platform::listEncoders(platform::EncoderKind::AAC);
   if (!audio.empty()) r.audioEncoder = audio.front().id;
   const std::u16string& path = nameCaptureFile(localTimeNow(), FILE_MOVIE);
-  if (canWriteFiles()) r.outputPath = path;
+  if (canWriteFiles())
+    r.outputPath = path;
+  else
+    platform::logFailure("Capture recording", platform::utf16ToUtf8(path), "no temporary folder");
 }
 
 void startPipelineOf(platform::PipelineKind kind) {
@@ -102,6 +122,7 @@ void startPipelineOf(platform::PipelineKind kind) {
   r.previewNotify = platform::capturePreviewArrived;
   r.previewWindow = platform::capturePreviewArea();
   g_chosenStride = r.format.defaultStride;
+  g_recording = kind == platform::PIPELINE_RECORDING;
   platform::startPipeline(r);
 }
 
@@ -140,9 +161,16 @@ void runSteps(const StepList& steps) {
         g_elapsed = platform::stopPipeline();
         // A photo asked for and not taken ends with its preview.
         finishPhotoRequest();
+        // A recording that made no file (why is logged) is not named.
+        if (g_recording) {
+          g_movieMade = platform::recordingFileMade();
+          if (g_movieMade) captureFileMade();
+        }
+        g_recording = false;
         break;
       case STEP_FIX_MOVIE_DURATION:
-        if (canWriteFiles()) fixMovieDuration(m.captureFilePath, g_elapsed);
+        if (g_movieMade) fixMovieDuration(m.captureFilePath, g_elapsed);
+        g_movieMade = false;
         break;
       case STEP_UPDATE_TOOLBAR: updateToolbar(); break;
       case STEP_START_PHOTO_PREVIEW: startPipelineOf(platform::PIPELINE_PHOTO_PREVIEW); break;

@@ -49,9 +49,16 @@ std::string usageText(std::string_view program) {
          "Environment: TAVRINE_CONSOLE=1 copies the page's console to standard error,\n"
          "TAVRINE_DEVTOOLS=1 enables the web inspector, TAVRINE_LOG=1 logs failures.\n"
          "\n"
-         "Exit codes: 0 after a normal close; 2 for a wrong command line; 30 when no\n"
-         "display can be opened; 66 when the start page cannot be read; 70 when the\n"
-         "web process died twice within a minute; 90 when the web engine is too old.\n"
+         "Exit codes:\n"
+         "   0  the window was closed (Windows: also when it cannot be made)\n"
+         "   2  a wrong command line (Windows: also an APP_FOLDER that cannot be entered)\n"
+         "  30  no display can be opened (Windows: OLE cannot start)\n"
+         "  61  Windows is older than 7 (Windows only)\n"
+         "  66  the start page cannot be read or is not a file, or APP_FOLDER cannot\n"
+         "      be entered (Linux only)\n"
+         "  70  the web process died twice within a minute (Linux only)\n"
+         "  90  the web engine is too old: WebKitGTK older than 2.40 (Windows: the\n"
+         "      browser control older than 9)\n"
          "SIGTERM, SIGINT and SIGHUP close the application as its close box does.\n";
 }
 

@@ -1,8 +1,10 @@
 #include "shell/gtk/host.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -138,6 +140,18 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
   return line;
 }
 
+// Why the start page cannot be shown, or nothing. It must be a file that
+// opens for reading: the web engine shows a folder as an empty listing.
+// Opened without waiting, so that a pipe at the name cannot hold start-up.
+std::string startPageProblem(const std::string& page) {
+  platform::Fd fd(::open(page.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (!fd || ::fstat(fd.get(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return {};
+}
+
 // The application folder as an absolute path, made the current folder;
 // ends the process when its start page cannot be read.
 std::string applicationFolder(const shell::CommandLine& line) {
@@ -150,15 +164,12 @@ std::string applicationFolder(const shell::CommandLine& line) {
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
   std::string page = base + "/www/index.html";
-  FILE* f = std::fopen(page.c_str(), "rb");
-  if (!f) {
-    std::string message = "tavrine: cannot read the start page " + page + ": " +
-                          std::strerror(errno);
+  if (std::string why = startPageProblem(page); !why.empty()) {
+    std::string message = "tavrine: cannot read the start page " + page + ": " + why;
     std::fprintf(stderr, "%s\n", message.c_str());
     showMessageBox(TAVRINE_PRODUCT_TITLE, message.c_str());
     std::exit(shell::EXIT_NO_START_PAGE);
   }
-  std::fclose(f);
   // The application's files are named relative to its folder (the
   // application script, the services' relative paths), as when the host
   // is started from inside it.

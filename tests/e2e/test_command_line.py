@@ -1,6 +1,7 @@
 """The host's command line: help, version, wrong options, the application
 folder, an unreadable start page, and the process's name."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -40,6 +41,34 @@ class CommandLineTest(unittest.TestCase):
                     self.assertIn("tavrine --help", out.stderr)
                     self.assertEqual(out.stdout, "")
 
+    def test_one_table_of_exit_codes_everywhere(self):
+        """--help, the README, docs/host.md and the manual pages list the
+        same exit codes, the ones the hosts end with."""
+        with tempfile.TemporaryDirectory() as cwd:
+            usage = run(["--help"], cwd, NO_DISPLAY).stdout
+        help_codes = re.findall(r"^ {2,3}(\d+)  ", usage.split("Exit codes:\n", 1)[1], re.M)
+        source = os.environ["TAVRINE_SOURCE_DIR"]
+
+        def read(rel):
+            with open(os.path.join(source, rel), encoding="utf-8") as f:
+                return f.read()
+
+        def markdown(rel):
+            table = read(rel).split("| code | when | what is shown |\n", 1)[1].split("\n\n")[0]
+            return re.findall(r"^\| (\d+) \|", table, re.M)
+
+        def manual(rel):
+            section = read(rel).split(".SH EXIT STATUS\n", 1)[1].split("\n.SH ")[0]
+            return re.findall(r"^\.B (\d+)$", section, re.M)
+
+        self.assertEqual(help_codes, ["0", "2", "30", "61", "66", "70", "90"])
+        for rel, codes in (("README.md", markdown("README.md")),
+                           ("docs/host.md", markdown("docs/host.md")),
+                           ("packaging/tavrine.1", manual("packaging/tavrine.1")),
+                           ("packaging/app.1.in", manual("packaging/app.1.in"))):
+            with self.subTest(file=rel):
+                self.assertEqual(codes, help_codes)
+
     def test_no_display_names_the_display(self):
         with hosttest.TempApp(INDEX % "x") as app:
             out = run([], app.root, {"DISPLAY": ":97", "WAYLAND_DISPLAY": None})
@@ -67,38 +96,50 @@ class CommandLineTest(unittest.TestCase):
                 self.assertIn(str(host.proc.pid), found)
 
     def test_unreadable_start_page_is_reported_and_ends_with_66(self):
-        with hosttest.Display() as display, tempfile.TemporaryDirectory() as empty:
-            env = display.env()
-            env.pop("WAYLAND_DISPLAY", None)
-            proc = subprocess.Popen([hosttest.host_path(), empty], env=env,
-                                    stderr=subprocess.PIPE, text=True)
-            try:
-                # The message box waits for its button.
-                box = hosttest.wait_until(
-                    lambda: subprocess.run(["xdotool", "search", "--name", "^Tavrine$"],
-                                           env=env, capture_output=True,
-                                           text=True).stdout.split(),
-                    timeout=20, what="the message box")
-                # Keys typed through XTEST reach the focused box (GTK ignores
-                # keys sent to a window directly).
-                def pressed():
-                    subprocess.run(["xdotool", "windowactivate", "--sync", box[-1]], env=env,
-                                   capture_output=True)
-                    subprocess.run(["xdotool", "key", "Return"], env=env)
-                    try:
-                        return proc.wait(timeout=1) is not None
-                    except subprocess.TimeoutExpired:
-                        return False
-                hosttest.wait_until(pressed, timeout=20, what="the host to end")
-                code = proc.returncode
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-            err = proc.stderr.read()
-        self.assertEqual(code, 66, err)
-        self.assertIn("cannot read the start page " + os.path.join(empty, "www", "index.html"),
-                      err)
+        # No www folder at all; a folder where the page should be (the web
+        # engine would show it as an empty listing).
+        for case, make, reason in (("missing", lambda root: None, "No such file or directory"),
+                                   ("folder", lambda root: os.makedirs(
+                                       os.path.join(root, "www", "index.html")),
+                                    "Is a directory")):
+            with self.subTest(case=case), hosttest.Display() as display, \
+                    tempfile.TemporaryDirectory() as root:
+                make(root)
+                code, err = self.run_to_message_box(root, display)
+                self.assertEqual(code, 66, err)
+                self.assertIn("cannot read the start page %s: %s"
+                              % (os.path.join(root, "www", "index.html"), reason), err)
 
+    def run_to_message_box(self, root, display):
+        """Starts the host on `root`, presses the message box's button;
+        gives the exit code and standard error."""
+        env = display.env()
+        env.pop("WAYLAND_DISPLAY", None)
+        proc = subprocess.Popen([hosttest.host_path(), root], env=env,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            # The message box waits for its button.
+            box = hosttest.wait_until(
+                lambda: subprocess.run(["xdotool", "search", "--name", "^Tavrine$"],
+                                       env=env, capture_output=True,
+                                       text=True).stdout.split(),
+                timeout=20, what="the message box")
+            # Keys typed through XTEST reach the focused box (GTK ignores
+            # keys sent to a window directly).
+            def pressed():
+                subprocess.run(["xdotool", "windowactivate", "--sync", box[-1]], env=env,
+                               capture_output=True)
+                subprocess.run(["xdotool", "key", "Return"], env=env)
+                try:
+                    return proc.wait(timeout=1) is not None
+                except subprocess.TimeoutExpired:
+                    return False
+            hosttest.wait_until(pressed, timeout=20, what="the host to end")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        return proc.returncode, proc.stderr.read()
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,12 +16,32 @@
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
 #include "platform/utf.h"
+#include "tools/common/tool_options.h"
 #include "tools/exec/console_host.h"
 #include "tools/exec/console_line.h"
 
 namespace {
 
 using namespace tav;
+
+constexpr char kUsage[] =
+    "Usage: tavrine-exec [OPTION...]\n"
+    "Starts the host's services, then reads page calls from standard input, one\n"
+    "JSON line each: [callbackId, service, action, args], four strings, args being\n"
+    "the JSON text of the action's arguments. Prints one JSON line a call:\n"
+    "{\"hr\":\"0x...\",\"result\":...,\"statements\":[...]}. A line {\"wait\":MS}\n"
+    "runs the event loop for MS milliseconds and prints the statements that\n"
+    "arrived meanwhile; any other line prints {\"error\":\"...\"}.\n"
+    "\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Environment: TAVRINE_LOG=1 logs failures to standard error. Per-user data\n"
+    "is kept where the host keeps it (XDG_CONFIG_HOME, XDG_DATA_HOME).\n"
+    "\n"
+    "Exit codes:\n"
+    "   0  the end of input was reached and the services were closed\n"
+    "   2  a wrong command line\n";
 
 void emit(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -72,7 +92,12 @@ void emitWithStatements(const std::string& head) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  tools::ToolOptions options = tools::readToolOptions(
+      "tavrine-exec", kUsage, std::vector<std::string>(argv + 1, argv + argc));
+  if (options.exitCode) return *options.exitCode;
+  if (!options.operands.empty())
+    return tools::usageError("tavrine-exec", "unexpected argument '" + options.operands[0] + "'");
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);

@@ -8,19 +8,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/utf.h"
 #include "platform/whole_file.h"
 #include "services/appcore/scramble.h"
+#include "tools/common/tool_options.h"
 
 namespace {
 
 using namespace tav;
 
-int usage() {
-  std::fputs("usage: tavrine-scramble encode|decode <input> <output>\n", stderr);
-  return 2;
-}
+constexpr char kProgram[] = "tavrine-scramble";
+constexpr char kUsage[] =
+    "Usage: tavrine-scramble encode|decode IN OUT\n"
+    "Scrambles (encode) or unscrambles (decode) the application script IN into\n"
+    "OUT with the key this build of the host was made with. A packaged\n"
+    "application ships the scrambled script as www/jadro/js/native-app.js.encoded.\n"
+    "\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Exit codes:\n"
+    "   0  OUT was written\n"
+    "   1  IN cannot be read or is not a scrambled file, or OUT cannot be written\n"
+    "   2  a wrong command line\n";
 
 int fail(const char* what, std::u16string_view path, const platform::Status& cause = {}) {
   std::string p = platform::utf16ToUtf8(path);
@@ -31,7 +43,6 @@ int fail(const char* what, std::u16string_view path, const platform::Status& cau
 
 int run(std::u16string_view command, std::u16string_view in, std::u16string_view out) {
   bool encode = command == u"encode";
-  if (!encode && command != u"decode") return usage();
   platform::Result<std::string> content = platform::readWholeFile(in);
   if (!content) return fail("cannot read", in, content.status());
   std::optional<std::string> result = encode ? appcore::scramble(*content)
@@ -42,18 +53,29 @@ int run(std::u16string_view command, std::u16string_view in, std::u16string_view
   return 0;
 }
 
+// The command line as UTF-8 texts.
+int runWith(const std::vector<std::string>& args) {
+  tools::ToolOptions options = tools::readToolOptions(kProgram, kUsage, args);
+  if (options.exitCode) return *options.exitCode;
+  const std::vector<std::string>& operands = options.operands;
+  if (operands.empty()) return tools::usageError(kProgram, "no command (encode or decode)");
+  if (operands[0] != "encode" && operands[0] != "decode")
+    return tools::usageError(kProgram, "unknown command '" + operands[0] + "'");
+  if (operands.size() != 3)
+    return tools::usageError(kProgram, operands[0] + " takes two files, IN and OUT");
+  return run(platform::utf8ToUtf16(operands[0]), platform::utf8ToUtf16(operands[1]),
+             platform::utf8ToUtf16(operands[2]));
+}
+
 }  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) return usage();
-  auto arg = [&](int i) { return std::u16string(reinterpret_cast<const char16_t*>(argv[i])); };
-  return run(arg(1), arg(2), arg(3));
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  return runWith(args);
 }
 #else
-int main(int argc, char** argv) {
-  if (argc != 4) return usage();
-  auto arg = [&](int i) { return platform::utf8ToUtf16(argv[i]); };
-  return run(arg(1), arg(2), arg(3));
-}
+int main(int argc, char** argv) { return runWith(std::vector<std::string>(argv + 1, argv + argc)); }
 #endif

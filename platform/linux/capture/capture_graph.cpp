@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/linux/capture/capture_pipeline.h"
+#include "platform/log.h"
 #include "platform/syscalls.h"
 #include "platform/utf.h"
 
@@ -27,25 +30,35 @@ constexpr int kVideoBitrate = 4000000;  // bits per second
 constexpr int kAudioBitrate = 160000;   // 20 000 bytes per second
 
 // Adds elements to the pipeline and links them in a row; remembers
-// whether everything went in.
+// whether everything went in, and the first thing that did not.
 struct Graph {
   GstElement* bin = nullptr;
   bool ok = true;
+  std::string fault;
 
+  void failed(std::string why) {
+    if (ok) fault = std::move(why);
+    ok = false;
+  }
   GstElement* add(GstElement* e) {
     if (!e) {
-      ok = false;
+      failed("an element cannot be made");
       return nullptr;
     }
     gst_bin_add(GST_BIN(bin), e);
     return e;
   }
-  GstElement* make(const char* factory) { return add(gst_element_factory_make(factory, nullptr)); }
+  // A missing factory is named: its plugin is not installed.
+  GstElement* make(const char* factory) {
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (!e) failed(std::string("element ") + factory + " missing");
+    return e ? add(e) : nullptr;
+  }
   GstElement* capsFilter(const char* text) {
     GstElement* f = make("capsfilter");
     if (f) {
       CapsPtr caps(gst_caps_from_string(text));
-      if (!caps) ok = false;
+      if (!caps) failed(std::string("caps ") + text + " not understood");
       g_object_set(f, "caps", caps.get(), nullptr);
     }
     return f;
@@ -55,10 +68,12 @@ struct Graph {
     GstElement* previous = nullptr;
     for (GstElement* e : elements) {
       if (!e) {
-        ok = false;
+        failed("an element cannot be made");
         return;
       }
-      if (previous && !gst_element_link(previous, e)) ok = false;
+      if (previous && !gst_element_link(previous, e))
+        failed(std::string(GST_OBJECT_NAME(previous)) + " cannot be linked to " +
+               GST_OBJECT_NAME(e));
       previous = e;
     }
   }
@@ -153,9 +168,24 @@ void setBitrate(GstElement* e, int bitsPerSecond) {
   g_value_unset(&v);
 }
 
-GstElement* makeVideoEncoder(const std::string& id) {
-  if (id.empty()) return nullptr;
+// Why a recording makes no file, for the log.
+void logNoFile(const PipelineRequest& request, std::string_view why) {
+  logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+}
+
+// The encoder of a present source, or null and the reason logged.
+GstElement* makeEncoder(const PipelineRequest& request, const std::string& id, const char* kind) {
+  if (id.empty()) {
+    logNoFile(request, std::string("no ") + kind + " encoder element");
+    return nullptr;
+  }
   GstElement* e = gst_element_factory_make(id.c_str(), nullptr);
+  if (!e) logNoFile(request, std::string(kind) + " encoder element " + id + " missing");
+  return e;
+}
+
+GstElement* makeVideoEncoder(const PipelineRequest& request) {
+  GstElement* e = makeEncoder(request, request.videoEncoder, "H.264");
   if (!e) return nullptr;
   setBitrate(e, kVideoBitrate);
   // Low latency where the encoder offers it.
@@ -165,17 +195,22 @@ GstElement* makeVideoEncoder(const std::string& id) {
   return e;
 }
 
-GstElement* makeAudioEncoder(const std::string& id) {
-  if (id.empty()) return nullptr;
-  GstElement* e = gst_element_factory_make(id.c_str(), nullptr);
+GstElement* makeAudioEncoder(const PipelineRequest& request) {
+  GstElement* e = makeEncoder(request, request.audioEncoder, "AAC");
   if (e) setBitrate(e, kAudioBitrate);
   return e;
 }
 
-Fd openOutput(const std::u16string& path) {
-  std::string p = utf16ToUtf8(path);
+Fd openOutput(const PipelineRequest& request) {
+  if (request.outputPath.empty()) {
+    logNoFile(request, "no file named");
+    return Fd();
+  }
+  std::string p = utf16ToUtf8(request.outputPath);
   ::unlink(p.c_str());
-  return Fd(sys::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  Fd fd(sys::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd) logFailure("Capture recording", request.outputPath, Status::lastError(Operation::OPEN));
+  return fd;
 }
 
 void buildPhotoPreview(Graph& g, const PipelineRequest& request) {
@@ -191,12 +226,12 @@ void buildVideoPreview(Graph& g, const PipelineRequest& request) {
 }
 
 void buildRecording(Graph& g, const PipelineRequest& request, Fd& file) {
-  GstElement* videoEncoder = request.camera ? makeVideoEncoder(request.videoEncoder) : nullptr;
-  GstElement* audioEncoder = request.microphone ? makeAudioEncoder(request.audioEncoder) : nullptr;
+  GstElement* videoEncoder = request.camera ? makeVideoEncoder(request) : nullptr;
+  GstElement* audioEncoder = request.microphone ? makeAudioEncoder(request) : nullptr;
   bool writes = (!request.camera || videoEncoder) && (!request.microphone || audioEncoder);
   GstElement* mux = nullptr;
   if (writes) {
-    file = openOutput(request.outputPath);
+    file = openOutput(request);
     if (file) {
       mux = g.make("mp4mux");
       GstElement* sink = g.make("fdsink");
@@ -238,8 +273,14 @@ void buildRecording(Graph& g, const PipelineRequest& request, Fd& file) {
 BuiltPipeline buildPipeline(const PipelineRequest& request) {
   BuiltPipeline built;
   bool recording = request.kind == PIPELINE_RECORDING;
-  if (!request.camera && !(recording && request.microphone)) return built;
-  if (!gstReady()) return built;
+  if (!request.camera && !(recording && request.microphone)) {
+    if (recording) logNoFile(request, "no camera and no microphone");
+    return built;
+  }
+  if (!gstReady()) {
+    if (recording) logNoFile(request, "GStreamer cannot start");
+    return built;
+  }
   Graph g;
   g.bin = gst_pipeline_new("capture");
   ElementPtr pipeline(GST_ELEMENT(gst_object_ref_sink(g.bin)));
@@ -249,6 +290,8 @@ BuiltPipeline buildPipeline(const PipelineRequest& request) {
     case PIPELINE_RECORDING: buildRecording(g, request, built.file); break;
   }
   if (!g.ok) {
+    // Nothing runs, a preview included.
+    logFailure("Capture pipeline", recording ? utf16ToUtf8(request.outputPath) : "", g.fault);
     if (built.file) ::unlink(utf16ToUtf8(request.outputPath).c_str());
     built.file.reset();
     return built;

@@ -12,9 +12,11 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <string>
 
 #include "platform/capture.h"
 #include "platform/handle.h"
+#include "platform/log.h"
 #include "platform/syscalls.h"
 #include "platform/utf.h"
 
@@ -22,22 +24,26 @@ namespace tav::platform {
 
 namespace {
 
+constexpr const char* kWhat = "Capture photo";
+
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void jumpOut(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  error->manager.format_message(info, error->message);
+  std::longjmp(error->jump, 1);
 }
 
 // Encodes into a buffer that the caller frees with free(); false on any
-// error of the library. No object with a destructor lives in here, as
-// the library's errors leave by longjmp.
+// error of the library, whose message is left in `error`. No object with
+// a destructor lives in here, as the library's errors leave by longjmp.
 bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t stride, int quality,
-            unsigned char** bytes, unsigned long* size) {
+            unsigned char** bytes, unsigned long* size, JpegError& error) {
   jpeg_compress_struct info;
-  JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jumpOut;
   if (setjmp(error.jump)) {
@@ -67,27 +73,48 @@ bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t 
 
 bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
-  if (width == 0 || height == 0 || !firstRow) return false;
+  std::string p = utf16ToUtf8(path);
+  if (width == 0 || height == 0 || !firstRow) {
+    logFailure(kWhat, p, "no picture");
+    return false;
+  }
   unsigned char* raw = nullptr;
   unsigned long size = 0;
-  bool encoded = encode(width, height, firstRow, stride, quality, &raw, &size);
+  JpegError error;
+  bool encoded = encode(width, height, firstRow, stride, quality, &raw, &size, error);
   Handle<void, ::free> bytes(raw);
-  if (!encoded) return false;
-  std::string p = utf16ToUtf8(path);
+  if (!encoded) {
+    logFailure(kWhat, p, std::string("encoding failed: ") + error.message);
+    return false;
+  }
   Fd fd(sys::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd) return false;
+  if (!fd) {
+    logFailure(kWhat, path, Status::lastError(Operation::OPEN));
+    return false;
+  }
   const auto* at = static_cast<const unsigned char*>(bytes.get());
   unsigned long done = 0;
   while (done < size) {
     ssize_t n = sys::write(fd.get(), at + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // A write that takes nothing counts as a full disk.
+      Status failure = n < 0 ? Status::lastError(Operation::WRITE)
+                             : Status(Operation::WRITE, ENOSPC);
+      fd.reset();
       ::unlink(p.c_str());
+      logFailure(kWhat, path, failure);
       return false;
     }
     done += static_cast<unsigned long>(n);
   }
-  return ::close(fd.release()) == 0;
+  if (::close(fd.release()) != 0) {
+    Status failure = Status::lastError(Operation::CLOSE);
+    ::unlink(p.c_str());
+    logFailure(kWhat, path, failure);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tav::platform

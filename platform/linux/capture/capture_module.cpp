@@ -7,27 +7,17 @@ namespace {
 
 PreviewFrame* latestFrame() { return latestPreviewFrame().release(); }
 
-const modules::Capture kTable{listCaptureDevices,
-                              listEncoders,
-                              startPipeline,
-                              stopPipeline,
-                              pipelineHeld,
-                              resizePreview,
-                              requestPhoto,
-                              photoRequested,
-                              previewFrameRelease,
-                              latestFrame,
-                              previewPixels,
-                              writeJpegFile,
-                              runCaptureSettingsDialog,
-                              openCaptureWindow,
-                              captureWindowOpen,
-                              setCaptureButton,
-                              fitCaptureWindow,
-                              destroyCaptureWindow,
-                              capturePreviewArea,
-                              captureWindowOwner,
-                              capturePreviewArrived};
+const modules::Capture kTable{listCaptureDevices,   listEncoders,
+                              startPipeline,        stopPipeline,
+                              pipelineHeld,         recordingFileMade,
+                              resizePreview,        requestPhoto,
+                              photoRequested,       previewFrameRelease,
+                              latestFrame,          previewPixels,
+                              writeJpegFile,        runCaptureSettingsDialog,
+                              openCaptureWindow,    captureWindowOpen,
+                              setCaptureButton,     fitCaptureWindow,
+                              destroyCaptureWindow, capturePreviewArea,
+                              captureWindowOwner,   capturePreviewArrived};
 
 }  // namespace
 

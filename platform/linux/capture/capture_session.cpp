@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "platform/linux/capture/capture_pipeline.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 #include "platform/utf.h"
 
@@ -34,8 +36,24 @@ struct Session {
   std::atomic<bool> stopRequested{false};
   std::atomic<int64_t> startTime{0};  // when the sources started; 0: not yet
   std::atomic<int64_t> endTime{0};    // when the pipeline ended by itself; 0: it did not
+  bool failed = false;                // an error ended it; the control thread's until joined
+  bool fileMade = false;              // of the pipeline stopped last
 };
 Session session;
+
+// A recording's log lines name its file.
+std::string logPath() { return session.file ? utf16ToUtf8(session.path) : std::string(); }
+
+void logError(GstMessage* message) {
+  if (!loggingEnabled()) return;
+  GError* raw = nullptr;
+  gst_message_parse_error(message, &raw, nullptr);
+  Handle<GError, g_error_free> error(raw);
+  std::string why = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "";
+  why += why.empty() ? "" : ": ";
+  why += error ? error->message : "error";
+  logFailure(session.file ? "Capture recording" : "Capture pipeline", logPath(), why);
+}
 
 void runControl() {
   setThreadName("Media Session Control");
@@ -44,6 +62,14 @@ void runControl() {
   bool writesFile = static_cast<bool>(session.file);
   if (!session.stopRequested.load() &&
       gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // The bus says why, when an element posted its error.
+    Handle<GstMessage, gst_message_unref> error(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
+    if (error)
+      logError(error.get());
+    else
+      logFailure(writesFile ? "Capture recording" : "Capture pipeline", logPath(),
+                 "the pipeline cannot start");
+    session.failed = true;
     gst_element_set_state(pipeline, GST_STATE_NULL);
     return;
   }
@@ -71,8 +97,13 @@ void runControl() {
           running = false;
         }
         break;
-      case GST_MESSAGE_EOS:
       case GST_MESSAGE_ERROR:
+        logError(message.get());
+        session.failed = true;
+        if (!session.stopRequested.load()) session.endTime.store(now100ns());
+        running = false;
+        break;
+      case GST_MESSAGE_EOS:
         if (!session.stopRequested.load()) session.endTime.store(now100ns());
         running = false;
         break;
@@ -86,6 +117,7 @@ void runControl() {
 
 bool startPipeline(const PipelineRequest& request) {
   if (session.control.joinable()) return false;
+  session.fileMade = false;
   BuiltPipeline built = buildPipeline(request);
   if (!built.pipeline) return false;
   session.bus.reset(gst_element_get_bus(built.pipeline.get()));
@@ -94,6 +126,8 @@ bool startPipeline(const PipelineRequest& request) {
   session.path = request.outputPath;
   session.kind = request.kind;
   session.stopRequested.store(false);
+  session.failed = false;
+  session.fileMade = false;
   session.startTime.store(0);
   session.endTime.store(0);
   session.control = std::thread(runControl);
@@ -101,6 +135,7 @@ bool startPipeline(const PipelineRequest& request) {
 }
 
 int64_t stopPipeline() {
+  session.fileMade = false;
   if (!session.control.joinable()) return 0;
   int64_t stoppedAt = now100ns();
   session.stopRequested.store(true);
@@ -113,6 +148,10 @@ int64_t stopPipeline() {
   int64_t elapsed = start != 0 && end > start ? end - start : 0;
   // A recording whose sources never started holds no media: no file stays.
   bool empty = session.file && start == 0;
+  if (empty) logFailure("Capture recording", logPath(), "stopped before the sources started");
+  // One that an error ended stays as far as it was written, but is not
+  // a finished recording.
+  session.fileMade = session.file && start != 0 && !session.failed;
   session.pipeline.reset();
   session.bus.reset();
   session.file.reset();
@@ -123,6 +162,8 @@ int64_t stopPipeline() {
 }
 
 bool pipelineHeld() { return session.control.joinable(); }
+
+bool recordingFileMade() { return session.fileMade; }
 
 // The capture window scales the kept frames to its size itself.
 void resizePreview(int, int) {}

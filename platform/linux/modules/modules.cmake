@@ -6,10 +6,13 @@
 # lib/tavrine/modules (the programs in build/shell and build/tools find it
 # there as installed ones do in their package; tests and benchmarks
 # through their run path).
-# Stateless helpers a module keeps a copy of.
+# Stateless helpers a module keeps a copy of (the log reads the same
+# environment as the program's).
 add_library(tavrine_module_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/module_side.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../thread_name.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../thread_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../common/log.cpp)
 target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_text tavrine_flags)
 target_compile_options(tavrine_module_support PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 

@@ -3,8 +3,11 @@ cameras of the test device plugin: photos, recordings, the answers the
 page gets and the window's place over the main window."""
 import json
 import os
+import re
+import shutil
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 import zlib
@@ -149,7 +152,7 @@ class CaptureHostTest(unittest.TestCase):
         cls.app = hosttest.TempApp(INDEX)
         cls.addClassCleanup(cls.app.cleanup)
 
-    def start(self, *devices, home=None):
+    def start(self, *devices, home=None, env=None):
         """Starts the host with these test devices in a new home, or again
         in the home of an earlier start."""
         if home is None:
@@ -157,8 +160,9 @@ class CaptureHostTest(unittest.TestCase):
             self.addCleanup(home.cleanup)
         self.home = home
         self.folder = os.path.join(home.tmp, "tavrine-%d" % os.geteuid())
-        self.host = hosttest.Host(self.app.root, self.display, home=home,
-                                  env={"TAVRINE_TEST_DEVICES": "\n".join(devices)})
+        full = {"TAVRINE_TEST_DEVICES": "\n".join(devices)}
+        full.update(env or {})
+        self.host = hosttest.Host(self.app.root, self.display, home=home, env=full)
         self.addCleanup(self.host.stop)
         self.host.wait_for("kit.ready")
         self.host.activate()
@@ -398,6 +402,63 @@ class CaptureHostTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.folder), [])
         self.click_button(2)
         self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url()}])
+
+    def base_plugins_only(self):
+        """The environment of a machine with only GStreamer's own and its
+        base plugins (no encoder, no MP4 writer), with a registry of its
+        own; the test device plugin still comes from GST_PLUGIN_PATH."""
+        folder = tempfile.mkdtemp(prefix="tavrine-gst-base-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        listed = subprocess.run(["dpkg", "-L", "libgstreamer1.0-0", "gstreamer1.0-plugins-base"],
+                                capture_output=True, text=True, check=True).stdout.split()
+        for path in listed:
+            if "/gstreamer-1.0/" in path and path.endswith(".so"):
+                os.symlink(path, os.path.join(folder, os.path.basename(path)))
+        return {"GST_PLUGIN_SYSTEM_PATH_1_0": folder, "GST_PLUGIN_SYSTEM_PATH": folder,
+                "GST_REGISTRY": os.path.join(folder, "registry.bin"), "TAVRINE_LOG": "1"}
+
+    def wait_log(self, text):
+        """The host's output once it holds `text`."""
+        return hosttest.wait_until(lambda: text in self.host.output() and self.host.output(),
+                                   what=repr(text))
+
+    def test_a_recording_without_an_encoder_names_no_file(self):
+        self.start(CAMERA, MICROPHONE, env=self.base_plugins_only())
+        cb = self.request("Capture", "captureVideo")
+        self.record(0.5)
+        self.click_button(0)
+        self.wait_pixels(lambda p: self.button_shows(p, 0, RECORD), "the record button again")
+        self.click_button(2)
+        # Nothing was captured: the answer names the folder, as after a
+        # window closed without capturing; the log says why.
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url()}])
+        self.assertEqual(self.files(".mp4"), [])
+        log = self.host.output()
+        self.assertRegex(log, r"tavrine: Capture recording %s/\d{8}-\d{6}\.mp4: "
+                         r"no H\.264 encoder element\n" % re.escape(self.folder))
+        self.assertIn(": no AAC encoder element\n", log)
+
+    def test_a_photo_that_cannot_be_written_is_not_named(self):
+        self.start(CAMERA, env={"TAVRINE_LOG": "1"})
+        cb = self.request("Camera", "getPicture")
+        self.wait_picture()
+        taken = self.take_photo()
+        # Where the next photos go, for the next minute, a folder stands:
+        # the photo cannot be written. (From the second after the photo
+        # just taken, so that its own name stays free.)
+        now = time.time()
+        hosttest.wait_until(lambda: int(time.time()) > int(now), what="the next second")
+        start = int(time.time())
+        for t in range(start, start + 60):
+            os.mkdir(os.path.join(self.folder, time.strftime("%Y%m%d-%H%M%S.jpg",
+                                                             time.localtime(t))))
+        self.click_button(0)
+        log = self.wait_log(": open failed: Is a directory (errno 21)\n")
+        self.click_button(2)
+        # The answer names the photo that was written, not the one that failed.
+        self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url(taken)}])
+        self.assertRegex(log, r"tavrine: Capture photo %s/\d{8}-\d{6}\.jpg: open failed: "
+                         r"Is a directory \(errno 21\)\n" % re.escape(self.folder))
 
     def test_capture_audio_drops_the_waiting_request(self):
         self.start(CAMERA)

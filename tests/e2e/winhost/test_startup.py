@@ -150,8 +150,9 @@ class StartupTest(SessionCase):
         self.close(host)
         page = winhost.windows_path(os.path.join(other, "www", "index.html"))
         self.assertIn(("navigate", page), host.trace())
-        # A wrong command line ends it before anything starts.
-        for args in (["--no-such-option"], ["one", "two"]):
+        # A wrong command line, or a folder that cannot be entered, ends it
+        # before anything starts.
+        for args in (["--no-such-option"], ["one", "two"], ["no-such-folder"]):
             wrong = Host(self.session, self.app.root, self.app.trace_file + ".wrong", args)
             self.assertEqual(wrong.wait(), 2)
             self.assertEqual(wrong.trace(), [])

@@ -59,6 +59,7 @@ class CaptureModuleTest : public ::testing::Test {
     CaptureModule& m = captureModule();
     m.pendingCallbackId.clear();
     m.captureFileName.clear();
+    m.newFileName.clear();
     m.captureFilePath.clear();
     m.photoRequested = false;
     m.tempFolder = u"C:\\Users\\user\\AppData\\Local\\Temp\\";
@@ -74,14 +75,23 @@ TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
 
   m.pendingCallbackId = u"Capture7";
   sendCaptureResult();
+  // A capture whose file was not made names nothing new.
+  m.pendingCallbackId = u"Capture8";
+  nameCaptureFile({2013, 5, 4, 9, 8, 6}, FILE_MOVIE);
+  sendCaptureResult();
   m.pendingCallbackId = u"Camera2";
   EXPECT_EQ(nameCaptureFile(kMay4, FILE_PHOTO),
             u"C:\\Users\\user\\AppData\\Local\\Temp\\20130504-090807.jpg");
+  captureFileMade();
   sendCaptureResult();
-  // A later request closed without capturing names the earlier file again.
+  // A later request closed without capturing, or whose capture failed,
+  // names the earlier file again.
   m.pendingCallbackId = u"Capture9";
   sendCaptureResult();
   sendCaptureResult();  // answered already
+  m.pendingCallbackId = u"Capture10";
+  nameCaptureFile({2013, 5, 4, 9, 8, 8}, FILE_PHOTO);
+  sendCaptureResult();
 
   auto answer = [](std::u16string_view id, std::u16string_view path) {
     return u"window.tavrine.callbackSuccess('" + std::u16string(id) +
@@ -89,15 +99,18 @@ TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
            std::u16string(path) + u"'}]});";
   };
   const std::u16string file = u"file://C:/Users/user/AppData/Local/Temp/20130504-090807.jpg";
-  EXPECT_EQ(g_posted, (std::vector<std::u16string>{
-                          answer(u"Capture7", u"file://C:/Users/user/AppData/Local/Temp/"),
-                          answer(u"Camera2", file), answer(u"Capture9", file)}));
+  const std::u16string folder = u"file://C:/Users/user/AppData/Local/Temp/";
+  EXPECT_EQ(g_posted,
+            (std::vector<std::u16string>{answer(u"Capture7", folder), answer(u"Capture8", folder),
+                                         answer(u"Camera2", file), answer(u"Capture9", file),
+                                         answer(u"Capture10", file)}));
   EXPECT_TRUE(m.pendingCallbackId.empty());
 }
 
 TEST_F(CaptureModuleTest, InitTakesTheFolderAndKeepsTheLastFile) {
   CaptureModule& m = captureModule();
   nameCaptureFile(kMay4, FILE_MOVIE);
+  captureFileMade();
   m.photoRequested = true;
   captureInitWith(u"/tmp/tavrine-1000/");
   EXPECT_EQ(m.tempFolderUrl, u"file:///tmp/tavrine-1000/");
@@ -119,6 +132,7 @@ TEST_F(CaptureModuleTest, PathsAreCutTo254Characters) {
   const std::u16string& path = nameCaptureFile(kMay4, FILE_PHOTO);
   EXPECT_EQ(path.size(), CAPTURE_PATH_CHARS);
   EXPECT_EQ(path.substr(TEMP_FOLDER_CHARS), u"20130504-090807.");
+  captureFileMade();
   EXPECT_EQ(m.captureFileName, u"20130504-090807.jpg");  // the name itself stays whole
 }
 
@@ -131,6 +145,7 @@ TEST_F(CaptureModuleTest, PhotoRequestIsClaimedOnceByTheFrameThread) {
   std::optional<std::u16string> path;
   std::thread frames([&] {
     path = claimPhotoRequest();
+    captureFileMade();
     finishPhotoRequest();
     EXPECT_FALSE(claimPhotoRequest());  // the next frame is not saved
   });

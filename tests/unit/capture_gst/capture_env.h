@@ -20,6 +20,10 @@
 
 namespace capture_test {
 
+// Failures are logged (TAVRINE_LOG=1, read once per process): set before
+// anything can log.
+inline const bool kLogging = setenv("TAVRINE_LOG", "1", 1) == 0;
+
 inline void useDevices(const char* description) {
   setenv("GST_PLUGIN_PATH", TAVRINE_TEST_PLUGIN_DIR, 1);
   setenv("GST_REGISTRY", TAVRINE_TEST_REGISTRY, 1);

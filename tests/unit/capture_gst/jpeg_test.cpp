@@ -61,10 +61,14 @@ TEST(CaptureJpeg, AFailedWriteLeavesNoFile) {
   TempFolder folder;
   std::vector<uint8_t> rgb = twoBands();
   sys::calls().write = failingWrite;
+  testing::internal::CaptureStderr();
   bool written = writeJpegFile(folder.file("photo.jpg"), 5, 4, rgb.data(), 16, 85);
+  std::string log = testing::internal::GetCapturedStderr();
   sys::calls() = sys::systemCalls();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(folder.path / "photo.jpg"));
+  EXPECT_EQ(log, "tavrine: Capture photo " + (folder.path / "photo.jpg").string() +
+                     ": write failed: No space left on device (errno 28)\n");
 }
 #endif
 

@@ -2,6 +2,7 @@
 // microphone: photos through the frame grabber, preview frames, recordings
 // checked with ffprobe, and the control thread's stop and join.
 #include <dirent.h>
+#include <gst/gst.h>
 
 #include <atomic>
 #include <chrono>
@@ -255,6 +256,7 @@ TEST(CapturePipeline, RecordingWritesH264MainAndAacIntoOneCompleteMp4) {
                     std::chrono::steady_clock::now() - begin)
                     .count() *
                 10;
+    EXPECT_TRUE(recordingFileMade());
     EXPECT_GT(elapsed, 1000000);  // at least 0.1 s of the 1.2 s
     EXPECT_LE(elapsed, wall);
 
@@ -269,15 +271,39 @@ TEST(CapturePipeline, RecordingWritesH264MainAndAacIntoOneCompleteMp4) {
   }
 }
 
-TEST(CapturePipeline, RecordingWithoutAnEncoderPreviewsAndWritesNoFile) {
+// An element of the registry that the test hides: until the end of the
+// scope, no factory of that name can be found or made.
+class HiddenElement {
+ public:
+  explicit HiddenElement(const char* name)
+      : feature_(gst_registry_lookup_feature(gst_registry_get(), name)) {
+    if (feature_) gst_registry_remove_feature(gst_registry_get(), feature_);
+  }
+  ~HiddenElement() {
+    if (!feature_) return;
+    gst_registry_add_feature(gst_registry_get(), feature_);
+    gst_object_unref(feature_);
+  }
+  HiddenElement(const HiddenElement&) = delete;
+  HiddenElement& operator=(const HiddenElement&) = delete;
+  bool hidden() const { return feature_ != nullptr; }
+
+ private:
+  GstPluginFeature* feature_;
+};
+
+TEST(CapturePipeline, RecordingWithoutAnEncoderPreviewsWritesNoFileAndSaysWhy) {
   useDevices(kCameraAndMic);
   Devices devices;
   struct Case {
     const char* video;
     const char* audio;
+    const char* log;
   };
-  for (Case c : {Case{"", "voaacenc"}, Case{"no-such-encoder", "voaacenc"},
-                 Case{"x264enc", "no-such-encoder"}}) {
+  for (Case c :
+       {Case{"", "voaacenc", "no H.264 encoder element"},
+        Case{"no-such-encoder", "voaacenc", "H.264 encoder element no-such-encoder missing"},
+        Case{"x264enc", "no-such-encoder", "AAC encoder element no-such-encoder missing"}}) {
     SCOPED_TRACE(std::string(c.video) + "/" + c.audio);
     TempFolder folder;
     FrameCounter counter;
@@ -289,11 +315,49 @@ TEST(CapturePipeline, RecordingWithoutAnEncoderPreviewsAndWritesNoFile) {
     r.preview = PreviewSink::FRAMES;
     r.previewNotify = FrameCounter::notify;
     r.previewContext = &counter;
-    ASSERT_TRUE(startPipeline(r));
+    testing::internal::CaptureStderr();
+    bool started = startPipeline(r);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
     EXPECT_TRUE(waitFor([&] { return counter.frames > 0; }));
     stopPipeline();
+    EXPECT_FALSE(recordingFileMade());
     EXPECT_FALSE(std::filesystem::exists(folder.path / "movie.mp4"));
+    EXPECT_EQ(log, "tavrine: Capture recording " + (folder.path / "movie.mp4").string() + ": " +
+                       c.log + "\n");
   }
+}
+
+// What a machine without the plugins of the encoders or of the MP4 writer
+// offers: the encoders are not listed, and a recording without its writer
+// does not start. Both are logged by the missing element's name.
+TEST(CapturePipeline, ElementsMissingFromTheRegistryAreNamedInTheLog) {
+  useDevices(kCameraAndMic);
+  Devices devices;
+  {
+    std::vector<std::unique_ptr<HiddenElement>> hidden;
+    for (const EncoderInfo& e : listEncoders(EncoderKind::H264))
+      hidden.push_back(std::make_unique<HiddenElement>(e.id.c_str()));
+    ASSERT_FALSE(hidden.empty());
+    EXPECT_TRUE(listEncoders(EncoderKind::H264).empty());
+  }
+  EXPECT_FALSE(listEncoders(EncoderKind::H264).empty());  // back again
+
+  HiddenElement muxer("mp4mux");
+  ASSERT_TRUE(muxer.hidden());
+  TempFolder folder;
+  PipelineRequest r = requestFor(PIPELINE_RECORDING, devices.cameras.at(0));
+  r.videoEncoder = "x264enc";
+  r.outputPath = folder.file("movie.mp4");
+  testing::internal::CaptureStderr();
+  bool started = startPipeline(r);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(started);
+  stopPipeline();
+  EXPECT_FALSE(recordingFileMade());
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "movie.mp4"));
+  EXPECT_EQ(log, "tavrine: Capture pipeline " + (folder.path / "movie.mp4").string() +
+                     ": element mp4mux missing\n");
 }
 
 TEST(CapturePipeline, StopEndsAndJoinsTheControlThreadInEveryState) {
@@ -315,6 +379,7 @@ TEST(CapturePipeline, StopEndsAndJoinsTheControlThreadInEveryState) {
     stopPipeline();
     EXPECT_FALSE(pipelineHeld());
     EXPECT_FALSE(controlThreadRuns());
+    EXPECT_FALSE(recordingFileMade());  // no media: no file
   }
 
   // No camera for a preview: nothing starts.

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/capture.h"
 #include "platform/syscalls.h"
+#include "platform/utf.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
 
 namespace tav::test {
@@ -89,10 +91,17 @@ TEST_F(JpegTest, AWriteThatFailsLeavesNoFile) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   };
+  testing::internal::CaptureStderr();
   bool ok = platform::writeJpegFile(path.u16string(), 16, 16, bytes.data(), 48, 85);
+  std::string log = testing::internal::GetCapturedStderr();
   platform::sys::calls() = platform::sys::systemCalls();
   EXPECT_FALSE(ok);
   EXPECT_FALSE(std::filesystem::exists(path));
+  // The system's words for the code come between.
+  std::string head = "tavrine: Capture photo " + platform::utf16ToUtf8(path.u16string()) +
+                     ": write failed: ";
+  EXPECT_EQ(log.substr(0, head.size()), head) << log;
+  EXPECT_TRUE(log.ends_with("(error 112)\n")) << log;
 }
 
 TEST_F(JpegTest, NeverWritesThroughALink) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/capture.h"
+#include "platform/utf.h"
 #include "services/capture/photo_rows.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
 
@@ -239,12 +240,18 @@ TEST_F(PipelineTest, RecordingWithoutEncoderPreviewsAndLeavesNoFile) {
   };
   PipelineRequest r = requestFor(platform::PIPELINE_RECORDING);
   r.outputPath = (folder_ / "movie.mp4").u16string();
-  ASSERT_TRUE(platform::startPipeline(r));
+  testing::internal::CaptureStderr();
+  bool started = platform::startPipeline(r);
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
   ASSERT_TRUE(framesFlow());
   std::this_thread::sleep_for(100ms);
   EXPECT_GE(platform::stopPipeline(), 100 * 10000);
+  EXPECT_FALSE(platform::recordingFileMade());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "movie.mp4"));
   EXPECT_EQ(cameraCounters().alive.load(), 0);
+  EXPECT_EQ(log, "tavrine: Capture recording " + platform::utf16ToUtf8(r.outputPath) +
+                     ": no H.264 encoder transform can be made\n");
 }
 
 // A transform that is no H.264 encoder stands in for one, so the build
@@ -267,6 +274,7 @@ TEST_F(PipelineTest, RecordingWhoseSinkFailsEndsByItselfAndLeavesNoFile) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(platform::stopPipeline(), 0) << "the sources never started";
   EXPECT_FALSE(platform::pipelineHeld());
+  EXPECT_FALSE(platform::recordingFileMade());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "movie.mp4"));
   EXPECT_EQ(cameraCounters().alive.load(), 0);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,14 @@
 namespace tav::test {
 namespace {
 
+constexpr int CMD_RECORD = 1;
+constexpr int CMD_STOP_RECORDING = 2;
 constexpr int CMD_SETTINGS = 4;
 constexpr int CMD_CLOSE = 5;
+
+// Failures are logged (TAVRINE_LOG=1, read once per process): set before
+// anything can log.
+const bool kLogging = _putenv("TAVRINE_LOG=1") == 0;
 
 RECT clientOf(HWND w) {
   RECT r{};
@@ -146,6 +153,27 @@ TEST_F(CaptureInHost, CaptureImageCoversThePageFollowsTheWindowAndClosesWithTheF
   pump();
   EXPECT_EQ(capture(), nullptr);
   EXPECT_TRUE(takeRecords().empty());
+}
+
+// Wine has no camera, microphone or encoder: a recording makes no file,
+// so the answer names none (the folder, as when nothing was captured),
+// and the log says why.
+TEST_F(CaptureInHost, RecordingThatMakesNoFileIsNotNamed) {
+  ASSERT_EQ(dispatchCall(u"Capture6", u"Capture", u"captureVideo", u"[]", nullptr), 0);
+  ASSERT_NE(capture(), nullptr);
+  testing::internal::CaptureStderr();
+  press(CMD_RECORD);
+  std::string log = testing::internal::GetCapturedStderr();
+  press(CMD_STOP_RECORDING);
+  press(CMD_CLOSE);
+  pump();
+  const std::u16string answer =
+      u"window.tavrine.callbackSuccess('Capture6',{status:tavrine."
+      u"callbackStatus.OK,keepCallback:false,message:[{fullPath: '" +
+      tempFolderUrl() + u"'}]});";
+  EXPECT_EQ(takeRecords(), (std::vector<Record>{{u"dropped", answer}}));
+  EXPECT_TRUE(log.starts_with("tavrine: Capture recording ")) << log;
+  EXPECT_TRUE(log.ends_with(".mp4: no camera and no microphone\n")) << log;
 }
 
 TEST_F(CaptureInHost, SettingsButtonShowsTheDialogOverTheCaptureWindow) {
