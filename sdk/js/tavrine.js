@@ -205,7 +205,8 @@
   function callError(service, action, thrown) {
     if (!thrown || typeof thrown.number !== 'number') return thrown;
     var text = String(thrown.message || '');
-    var match = /^([A-Z][A-Z0-9_]*)/.exec(text);
+    // "DISP_E_TYPEMISMATCH (0x80020005)", or the number alone.
+    var match = /^([A-Z][A-Z0-9_]*) \(0x/.exec(text);
     var hex = ('00000000' + (thrown.number >>> 0).toString(16).toUpperCase()).slice(-8);
     return new TavrineError(service, action, 'HRESULT', thrown.number,
                             match ? match[1] : '0x' + hex, text, undefined);
