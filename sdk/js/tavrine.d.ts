@@ -200,12 +200,15 @@ declare namespace Tavrine {
     readEntries(folder: EntryOrUrl): Promise<Array<FileEntry | DirectoryEntry>>;
     /** Milliseconds since 1970. */
     getMetadata(url: EntryOrUrl): Promise<number>;
-    moveTo(source: EntryOrUrl, parent: EntryOrUrl, newName: string): Promise<FileEntry | DirectoryEntry>;
-    copyTo(source: EntryOrUrl, parent: EntryOrUrl, newName: string): Promise<FileEntry | DirectoryEntry>;
+    moveTo(source: EntryOrUrl, parent: EntryOrUrl,
+           newName: string): Promise<FileEntry | DirectoryEntry>;
+    copyTo(source: EntryOrUrl, parent: EntryOrUrl,
+           newName: string): Promise<FileEntry | DirectoryEntry>;
     remove(url: EntryOrUrl): Promise<null>;
     getParent(url: EntryOrUrl): Promise<DirectoryEntry>;
     getFileMetadata(url: EntryOrUrl): Promise<FileMetadata>;
-    getDirectory(folder: EntryOrUrl, path: string, options?: LookupOptions | null): Promise<DirectoryEntry>;
+    getDirectory(folder: EntryOrUrl, path: string,
+                 options?: LookupOptions | null): Promise<DirectoryEntry>;
     removeRecursively(url: EntryOrUrl): Promise<null>;
     getFile(folder: EntryOrUrl, path: string, options?: LookupOptions | null): Promise<FileEntry>;
     readAsText(url: EntryOrUrl, encoding?: string): Promise<string>;
@@ -270,9 +273,11 @@ declare namespace Tavrine {
   }
 
   interface StorageService {
-    openDatabase(name: string, version?: string, displayName?: string, estimatedSize?: number): Promise<Database>;
+    openDatabase(name: string, version?: string, displayName?: string,
+                 estimatedSize?: number): Promise<Database>;
     removeDatabase(name: string): Promise<void>;
-    executeSql(handle: number, sql: string, params?: SqlValue[], statementId?: string): Promise<SqlAnswer>;
+    executeSql(handle: number, sql: string, params?: SqlValue[],
+               statementId?: string): Promise<SqlAnswer>;
   }
 
   // ---- Dialogs and device facts ----------------------------------------------------
@@ -330,11 +335,13 @@ declare namespace Tavrine {
     magneticHeading: number;
   }
   interface AccelerometerService {
-    start(onReading: (reading: Acceleration) => void, onError?: (error: TavrineError) => void): Subscription;
+    start(onReading: (reading: Acceleration) => void,
+          onError?: (error: TavrineError) => void): Subscription;
     stop(): Promise<null>;
   }
   interface CompassService {
-    getHeading(onHeading: (heading: Heading) => void, onError?: (error: TavrineError) => void): Subscription;
+    getHeading(onHeading: (heading: Heading) => void,
+               onError?: (error: TavrineError) => void): Subscription;
   }
 
   // ---- Capture ------------------------------------------------------------------

@@ -515,10 +515,11 @@
       return exec('FileTransfer', 'download', [source, urlOf(target)]).then(function (raw) {
         var entry = toEntry(raw);
         if (!options || typeof options.onProgress !== 'function') return entry;
+        // The file is there: a size that cannot be read fails nothing.
         return File.getFileMetadata(entry.fullPath).then(function (meta) {
           progressed(options, meta.size);
           return entry;
-        });
+        }, function () { return entry; });
       });
     },
     upload: function (file, server, options) {
@@ -600,7 +601,8 @@
     return typeof labels === 'string' ? labels : labels.join(',');
   }
   function dialogArgs(message, title, labels, fallback) {
-    return [String(message), title === undefined ? '' : String(title), labelsText(labels, fallback)];
+    return [String(message), title === undefined ? '' : String(title),
+            labelsText(labels, fallback)];
   }
   function nothing() {}
 
