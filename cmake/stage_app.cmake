@@ -7,18 +7,17 @@
 #   <folder>/staged.stamp; a target that depends on it keeps the stage up
 #   to date.
 include_guard(GLOBAL)
-set(TAVRINE_PAGE_LIBRARY_FILES ${CMAKE_CURRENT_LIST_DIR}/../sdk/js/tavrine.js
-    ${CMAKE_CURRENT_LIST_DIR}/../sdk/js/tavrine.mjs)
 function(tavrine_stage_app folder www script comment)
   cmake_parse_arguments(PARSE_ARGV 4 stage "WITH_LIBRARY" "" "")
+  set(library ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${www}/*)
   set(commands
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/www
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${www} ${folder}/www)
   set(depends ${files})
   if(stage_WITH_LIBRARY)
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${TAVRINE_PAGE_LIBRARY_FILES} ${folder}/www)
-    list(APPEND depends ${TAVRINE_PAGE_LIBRARY_FILES})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${library} ${folder}/www)
+    list(APPEND depends ${library})
   endif()
   if(NOT script STREQUAL "")
     list(APPEND commands
