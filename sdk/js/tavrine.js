@@ -269,8 +269,8 @@
   var nextId = 1;
 
   function finish(id, result, ok) {
+    if (!owns.call(callbacks, id)) return;
     var entry = callbacks[id];
-    if (!entry) return;
     if (!result || !result.keepCallback || entry.once) delete callbacks[id];
     var handler = ok ? entry.success : entry.error;
     if (handler) handler(result ? result.message : undefined, result ? result.status : undefined);
