@@ -6,6 +6,8 @@
 #
 #   -DTAVRINE_APP_WWW=<folder>       the application's www folder (required)
 #   -DTAVRINE_APP_SCRIPT=<file>      its script, before scrambling (optional)
+#   -DTAVRINE_APP_LIBRARY=ON         the page library (sdk/js: tavrine.js,
+#                                    tavrine.mjs) copied to the top of www
 #   -DTAVRINE_APP_ICON=<file.png>    its icon (also the window's)
 #   -DTAVRINE_APP_VERSION=<version>  the package's version (default 1.0)
 #   -DTAVRINE_APP_SUMMARY=<text>     one line saying what it is
@@ -21,6 +23,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TAVRINE_APP_SCRIPT "" CACHE FILEPATH "The application's script, scrambled into www/jadro/js/native-app.js.encoded")
+option(TAVRINE_APP_LIBRARY "Copy the page library (tavrine.js, tavrine.mjs) to the top of the application's www" OFF)
 set(TAVRINE_APP_VERSION "1.0" CACHE STRING "Version of the application's package")
 set(TAVRINE_APP_SUMMARY "${TAVRINE_PRODUCT_TITLE}, an HTML and script application" CACHE STRING "One line saying what the application is")
 set(TAVRINE_APP_MAINTAINER "Tavrine developers <dev@tavrine.invalid>" CACHE STRING "Maintainer of the application's package")
@@ -64,8 +67,12 @@ set(app_out ${CMAKE_BINARY_DIR}/packaging)
 
 # The application's files, staged as the package holds them.
 include(${PROJECT_SOURCE_DIR}/cmake/stage_app.cmake)
+set(with_library)
+if(TAVRINE_APP_LIBRARY)
+  set(with_library WITH_LIBRARY)
+endif()
 tavrine_stage_app(${app_stage} ${TAVRINE_APP_WWW} "${TAVRINE_APP_SCRIPT}"
-                  "Staging ${TAVRINE_PRODUCT_TITLE} in ${app_stage}")
+                  "Staging ${TAVRINE_PRODUCT_TITLE} in ${app_stage}" ${with_library})
 
 # The package's own texts.
 string(TOUPPER "${id}" TAVRINE_APP_MAN_NAME)

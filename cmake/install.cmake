@@ -15,6 +15,10 @@ get_property(modules GLOBAL PROPERTY TAVRINE_MODULES)
 install(TARGETS ${modules} LIBRARY DESTINATION lib/tavrine/modules
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/demo/www DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrine/demo)
+# The page library, for applications to copy into their www folder.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs
+              ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.ts ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.mts
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrine/js)
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/tavrine.desktop.in
                ${CMAKE_BINARY_DIR}/packaging/tavrine.desktop @ONLY)

@@ -1,16 +1,24 @@
-# tavrine_stage_app(<folder> <www> <script> <comment>)
+# tavrine_stage_app(<folder> <www> <script> <comment> [WITH_LIBRARY])
 #   Stages an application in <folder>/www as a package holds it: a copy of
 #   <www> and, when <script> is not empty, that script scrambled with this
-#   build's key into www/jadro/js/native-app.js.encoded. The command's
-#   output is <folder>/staged.stamp; a target that depends on it keeps the
-#   stage up to date.
+#   build's key into www/jadro/js/native-app.js.encoded. WITH_LIBRARY adds
+#   the page library (sdk/js: tavrine.js and tavrine.mjs) at the top of
+#   www, in place of any file of those names. The command's output is
+#   <folder>/staged.stamp; a target that depends on it keeps the stage up
+#   to date.
 include_guard(GLOBAL)
 function(tavrine_stage_app folder www script comment)
+  cmake_parse_arguments(PARSE_ARGV 4 stage "WITH_LIBRARY" "" "")
+  set(library ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${www}/*)
   set(commands
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/www
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${www} ${folder}/www)
   set(depends ${files})
+  if(stage_WITH_LIBRARY)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy ${library} ${folder}/www)
+    list(APPEND depends ${library})
+  endif()
   if(NOT script STREQUAL "")
     list(APPEND commands
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/www/jadro/js

@@ -8,6 +8,10 @@ if(TARGET tavrine)
 endif()
 install(TARGETS ${zip_programs} RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME COPYRIGHT.txt)
+# The page library, for applications to copy into their www folder.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs
+              ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.ts ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.mts
+        DESTINATION js)
 
 set(CPACK_PACKAGE_NAME tavrine)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -41,6 +41,7 @@ class AppPackageTest(unittest.TestCase):
                      "lib/%(id)s/tavrine-modules/libtavrine-capture.so",
                      "share/%(id)s/www/index.html",
                      "share/%(id)s/www/jadro/js/native-app.js.encoded",
+                     "share/%(id)s/www/tavrine.js",
                      "share/applications/%(id)s.desktop",
                      "share/icons/hicolor/256x256/apps/%(id)s.png",
                      "share/man/man1/%(id)s.1.gz", "share/doc/%(id)s/copyright"):

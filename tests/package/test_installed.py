@@ -46,7 +46,10 @@ class InstalledPackageTest(unittest.TestCase):
                      "share/icons/hicolor/256x256/apps/tavrine.png",
                      "share/man/man1/tavrine.1.gz", "share/doc/tavrine/copyright",
                      "share/tavrine/demo/www/index.html",
-                     "share/tavrine/demo/www/jadro/js/native-app.js.encoded"):
+                     "share/tavrine/demo/www/jadro/js/native-app.js.encoded",
+                     "share/tavrine/demo/www/tavrine.js",
+                     "share/tavrine/js/tavrine.js", "share/tavrine/js/tavrine.mjs",
+                     "share/tavrine/js/tavrine.d.ts", "share/tavrine/js/tavrine.d.mts"):
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.usr, path)))
         with open(os.path.join(self.usr, "share/applications/tavrine.desktop")) as f:

@@ -6,6 +6,8 @@
   var panels = [];
 
   function describe(value) {
+    // The library's errors say what failed; the host's own carry its code.
+    if (value instanceof tavrine.TavrineError) return value.message;
     if (value instanceof Error) return 'Error ' + value.number + ': ' + value.message;
     if (typeof value === 'string') return value;
     try { return JSON.stringify(value); } catch (e) { return String(value); }

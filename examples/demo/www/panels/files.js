@@ -1,17 +1,7 @@
 // File browser: the persistent or temporary file system, its folders and
 // files; open a folder, read or write a file, make and remove entries.
-(function (global) {
+(function () {
   'use strict';
-
-  // The error answers name the page's FileError codes.
-  if (!global.FileError) {
-    global.FileError = {NOT_FOUND_ERR: 1, SECURITY_ERR: 2, ABORT_ERR: 3, NOT_READABLE_ERR: 4,
-                        ENCODING_ERR: 5, NO_MODIFICATION_ALLOWED_ERR: 6, INVALID_STATE_ERR: 7,
-                        SYNTAX_ERR: 8, INVALID_MODIFICATION_ERR: 9, QUOTA_EXCEEDED_ERR: 10,
-                        TYPE_MISMATCH_ERR: 11, PATH_EXISTS_ERR: 12};
-  }
-  var errorNames = {};
-  Object.keys(global.FileError).forEach(function (k) { errorNames[global.FileError[k]] = k; });
 
   function file(action, args) { return tavrine.exec('File', action, args); }
 
@@ -35,7 +25,7 @@
       ui.body.appendChild(list);
 
       function fail(e) {
-        ui.log('failed: ' + (errorNames[e] || demo.describe(e)));
+        ui.log('failed: ' + (e.codeName || demo.describe(e)));
       }
 
       function show(entry) {
@@ -119,4 +109,4 @@
       });
     }
   });
-})(this);
+})();

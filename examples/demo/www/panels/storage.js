@@ -1,13 +1,7 @@
 // Web SQL storage: open a database by name, run one statement with its
 // parameters as a JSON array, see the rows; remove the database.
-(function (global) {
+(function () {
   'use strict';
-
-  // The error answers name the page's SQLError codes.
-  if (!global.SQLError) {
-    global.SQLError = {UNKNOWN_ERR: 0, DATABASE_ERR: 1, VERSION_ERR: 2, TOO_LARGE_ERR: 3,
-                       QUOTA_ERR: 4, SYNTAX_ERR: 5, CONSTRAINT_ERR: 6, TIMEOUT_ERR: 7};
-  }
 
   function field(ui, tag, value, label) {
     var row = document.createElement('label');
@@ -76,7 +70,7 @@
             result.appendChild(rowTable(m.data));
           }
         }, function (e) {
-          ui.log(id + ' failed: ' + (e && e.message !== undefined ? e.code + ' ' + e.message : demo.describe(e)));
+          ui.log(id + ' failed: ' + demo.describe(e));
         });
       }
 
@@ -101,4 +95,4 @@
       ui.body.appendChild(result);
     }
   });
-})(window);
+})();

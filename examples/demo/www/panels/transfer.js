@@ -1,15 +1,7 @@
 // Download and upload: fetch a URL into a file of the persistent file
 // system, or post one of its files to a server as multipart/form-data.
-(function (global) {
+(function () {
   'use strict';
-
-  if (!global.FileTransferError) {
-    global.FileTransferError = {FILE_NOT_FOUND_ERR: 1, INVALID_URL_ERR: 2, CONNECTION_ERR: 3};
-  }
-  var errorNames = {};
-  Object.keys(global.FileTransferError).forEach(function (k) {
-    errorNames[global.FileTransferError[k]] = k;
-  });
 
   function field(ui, label, value, width) {
     var wrap = document.createElement('label');
@@ -24,9 +16,8 @@
   }
 
   function describeError(e) {
-    if (e && typeof e === 'object' && 'code' in e) {
-      return (errorNames[e.code] || 'code ' + e.code) +
-        (e.http_status ? ' (HTTP ' + e.http_status + ')' : '') +
+    if (e && e.kind === 'FileTransferError') {
+      return e.codeName + (e.httpStatus ? ' (HTTP ' + e.httpStatus + ')' : '') +
         ' source ' + e.source + ' target ' + e.target;
     }
     return demo.describe(e);
@@ -85,4 +76,4 @@
       });
     }
   });
-})(window);
+})();
