@@ -148,6 +148,13 @@ bool FrameReader::takeWaiting(int fd) {
   return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+bool FrameReader::holdsFrame() const {
+  if (partial_ || end_ - start_ < sizeof(Header)) return false;
+  Header h;
+  std::memcpy(&h, buffer_.get() + start_, sizeof h);
+  return end_ - start_ - sizeof h >= h.length;
+}
+
 void FrameReader::clear() {
   start_ = end_ = 0;
   partial_ = false;

@@ -72,6 +72,8 @@ class FrameReader {
   bool holdsBytes() const { return start_ < end_; }
   // Part of a frame has come and the rest has not.
   bool inFrame() const { return partial_ || holdsBytes(); }
+  // A whole frame has been read and not yet taken.
+  bool holdsFrame() const;
   // Takes what the socket holds without waiting for more (the socket
   // must be one: this uses recv). True when receive has something to act
   // on: bytes, a frame begun, or the connection's end.

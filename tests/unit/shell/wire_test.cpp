@@ -135,10 +135,12 @@ TEST(Wire, FramesReadTogetherAreTakenOneByOne) {
   EXPECT_EQ(f.type, FRAME_POST);
   EXPECT_EQ(f.payload, "abc");
   EXPECT_TRUE(reader.holdsBytes());  // the socket itself is empty now
+  EXPECT_TRUE(reader.holdsFrame());
   ASSERT_TRUE(reader.receive(p.fd[1], f));
   EXPECT_EQ(f.type, FRAME_RESULT);
   EXPECT_TRUE(f.payload.empty());
   EXPECT_TRUE(reader.holdsBytes());
+  EXPECT_FALSE(reader.holdsFrame());  // a header cut short
   std::string rest(reinterpret_cast<const char*>(third) + 3, sizeof third - 3);
   rest += "ok";
   ASSERT_EQ(write(p.fd[0], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
