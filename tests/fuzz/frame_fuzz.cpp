@@ -51,7 +51,11 @@ Frames takenInPieces(const std::uint8_t* data, std::size_t size) {
     fuzz::require(write(fds[0], data + at, n) == static_cast<ssize_t>(n));
     for (;;) {
       wire::FrameReader::Taken taken = reader.take(fds[1], frame);
-      if (taken == wire::FrameReader::Taken::WAITING) break;
+      // Waiting never leaves a whole frame unseen.
+      if (taken == wire::FrameReader::Taken::WAITING) {
+        fuzz::require(!reader.holdsFrame());
+        break;
+      }
       broken = taken == wire::FrameReader::Taken::BROKEN;
       if (broken) break;
       frames.emplace_back(frame.type, std::move(frame.payload));

@@ -83,6 +83,7 @@ HResult answer(std::u16string_view args, ResultSlot* result) {
 // by GLib's intermediate process, so that it is the host's child.
 HResult startChild(std::vector<std::string> argv) {
   std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   GError* error = nullptr;

@@ -173,6 +173,7 @@ TEST(Wire, FramesTakenPieceByPieceAreTheFramesSent) {
   }
   std::string stream;
   std::vector<std::size_t> ends;  // where each frame ends in the stream
+  ends.reserve(sent.size());
   for (const auto& [type, payload] : sent)
     ends.push_back((stream += frameBytes(type, payload)).size());
 
