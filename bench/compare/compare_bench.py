@@ -182,8 +182,9 @@ def launch(program, mode, app, env, timeout):
     with open(os.path.join(app, "www", "mode.js"), "w") as f:
         f.write("window.benchMode = %s;\n" % json.dumps(mode))
     argv = program.trips_argv if mode["run"] == "trips" else program.start_argv
-    return Launch(argv + ([] if program.name == "tavrine" else [os.path.join(app, "www",
-                                                                           "index.html")]),
+    hosts = ("tavrine", "baseline")
+    return Launch(argv + ([] if program.name in hosts else [os.path.join(app, "www",
+                                                                        "index.html")]),
                   app, dict(env, **program.env), timeout)
 
 
@@ -204,6 +205,9 @@ def main():
     parser.add_argument("--warm", type=int)
     parser.add_argument("--starts", type=int, help="start-up launches per program")
     parser.add_argument("--no-build", action="store_true", help="use the programs as built")
+    parser.add_argument("--baseline", metavar="BUILD",
+                        help="also run the host of another build folder (as built), e.g. one of "
+                             "an earlier commit, in the same rounds")
     args = parser.parse_args()
     defaults = (2, 1000, 100, 4) if args.quick else (8, 10000, 200, 20)
     rounds, calls, warm, starts = (v if v is not None else d for v, d in zip(
@@ -221,6 +225,10 @@ def main():
     compare = os.path.join(build_dir, "bench", "compare")
     programs = [Program("tavrine", [os.path.join(shell, "tavrine")],
                         [os.path.join(shell, "tavrine-testhost")], {"TAVRINE_CONSOLE": "1"})]
+    if args.baseline:
+        base = os.path.join(os.path.abspath(args.baseline), "shell")
+        programs.append(Program("baseline", [os.path.join(base, "tavrine")],
+                                [os.path.join(base, "tavrine-testhost")], {"TAVRINE_CONSOLE": "1"}))
     if peer:
         argv = [os.path.join(compare, "compare_peer")]
         programs.append(Program("webview", argv, argv))
@@ -308,7 +316,9 @@ def print_table(programs, rounds, calls, warm, starts, peer):
                 min(values), statistics.median(values), max(values))) if values else "—")
         ratios = []
         for p in others:
-            mine, theirs = tav.figures.get(key), p.figures.get(against) if against else None
+            # The baseline is the host too: every figure compares.
+            against_ = key if p.name == "baseline" else against
+            mine, theirs = tav.figures.get(key), p.figures.get(against_) if against_ else None
             ratios.append("%.3f×" % (statistics.median(mine) / statistics.median(theirs))
                           if mine and theirs else "—")
         print("| %s (%s) | %s | %s |" % (label, unit, " | ".join(cells), " | ".join(ratios)))

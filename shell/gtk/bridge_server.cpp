@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,6 +37,15 @@ struct Outgoing {
 };
 // How long a connection may take to authenticate.
 constexpr guint kHelloLimitSeconds = 5;
+// How long a frame may take to come whole once part of it has; the main
+// loop goes on meanwhile. Connections are read without blocking, so a
+// peer that stops halfway holds up nothing but itself, and is closed.
+constexpr gint64 kFrameLimitUs = 10 * G_USEC_PER_SEC;
+// While a call is being served the main loop does not run: waiting inside
+// it for the call's web process (the end of a statement run at once), the
+// host gives the web process this long for each frame. One that takes
+// longer loses its connection, and the call goes on without it.
+constexpr gint64 kInCallLimitUs = 5 * G_USEC_PER_SEC;
 
 using platform::Fd;
 
@@ -45,6 +55,9 @@ struct Connection {
   guint watch = 0;
   guint outWatch = 0;
   guint helloTimer = 0;
+  // The frame clock: runs while the reader holds part of a frame.
+  guint frameTimer = 0;
+  gint64 frameBegun = 0;
   bool authenticated = false;
   bool broken = false;
   // When the last call served from the main loop was answered, and whether
@@ -84,6 +97,8 @@ void closeConnection(const std::shared_ptr<Connection>& c) {
   if (g_server.page == c) g_server.page.reset();
   if (c->helloTimer) g_source_remove(c->helloTimer);
   c->helloTimer = 0;
+  if (c->frameTimer) g_source_remove(c->frameTimer);
+  c->frameTimer = 0;
   c->fd.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
@@ -113,7 +128,7 @@ std::string failureMessage(HResult hr) {
 }
 
 void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame);
-bool sendQueued(const std::shared_ptr<Connection>& c, bool block);
+bool sendQueued(const std::shared_ptr<Connection>& c);
 
 std::shared_ptr<Connection> findConnection(int fd) {
   for (const auto& c : g_server.connections)
@@ -125,15 +140,13 @@ gboolean onWritable(gint fd, GIOCondition, gpointer) {
   std::shared_ptr<Connection> c = findConnection(fd);
   if (!c) return G_SOURCE_REMOVE;
   c->outWatch = 0;  // sendQueued arms a new one when the socket is full again
-  if (!sendQueued(c, false)) markBroken(c);
+  if (!sendQueued(c)) markBroken(c);
   return G_SOURCE_REMOVE;
 }
 
-// Writes queued frames. Without `block` it stops when the socket is full
-// and resumes when it can take more. Blocking is safe only while the web
-// process is reading: when it waits for a call's answer or a statement's
-// end; otherwise it may be writing a call of its own.
-bool sendQueued(const std::shared_ptr<Connection>& c, bool block) {
+// Writes queued frames until the socket is full, and the rest when it can
+// take more: the host never waits on a web process that is not reading.
+bool sendQueued(const std::shared_ptr<Connection>& c) {
   constexpr int kMaxFrames = 16;
   while (!c->out.empty()) {
     iovec iov[2 * kMaxFrames];
@@ -149,10 +162,10 @@ bool sendQueued(const std::shared_ptr<Connection>& c, bool block) {
     msghdr message{};
     message.msg_iov = iov;
     message.msg_iovlen = static_cast<std::size_t>(count);
-    ssize_t n = ::sendmsg(c->fd.get(), &message, MSG_NOSIGNAL | (block ? 0 : MSG_DONTWAIT));
+    ssize_t n = ::sendmsg(c->fd.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (!block && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
         if (!c->outWatch) c->outWatch = g_unix_fd_add(c->fd.get(), G_IO_OUT, onWritable, nullptr);
         return true;
       }
@@ -210,7 +223,7 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   result.value = slot.value_or(0);
   if (!succeeded(hr)) result.message = failureMessage(hr);
   queueFrame(c, wire::FRAME_RESULT, wire::encodeResult(result));
-  if (!sendQueued(c, true)) markBroken(c);
+  if (!sendQueued(c)) markBroken(c);
 }
 
 // Spends the token when it is one handed out and not used yet.
@@ -277,26 +290,70 @@ bool nextFrameSoon(Connection& c) {
   return false;
 }
 
-gboolean onReadable(gint fd, GIOCondition, gpointer) {
-  std::shared_ptr<Connection> c = findConnection(fd);
-  if (!c) return G_SOURCE_REMOVE;
+gboolean onFrameLimit(gpointer data);
+
+void watchFrameTime(const std::shared_ptr<Connection>& c) {
+  if (!c->in.inFrame()) {
+    c->frameBegun = 0;
+    if (c->frameTimer) g_source_remove(c->frameTimer);
+    c->frameTimer = 0;
+    return;
+  }
+  gint64 now = g_get_monotonic_time();
+  if (!c->frameBegun) c->frameBegun = now;
+  if (!c->frameTimer) {
+    gint64 left = std::max<gint64>(c->frameBegun + kFrameLimitUs - now, 0);
+    c->frameTimer = g_timeout_add(static_cast<guint>((left + 999) / 1000), onFrameLimit,
+                                  GINT_TO_POINTER(c->fd.get()));
+  }
+}
+
+// Serves the frames that have come whole, and keeps what came of the
+// next. False when the connection has ended or sent what cannot be read.
+bool serveWaiting(const std::shared_ptr<Connection>& c) {
+  int fd = c->fd.get();
   wire::Frame frame;
   gint64 now = g_get_monotonic_time(), sliceEnd = now + kServeSliceUs;
   if (c->answeredAt && now - c->answeredAt < kCallsInARowWaitUs) c->callsInARow = true;
-  do {
-    if (!c->in.receive(fd, frame)) {
-      c->watch = 0;  // removed by returning
-      markBroken(c);
-      return G_SOURCE_REMOVE;
-    }
+  for (;;) {
+    wire::FrameReader::Taken taken = c->in.take(fd, frame);
+    if (taken == wire::FrameReader::Taken::BROKEN) return false;
+    if (taken == wire::FrameReader::Taken::WAITING) break;
     serveFrame(c, frame);
-    if (c->broken) return c->watch == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    if (c->broken) return true;
     if (frame.type == wire::FRAME_CALL) c->answeredAt = g_get_monotonic_time();
     // Frames read already must be served now: the socket's watch no
     // longer sees them.
-  } while (c->in.holdsBytes() || (frame.type == wire::FRAME_CALL &&
-                                  g_get_monotonic_time() < sliceEnd && nextFrameSoon(*c)));
-  return G_SOURCE_CONTINUE;
+    if (!c->in.holdsBytes() &&
+        !(frame.type == wire::FRAME_CALL && g_get_monotonic_time() < sliceEnd && nextFrameSoon(*c)))
+      break;
+  }
+  watchFrameTime(c);
+  return true;
+}
+
+gboolean onReadable(gint fd, GIOCondition, gpointer) {
+  std::shared_ptr<Connection> c = findConnection(fd);
+  if (!c) return G_SOURCE_REMOVE;
+  // A broken connection whose call is still on the stack is not read.
+  if (c->broken || !serveWaiting(c)) {
+    c->watch = 0;  // removed by returning
+    markBroken(c);
+    return G_SOURCE_REMOVE;
+  }
+  return c->watch == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+gboolean onFrameLimit(gpointer data) {
+  std::shared_ptr<Connection> c = findConnection(GPOINTER_TO_INT(data));
+  if (!c) return G_SOURCE_REMOVE;
+  c->frameTimer = 0;
+  // What came while the main loop was busy elsewhere is in time: only a
+  // frame still not whole counts against the peer.
+  if (c->broken || !serveWaiting(c) ||
+      (c->frameBegun && g_get_monotonic_time() - c->frameBegun >= kFrameLimitUs))
+    markBroken(c);
+  return G_SOURCE_REMOVE;
 }
 
 pid_t parentOf(pid_t pid) {
@@ -339,7 +396,7 @@ gboolean onHelloLimit(gpointer data) {
 }
 
 gboolean onAccept(gint fd, GIOCondition, gpointer) {
-  Fd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+  Fd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
   if (!peer || !peerStartedByHost(peer.get())) return G_SOURCE_CONTINUE;
   auto c = std::make_shared<Connection>();
   c->fd = std::move(peer);
@@ -365,6 +422,21 @@ std::string randomToken() {
     token.push_back(ascii::lowerHexDigit(b));
   }
   return token;
+}
+
+// The next whole frame of a connection whose call is being served,
+// writing what waits to go to it meanwhile. False when the connection
+// broke or no frame came whole by `deadline`.
+bool awaitFrame(const std::shared_ptr<Connection>& c, wire::Frame& frame, gint64 deadline) {
+  for (;;) {
+    wire::FrameReader::Taken taken = c->in.take(c->fd.get(), frame);
+    if (taken != wire::FrameReader::Taken::WAITING) return taken == wire::FrameReader::Taken::FRAME;
+    if (!c->out.empty() && !sendQueued(c)) return false;
+    gint64 left = deadline - g_get_monotonic_time();
+    if (left <= 0) return false;
+    pollfd p{c->fd.get(), static_cast<short>(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0};
+    if (::poll(&p, 1, static_cast<int>((left + 999) / 1000)) < 0 && errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -435,13 +507,13 @@ void bridgeRunInCall(std::string_view statement) {
   std::shared_ptr<Connection> c = g_server.calls.back();
   if (c->broken) return;
   queueFrame(c, wire::FRAME_EVAL, std::string(statement));
-  if (!sendQueued(c, true)) {
+  if (!sendQueued(c)) {
     c->broken = true;
     return;
   }
   wire::Frame frame;
   for (;;) {
-    if (!c->in.receive(c->fd.get(), frame)) {
+    if (!awaitFrame(c, frame, g_get_monotonic_time() + kInCallLimitUs)) {
       c->broken = true;
       return;
     }
@@ -463,7 +535,7 @@ bool bridgePost(std::string payload) {
                     std::find(g_server.calls.begin(), g_server.calls.end(), c) !=
                         g_server.calls.end();
   queueFrame(c, wire::FRAME_POST, std::move(payload));
-  if (!withAnswer && !sendQueued(c, false)) markBroken(c);
+  if (!withAnswer && !sendQueued(c)) markBroken(c);
   return true;
 }
 

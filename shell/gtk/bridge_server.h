@@ -7,6 +7,10 @@
 // /proc), and its first frame, within a few seconds, must carry a token
 // the host handed to one of its web processes in the extension's
 // initialization data. Each token is good for one connection.
+//
+// Connections are read and written without blocking, so that no peer can
+// hold up the main loop: a frame that has begun must come whole within
+// 10 s, or its connection is closed.
 #pragma once
 #include <string>
 #include <string_view>
@@ -32,7 +36,9 @@ void bridgeStop();
 // Whether a page call is being served right now.
 bool bridgeInCall();
 // Runs a statement in the page of the call being served and returns once
-// it has run, serving the nested calls it makes meanwhile.
+// it has run, serving the nested calls it makes meanwhile. The main loop
+// waits meanwhile, so the web process gets 5 s for each frame: one that
+// takes longer closes its connection, and this returns.
 void bridgeRunInCall(std::string_view statementUtf8);
 
 // Whether the web process that shows the current top document has the

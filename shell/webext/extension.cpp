@@ -3,7 +3,6 @@
 // Statements the host posts arrive on the same socket and run from this
 // process's main loop, never inside a call.
 #include <glib-unix.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -193,14 +192,14 @@ void dispatchPosts() {
     if (g_get_monotonic_time() >= end) break;
   }
   --g_ext.dispatching;
-  if (!g_ext.posts.empty() || g_ext.reader.holdsBytes()) schedulePosts();
+  if (!g_ext.posts.empty() || g_ext.reader.holdsFrame()) schedulePosts();
 }
 
 gboolean onPostsDue(gpointer) {
   g_ext.postsSource = 0;
   // Frames read together with a call's answer, which the socket's watch
   // no longer sees.
-  if (g_ext.reader.holdsBytes() && !takeFrames()) disconnect();
+  if (g_ext.reader.holdsFrame() && !takeFrames()) disconnect();
   dispatchPosts();
   return G_SOURCE_REMOVE;
 }
@@ -214,21 +213,20 @@ void schedulePosts() {
   g_source_unref(source);
 }
 
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
-}
-
-// Frames that come outside a call: the host's posted statements. False
-// when the connection is broken.
+// Frames that come outside a call: the host's posted statements, as far
+// as they have come. The rest of a frame comes later, with the socket's
+// watch, so that a large one never holds this process's main loop.
+// False when the connection is broken.
 bool takeFrames() {
   tav::wire::Frame frame;
-  do {
-    if (!g_ext.reader.receive(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD))
-      return false;
+  for (;;) {
+    switch (g_ext.reader.take(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
+      case tav::wire::FrameReader::Taken::BROKEN: return false;
+      case tav::wire::FrameReader::Taken::WAITING: return true;
+      case tav::wire::FrameReader::Taken::FRAME: break;
+    }
     if (frame.type == tav::wire::FRAME_POST) g_ext.posts.push_back(std::move(frame.payload));
-  } while (g_ext.reader.holdsBytes() || readable(g_ext.fd.get()));
-  return true;
+  }
 }
 
 gboolean onHostReadable(gint, GIOCondition, gpointer) {
@@ -412,7 +410,7 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
         return failure("E_FAIL: unreadable answer from the host");
       }
       // Posted statements read together with the answer.
-      if (g_ext.reader.holdsBytes() && !g_ext.dispatching) schedulePosts();
+      if (g_ext.reader.holdsFrame() && !g_ext.dispatching) schedulePosts();
       return result;
     }
   }

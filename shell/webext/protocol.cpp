@@ -38,16 +38,16 @@ bool writeAll(int fd, iovec* iov, int count) {
   return true;
 }
 
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = ::read(fd, p, size);
+// One read; without `wait` one that never blocks. The bytes read, 0 when
+// the socket has none now, -1 when the connection has ended or failed.
+ssize_t readSome(int fd, char* data, std::size_t size, bool wait) {
+  for (;;) {
+    ssize_t n = wait ? ::read(fd, data, size) : ::recv(fd, data, size, MSG_DONTWAIT);
+    if (n > 0) return n;
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return -1;
   }
-  return true;
 }
 
 void putU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
@@ -78,25 +78,67 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
   return writeAll(fd, iov, payload.empty() ? 1 : 2);
 }
 
-// Called with less than a header left, which moves to the front.
-bool FrameReader::fill(int fd) {
+FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayload, bool wait) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
-  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
-  end_ -= start_;
-  start_ = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer_.get() + end_, kChunk - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+  while (!partial_) {
+    if (end_ - start_ >= sizeof(Header)) {
+      Header h;
+      std::memcpy(&h, buffer_.get() + start_, sizeof h);
+      if (h.length > maxPayload) return Taken::BROKEN;
+      start_ += sizeof h;
+      std::size_t buffered = std::min<std::size_t>(end_ - start_, h.length);
+      if (buffered == h.length) {
+        frame.type = h.type;
+        frame.payload.assign(buffer_.get() + start_, buffered);
+        start_ += buffered;
+        if (start_ == end_) start_ = end_ = 0;
+        return Taken::FRAME;
+      }
+      // Everything buffered belongs to this payload; the rest is read
+      // straight into it.
+      partial_ = true;
+      type_ = h.type;
+      length_ = h.length;
+      payload_.assign(buffer_.get() + start_, buffered);
+      got_ = buffered;
+      start_ = end_ = 0;
+      break;
+    }
+    // Less than a header: it moves to the front and more is read behind.
+    std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    ssize_t n = readSome(fd, buffer_.get() + end_, kChunk - end_, wait);
+    if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     end_ += static_cast<std::size_t>(n);
-    return true;
   }
+  while (got_ < length_) {
+    if (got_ == payload_.size())
+      payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(kChunk, got_)));
+    ssize_t n = readSome(fd, payload_.data() + got_, payload_.size() - got_, wait);
+    if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
+    got_ += static_cast<std::size_t>(n);
+  }
+  frame.type = type_;
+  frame.payload = std::move(payload_);
+  payload_.clear();
+  partial_ = false;
+  got_ = 0;
+  return Taken::FRAME;
+}
+
+bool FrameReader::receive(int fd, Frame& frame, std::uint32_t maxPayload) {
+  return next(fd, frame, maxPayload, true) == Taken::FRAME;
+}
+
+FrameReader::Taken FrameReader::take(int fd, Frame& frame, std::uint32_t maxPayload) {
+  return next(fd, frame, maxPayload, false);
 }
 
 bool FrameReader::takeWaiting(int fd) {
-  if (holdsBytes()) return true;
+  if (inFrame()) return true;
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
-  clear();
+  start_ = end_ = 0;
   ssize_t n = ::recv(fd, buffer_.get(), kChunk, MSG_DONTWAIT);
   if (n > 0) {
     end_ = static_cast<std::size_t>(n);
@@ -106,27 +148,18 @@ bool FrameReader::takeWaiting(int fd) {
   return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-bool FrameReader::receive(int fd, Frame& frame, std::uint32_t maxPayload) {
-  while (end_ - start_ < sizeof(Header))
-    if (!fill(fd)) return false;
+bool FrameReader::holdsFrame() const {
+  if (partial_ || end_ - start_ < sizeof(Header)) return false;
   Header h;
   std::memcpy(&h, buffer_.get() + start_, sizeof h);
-  if (h.length > maxPayload) return false;
-  start_ += sizeof h;
-  frame.type = h.type;
-  std::size_t buffered = std::min<std::size_t>(end_ - start_, h.length);
-  frame.payload.assign(buffer_.get() + start_, buffered);
-  start_ += buffered;
-  if (start_ == end_) clear();
-  // The rest grows with what has arrived (doubling from 64 KiB), so a
-  // header alone cannot make the reader claim its announced length.
-  while (frame.payload.size() < h.length) {
-    std::size_t have = frame.payload.size();
-    std::size_t step = std::min<std::size_t>(h.length - have, std::max(kChunk, have));
-    frame.payload.resize(have + step);
-    if (!readAll(fd, frame.payload.data() + have, step)) return false;
-  }
-  return true;
+  return end_ - start_ - sizeof h >= h.length;
+}
+
+void FrameReader::clear() {
+  start_ = end_ = 0;
+  partial_ = false;
+  payload_.clear();
+  got_ = 0;
 }
 
 std::string encodeCall(std::span<const CallArg> args) {

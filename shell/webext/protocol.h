@@ -58,26 +58,44 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload);
 // goes through its one reader.
 class FrameReader {
  public:
+  enum class Taken { FRAME, WAITING, BROKEN };
+
   // Blocking; false when the connection is broken or the frame is larger
   // than `maxPayload`.
   bool receive(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
+  // Never waits (the descriptor must be a socket: this uses recv): a frame
+  // once it is whole, WAITING while the socket has nothing more for it
+  // (what came is kept for the next take), BROKEN as receive's false.
+  Taken take(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
   // Bytes already read and not yet taken: the next receive may not need
   // the socket, which a wait for it to be readable would not see.
   bool holdsBytes() const { return start_ < end_; }
+  // Part of a frame has come and the rest has not.
+  bool inFrame() const { return partial_ || holdsBytes(); }
+  // A whole frame has been read and not yet taken.
+  bool holdsFrame() const;
   // Takes what the socket holds without waiting for more (the socket
   // must be one: this uses recv). True when receive has something to act
-  // on: bytes, or the connection's end.
+  // on: bytes, a frame begun, or the connection's end.
   bool takeWaiting(int fd);
-  void clear() { start_ = end_ = 0; }
+  void clear();
 
  private:
   // What small frames arrive at once in; a payload past what it holds is
   // read straight into its frame.
   static constexpr std::size_t kChunk = std::size_t{1} << 16;
-  bool fill(int fd);
+  Taken next(int fd, Frame& frame, std::uint32_t maxPayload, bool wait);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0, end_ = 0;
+  // The frame whose header has been taken and whose payload is still
+  // coming: `payload_` grows with what has arrived (doubling from
+  // kChunk), so a header alone cannot make the reader claim its
+  // announced length; `got_` bytes of it are filled.
+  bool partial_ = false;
+  std::uint32_t type_ = 0, length_ = 0;
+  std::string payload_;
+  std::size_t got_ = 0;
 };
 
 struct CallArg {

@@ -314,5 +314,186 @@ class BridgeSocketTest(unittest.TestCase):
         self.assertIsNone(host.execute("return window.replayed"))
 
 
+# Speaks the bridge's frames as a slow or stalled web process would. Run
+# by the test host as a process of its own: argv log, socket, three fresh
+# tokens. Writes <log>.sent once its two partial frames are out, and
+# <log>.hello-closed when the host has closed the first.
+PEER = r"""
+import json, os, socket, struct, sys, threading, time
+
+HELLO, CALL, RESULT, EVAL, EVAL_DONE = 1, 2, 3, 4, 5
+LIMIT = 40  # the longest this waits for the host to do anything
+
+
+def frame(kind, payload):
+    return struct.pack("=II", kind, len(payload)) + payload
+
+
+def call(*texts):
+    out = struct.pack("=I", len(texts))
+    for t in texts:
+        b = t.encode()
+        out += struct.pack("=II", 1, len(b)) + b
+    return out
+
+
+def connect(path):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    s.settimeout(LIMIT)
+    return s
+
+
+def read_exact(s, n):
+    got = b""
+    while len(got) < n:
+        part = s.recv(n - len(got))
+        if not part:
+            raise ConnectionResetError
+        got += part
+    return got
+
+
+def read_frame(s):
+    kind, length = struct.unpack("=II", read_exact(s, 8))
+    return kind, read_exact(s, length)
+
+
+def until_closed(s, start):
+    # Seconds from `start` until the host closed the connection, None when
+    # it was still open after LIMIT; what it sends meanwhile is counted.
+    sent = 0
+    try:
+        while True:
+            got = s.recv(65536)
+            if not got:
+                break
+            sent += len(got)
+    except ConnectionResetError:
+        pass
+    except socket.timeout:
+        return None, sent
+    return time.monotonic() - start, sent
+
+
+def partial_hello(path, out, sent):
+    s = connect(path)
+    start = time.monotonic()
+    s.sendall(struct.pack("=II", HELLO, 64) + b"0123456789")
+    sent.release()
+    out["hello"] = until_closed(s, start)
+    open(log + ".hello-closed", "w").close()
+
+
+def partial_call(path, token, out, sent):
+    s = connect(path)
+    s.sendall(frame(HELLO, token))
+    start = time.monotonic()
+    s.sendall(struct.pack("=II", CALL, 100) + b"0123456789")
+    sent.release()
+    out["call"] = until_closed(s, start)
+
+
+def trickle(path, token, out):
+    # A hello and a call a byte at a time, each whole well within the limits.
+    s = connect(path)
+    for b in frame(HELLO, token) + frame(CALL, call("t", "HostProbe", "answer", "[7]")):
+        s.sendall(bytes([b]))
+        time.sleep(0.01)
+    kind, payload = read_frame(s)
+    hr, has_value, value, _ = struct.unpack("=iIiI", payload[:16])
+    out["trickle"] = [kind, hr, has_value, value]
+
+
+def stalled_statement(path, token, out):
+    # A call that runs a statement at once, whose end never comes whole.
+    s = connect(path)
+    s.sendall(frame(HELLO, token) + frame(CALL, call(
+        "s", "HostProbe", "runAtOnce", '["window.stalled = true;"]')))
+    kind, _ = read_frame(s)
+    start = time.monotonic()
+    s.sendall(struct.pack("=II", EVAL_DONE, 0)[:3])
+    out["statement"] = [kind] + list(until_closed(s, start))
+
+
+if __name__ == "__main__":
+    log, path = sys.argv[1:3]
+    tokens = [t.encode() for t in sys.argv[3:6]]
+    out = {}
+    sent = threading.Semaphore(0)
+    threads = [threading.Thread(target=partial_hello, args=(path, out, sent)),
+               threading.Thread(target=partial_call, args=(path, tokens[0], out, sent)),
+               threading.Thread(target=trickle, args=(path, tokens[1], out))]
+    for t in threads[:2]:
+        t.start()
+    # Both partial frames are on their way before the test makes its call.
+    sent.acquire()
+    sent.acquire()
+    open(log + ".sent", "w").close()
+    threads[2].start()
+    for t in threads:
+        t.join()
+    # The host holds its main loop while it waits inside a call, so this
+    # one runs alone.
+    stalled_statement(path, tokens[2], out)
+    with open(log + ".part", "w") as f:
+        json.dump(out, f)
+    os.rename(log + ".part", log)
+"""
+
+
+class BridgeFramesTest(unittest.TestCase):
+    """A frame that does not come whole holds up only its own connection,
+    and only for a while."""
+
+    def test_partial_frames_stall_nothing_and_are_closed(self):
+        display = hosttest.Display()
+        self.addCleanup(display.close)
+        app = hosttest.TempApp(INDEX)
+        self.addCleanup(app.cleanup)
+        host = hosttest.Host(app.root, display, binary=hosttest.test_host_path())
+        self.addCleanup(host.stop)
+        host.wait_for("kit.ready")
+        script = os.path.join(app.root, "peer.py")
+        with open(script, "w") as f:
+            f.write(PEER)
+        log = os.path.join(app.root, "peer.json")
+        got = host.execute("return kit.call('HostProbe', 'startPeer', "
+                           "Array.prototype.slice.call(arguments))", sys.executable, script, log, 3)
+        self.assertNotIn("error", got)
+        hosttest.wait_until(lambda: os.path.exists(log + ".sent"), timeout=30,
+                            what="the peer's partial frames")
+        # The page's calls are served while the partial frames wait, well
+        # before the host closes the first of them.
+        self.assertEqual(host.execute("return kit.call('HostProbe', 'answer', [5]).value"), 5)
+        self.assertFalse(os.path.exists(log + ".hello-closed"),
+                         "the page's call waited for another connection's frame")
+        hosttest.wait_until(lambda: os.path.exists(log), timeout=90, what="the peer's report")
+        with open(log) as f:
+            seen = json.load(f)
+        # Closed within their limits (5 s for a hello, 10 s for a frame),
+        # unanswered.
+        hello_after, hello_sent = seen["hello"]
+        self.assertIsNotNone(hello_after, "a partial hello kept its connection: %s" % seen)
+        self.assertGreater(hello_after, 1)
+        self.assertLess(hello_after, 9)
+        call_after, call_sent = seen["call"]
+        self.assertIsNotNone(call_after, "a partial call kept its connection: %s" % seen)
+        self.assertGreater(call_after, 1)
+        self.assertLess(call_after, 20)
+        self.assertEqual((hello_sent, call_sent), (0, 0))
+        # A frame trickled in a byte at a time is still a frame.
+        self.assertEqual(seen["trickle"], [3, 0, 1, 7])
+        # A web process that never finishes a statement run at once in its
+        # call loses its connection after 5 s, and its call gets no answer.
+        kind, after, sent = seen["statement"]
+        self.assertEqual(kind, 4)
+        self.assertIsNotNone(after, "the host waited for the statement's end for good: %s" % seen)
+        self.assertLess(after, 12)
+        self.assertEqual(sent, 0)
+        # The page's own connection still serves.
+        self.assertEqual(host.execute("return kit.call('HostProbe', 'answer', [6]).value"), 6)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,12 +1,13 @@
 // "HostProbe": a service that only the test host registers. It lets a page
 // exercise the host's side of the bridge directly: statements run at once
 // during a call, many statements posted from one call, the call's result
-// value and failure codes; and a process of the host's own that replays
-// the last hello on the bridge socket.
+// value and failure codes; and processes of the host's own that replay
+// the last hello on the bridge socket or speak to it with fresh tokens.
 #include <glib.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
@@ -78,6 +79,24 @@ HResult answer(std::u16string_view args, ResultSlot* result) {
   return HR_S_OK;
 }
 
+// Starts argv as a child of the host. Reaped by a child watch rather than
+// by GLib's intermediate process, so that it is the host's child.
+HResult startChild(std::vector<std::string> argv) {
+  std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  GError* error = nullptr;
+  GPid pid = 0;
+  bool started = g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                               nullptr, &pid, &error);
+  if (error) g_error_free(error);
+  if (!started) return HR_E_FAIL;
+  g_child_watch_add(
+      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  return HR_S_OK;
+}
+
 // ["interpreter", "script", "log"]: starts the script as a child of the
 // host, with the bridge's socket and the last token spent as its last
 // two arguments.
@@ -86,25 +105,27 @@ HResult replayHello(std::u16string_view args) {
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_END}))
     return HR_E_FAIL;
   gtkshell::BridgeEndpoint hello = gtkshell::bridgeLastHello();
-  std::string argv[5];
-  int i = 0;
+  std::vector<std::string> argv;
   for (const JsonValue* v = list.head; v; v = v->next)
-    argv[i++] = platform::utf16ToUtf8(jsonUnescape(*v));
-  argv[3] = hello.socketPath;
-  argv[4] = hello.token;
-  char* raw[6] = {argv[0].data(), argv[1].data(), argv[2].data(),
-                  argv[3].data(), argv[4].data(), nullptr};
-  // Reaped by a child watch rather than by GLib's intermediate process,
-  // so that the script is the host's child.
-  GError* error = nullptr;
-  GPid pid = 0;
-  bool started = g_spawn_async(nullptr, raw, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                               &pid, &error);
-  if (error) g_error_free(error);
-  if (!started) return HR_E_FAIL;
-  g_child_watch_add(
-      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
-  return HR_S_OK;
+    argv.push_back(platform::utf16ToUtf8(jsonUnescape(*v)));
+  argv.push_back(hello.socketPath);
+  argv.push_back(hello.token);
+  return startChild(std::move(argv));
+}
+
+// ["interpreter", "script", "log", count]: starts the script as a child of
+// the host, with the bridge's socket and `count` fresh tokens as its last
+// arguments, so that it can speak to the bridge as a web process does.
+HResult startPeer(std::u16string_view args) {
+  JsonList list;
+  if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_STRING, JSON_INTEGER, JSON_END}))
+    return HR_E_FAIL;
+  std::vector<std::string> argv;
+  const JsonValue* v = list.head;
+  for (int i = 0; i < 3; ++i, v = v->next) argv.push_back(platform::utf16ToUtf8(jsonUnescape(*v)));
+  argv.push_back(gtkshell::bridgeLastHello().socketPath);
+  for (std::int64_t i = 0; i < v->integer; ++i) argv.push_back(gtkshell::bridgeIssueToken());
+  return startChild(std::move(argv));
 }
 
 HResult probeExec(std::u16string_view, std::u16string_view action, std::u16string_view args,
@@ -116,6 +137,7 @@ HResult probeExec(std::u16string_view, std::u16string_view action, std::u16strin
   if (action == u"postFromThread") return postFromThread(args);
   if (action == u"answer") return answer(args, result);
   if (action == u"replayHello") return replayHello(args);
+  if (action == u"startPeer") return startPeer(args);
   if (action == u"nothing") return HR_S_OK;
   if (action == u"fail") return HR_E_FAIL;
   return HR_DISP_E_MEMBERNOTFOUND;
