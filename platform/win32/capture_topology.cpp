@@ -38,9 +38,15 @@ constexpr GUID kColorConverter = {
 constexpr GUID kLowLatency = {
     0x9c27891a, 0xed7a, 0x40e1, {0x88, 0xe8, 0xb2, 0x27, 0x27, 0xa0, 0x24, 0xee}};
 
+constexpr UINT32 kDxvaFullAcceleration = 2;  // MFTOPOLOGY_DXVA_FULL
+constexpr UINT32 kHardwareOn = 1;            // MFTOPOLOGY_HWMODE_USE_HARDWARE
 constexpr UINT32 kVideoBitRate = 4000000;
 constexpr UINT32 kProfileMain = 77;
 constexpr UINT32 kLevel41 = 41;
+constexpr UINT32 kSampleBits = 16;
+constexpr UINT32 kSampleRate = 48000;
+constexpr UINT32 kAacChannels = 2;
+constexpr UINT32 kAacBytesPerSecond = 20000;
 
 struct Chosen {
   uint32_t width = 0, height = 0;
@@ -126,8 +132,8 @@ ComPtr<IMFMediaType> audioType(REFGUID subtype) {
   if (FAILED(MFCreateMediaType(&type))) return nullptr;
   type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
   type->SetGUID(MF_MT_SUBTYPE, subtype);
-  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 48000);
+  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, kSampleBits);
+  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, kSampleRate);
   return type;
 }
 
@@ -280,16 +286,19 @@ void branch(IMFTopology* topology, IMFTopologyNode* from, IMFTopologyNode* a, IM
   }
 }
 
-}  // namespace
+// The source nodes in a topology, and the camera's type and format.
+struct Sources {
+  ComPtr<IMFTopologyNode> camera;
+  ComPtr<IMFMediaType> cameraType;
+  Chosen chosen;
+  ComPtr<IMFTopologyNode> microphone;
+  ComPtr<IMFMediaType> microphoneType;
+};
 
-Graph buildTopology(const PipelineRequest& request) {
-  Graph g;
+// Opens the request's devices into one aggregate source and adds their
+// nodes; false when there is nothing to build a graph from.
+bool addSources(const PipelineRequest& request, Graph& g, IMFTopology* topology, Sources& s) {
   bool recording = request.kind == PIPELINE_RECORDING;
-  ComPtr<IMFTopology> topology;
-  if (FAILED(MFCreateTopology(&topology))) return g;
-  topology->SetUINT32(kTopologyDxvaMode, 2);      // full acceleration
-  topology->SetUINT32(kTopologyHardwareMode, 1);  // use hardware
-
   if (request.camera) {
     g.videoSource = openSource(*request.camera);
     if (g.videoSource) g.videoDevice = request.camera;
@@ -299,126 +308,138 @@ Graph buildTopology(const PipelineRequest& request) {
     if (g.audioSource) g.audioDevice = request.microphone;
   }
   ComPtr<IMFCollection> sources;
-  if (FAILED(MFCreateCollection(&sources))) return g;
+  if (FAILED(MFCreateCollection(&sources))) return false;
   if (g.videoSource) sources->AddElement(g.videoSource.Get());
   if (g.audioSource) sources->AddElement(g.audioSource.Get());
   if (!g.videoSource && !g.audioSource) {
     if (recording) logNoFile(request, "no device can be opened");
-    return g;
+    return false;
   }
   if (FAILED(media::createAggregateSource(sources.Get(), &g.aggregate))) {
     if (recording) logNoFile(request, "the devices cannot be joined");
-    return g;
+    return false;
   }
   ComPtr<IMFPresentationDescriptor> descriptor;
-  if (FAILED(g.aggregate->CreatePresentationDescriptor(&descriptor))) return g;
+  if (FAILED(g.aggregate->CreatePresentationDescriptor(&descriptor))) return false;
 
-  // The camera's node and its format.
-  ComPtr<IMFTopologyNode> camera;
-  ComPtr<IMFMediaType> cameraType;
-  Chosen chosen;
   if (g.videoSource) {
     Stream stream = firstStream(descriptor.Get(), MFMediaType_Video);
-    if (stream.handler) camera = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
-    if (camera) {
-      cameraType = chooseType(stream.handler.Get(), request.format);
-      if (cameraType) {
-        stream.handler->SetCurrentMediaType(cameraType.Get());
-        MFGetAttributeSize(cameraType.Get(), MF_MT_FRAME_SIZE, &chosen.width, &chosen.height);
-        MFGetAttributeRatio(cameraType.Get(), MF_MT_FRAME_RATE, &chosen.rateNumerator,
-                            &chosen.rateDenominator);
-        chosen.defaultStride = defaultStrideOf(cameraType.Get());
+    if (stream.handler) s.camera = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
+    if (s.camera) {
+      s.cameraType = chooseType(stream.handler.Get(), request.format);
+      if (s.cameraType) {
+        stream.handler->SetCurrentMediaType(s.cameraType.Get());
+        MFGetAttributeSize(s.cameraType.Get(), MF_MT_FRAME_SIZE, &s.chosen.width, &s.chosen.height);
+        MFGetAttributeRatio(s.cameraType.Get(), MF_MT_FRAME_RATE, &s.chosen.rateNumerator,
+                            &s.chosen.rateDenominator);
+        s.chosen.defaultStride = defaultStrideOf(s.cameraType.Get());
       }
-      topology->AddNode(camera.Get());
+      topology->AddNode(s.camera.Get());
     }
   }
-  // The microphone's node, recordings only.
-  ComPtr<IMFTopologyNode> microphone;
-  ComPtr<IMFMediaType> microphoneType;
+  // The microphone: recordings only.
   if (g.audioSource) {
     Stream stream = firstStream(descriptor.Get(), MFMediaType_Audio);
     if (stream.handler) {
-      microphoneType = chooseAudioType(stream.handler.Get());
-      microphone = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
-      add(topology.Get(), microphone.Get());
+      s.microphoneType = chooseAudioType(stream.handler.Get());
+      s.microphone = sourceNode(g.aggregate.Get(), descriptor.Get(), stream);
+      add(topology, s.microphone.Get());
     }
   }
+  return true;
+}
 
+void buildPhotoPreview(const PipelineRequest& request, Graph& g, IMFTopology* topology,
+                       const Sources& s) {
+  ComPtr<IMFTopologyNode> renderer = rendererNode(request.previewWindow);
+  g.renderer = renderer != nullptr;
+  ComPtr<IMFTopologyNode> grabber = grabberNode(
+      frameGrabber(request, s.chosen.width, s.chosen.height));
+  branch(topology, s.camera.Get(), renderer.Get(), grabber.Get());
+}
+
+void buildVideoPreview(const PipelineRequest& request, Graph& g, IMFTopology* topology,
+                       const Sources& s) {
+  ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
+  branch(topology, s.camera.Get(), preview.Get(), nullptr);
+}
+
+void buildRecording(const PipelineRequest& request, Graph& g, IMFTopology* topology,
+                    const Sources& s) {
+  IMFTopologyNode* camera = s.camera.Get();
+  IMFTopologyNode* microphone = s.microphone.Get();
+  ComPtr<IMFMediaType> nv12, h264, aac;
+  if (camera) {
+    nv12 = videoType(MFVideoFormat_NV12, s.chosen);
+    h264 = videoType(MFVideoFormat_H264, s.chosen);
+    if (h264) {
+      h264->SetUINT32(MF_MT_AVG_BITRATE, kVideoBitRate);
+      h264->SetUINT32(MF_MT_MPEG2_PROFILE, kProfileMain);
+      h264->SetUINT32(MF_MT_MPEG2_LEVEL, kLevel41);
+    }
+    g.videoEncoder = videoEncoder(request, h264.Get(), nv12.Get());
+  }
+  if (microphone) {
+    aac = audioType(MFAudioFormat_AAC);
+    if (aac) {
+      aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, kAacChannels);
+      aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, kAacBytesPerSecond);
+    }
+    g.audioEncoder = audioEncoder(request, aac.Get(), s.microphoneType.Get());
+  }
+  bool encoders = (!camera || g.videoEncoder) && (!microphone || g.audioEncoder);
+  if (!encoders) {
+    // Only the preview runs; the microphone stays out of the graph.
+    if (microphone) topology->RemoveNode(microphone);
+    buildVideoPreview(request, g, topology, s);
+    return;
+  }
+  g.sink = mp4Sink(request, camera ? h264.Get() : nullptr, microphone ? aac.Get() : nullptr);
+  ComPtr<IMFTopologyNode> renderer = camera ? rendererNode(request.previewWindow) : nullptr;
+  g.renderer = renderer != nullptr;
+  if (camera) {
+    g.converter = colourConverter(s.cameraType.Get(), nv12.Get());
+    ComPtr<IMFTopologyNode> converter = transformNode(g.converter.Get());
+    ComPtr<IMFTopologyNode> encoder = transformNode(g.videoEncoder.Get());
+    ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), 0) : nullptr;
+    add(topology, converter.Get());
+    add(topology, out.Get());
+    // Nothing is connected without the sink.
+    if (g.sink) {
+      connect(camera, 0, converter.Get());
+      connect(encoder.Get(), 0, out.Get());
+      branch(topology, converter.Get(), renderer.Get(), encoder.Get());
+    } else {
+      add(topology, renderer.Get());
+      add(topology, encoder.Get());
+    }
+  }
+  if (microphone) {
+    ComPtr<IMFTopologyNode> encoder = transformNode(g.audioEncoder.Get());
+    ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), camera ? 1 : 0) : nullptr;
+    add(topology, encoder.Get());
+    add(topology, out.Get());
+    if (g.sink) {
+      connect(microphone, 0, encoder.Get());
+      connect(encoder.Get(), 0, out.Get());
+    }
+  }
+}
+
+}  // namespace
+
+Graph buildTopology(const PipelineRequest& request) {
+  Graph g;
+  ComPtr<IMFTopology> topology;
+  if (FAILED(MFCreateTopology(&topology))) return g;
+  topology->SetUINT32(kTopologyDxvaMode, kDxvaFullAcceleration);
+  topology->SetUINT32(kTopologyHardwareMode, kHardwareOn);
+  Sources sources;
+  if (!addSources(request, g, topology.Get(), sources)) return g;
   switch (request.kind) {
-    case PIPELINE_PHOTO_PREVIEW: {
-      ComPtr<IMFTopologyNode> renderer = rendererNode(request.previewWindow);
-      g.renderer = renderer != nullptr;
-      ComPtr<IMFTopologyNode> grabber = grabberNode(
-          frameGrabber(request, chosen.width, chosen.height));
-      branch(topology.Get(), camera.Get(), renderer.Get(), grabber.Get());
-      break;
-    }
-    case PIPELINE_VIDEO_PREVIEW: {
-      ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
-      branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
-      break;
-    }
-    case PIPELINE_RECORDING: {
-      ComPtr<IMFMediaType> nv12, h264, aac;
-      if (camera) {
-        nv12 = videoType(MFVideoFormat_NV12, chosen);
-        h264 = videoType(MFVideoFormat_H264, chosen);
-        if (h264) {
-          h264->SetUINT32(MF_MT_AVG_BITRATE, kVideoBitRate);
-          h264->SetUINT32(MF_MT_MPEG2_PROFILE, kProfileMain);
-          h264->SetUINT32(MF_MT_MPEG2_LEVEL, kLevel41);
-        }
-        g.videoEncoder = videoEncoder(request, h264.Get(), nv12.Get());
-      }
-      if (microphone) {
-        aac = audioType(MFAudioFormat_AAC);
-        if (aac) {
-          aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
-          aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 20000);
-        }
-        g.audioEncoder = audioEncoder(request, aac.Get(), microphoneType.Get());
-      }
-      bool encoders = (!camera || g.videoEncoder) && (!microphone || g.audioEncoder);
-      if (!encoders) {
-        // Only the preview runs; the microphone stays out of the graph.
-        if (microphone) topology->RemoveNode(microphone.Get());
-        ComPtr<IMFTopologyNode> preview = previewNode(request, g.renderer);
-        branch(topology.Get(), camera.Get(), preview.Get(), nullptr);
-        break;
-      }
-      g.sink = mp4Sink(request, camera ? h264.Get() : nullptr, microphone ? aac.Get() : nullptr);
-      ComPtr<IMFTopologyNode> renderer = camera ? rendererNode(request.previewWindow) : nullptr;
-      g.renderer = renderer != nullptr;
-      if (camera) {
-        g.converter = colourConverter(cameraType.Get(), nv12.Get());
-        ComPtr<IMFTopologyNode> converter = transformNode(g.converter.Get());
-        ComPtr<IMFTopologyNode> encoder = transformNode(g.videoEncoder.Get());
-        ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), 0) : nullptr;
-        add(topology.Get(), converter.Get());
-        add(topology.Get(), out.Get());
-        // Nothing is connected without the sink.
-        if (g.sink) {
-          connect(camera.Get(), 0, converter.Get());
-          connect(encoder.Get(), 0, out.Get());
-          branch(topology.Get(), converter.Get(), renderer.Get(), encoder.Get());
-        } else {
-          add(topology.Get(), renderer.Get());
-          add(topology.Get(), encoder.Get());
-        }
-      }
-      if (microphone) {
-        ComPtr<IMFTopologyNode> encoder = transformNode(g.audioEncoder.Get());
-        ComPtr<IMFTopologyNode> out = g.sink ? streamSinkNode(g.sink.Get(), camera ? 1 : 0)
-                                             : nullptr;
-        add(topology.Get(), encoder.Get());
-        add(topology.Get(), out.Get());
-        if (g.sink) {
-          connect(microphone.Get(), 0, encoder.Get());
-          connect(encoder.Get(), 0, out.Get());
-        }
-      }
-      break;
-    }
+    case PIPELINE_PHOTO_PREVIEW: buildPhotoPreview(request, g, topology.Get(), sources); break;
+    case PIPELINE_VIDEO_PREVIEW: buildVideoPreview(request, g, topology.Get(), sources); break;
+    case PIPELINE_RECORDING: buildRecording(request, g, topology.Get(), sources); break;
   }
   g.topology = std::move(topology);
   return g;
