@@ -26,7 +26,7 @@ exec wine \"$@\"
   set(TAVRINE_WINE_ON_DISPLAY ${CMAKE_BINARY_DIR}/wine-on-display)
   file(WRITE ${TAVRINE_WINE_ON_DISPLAY}
 "#!/bin/sh
-export PYTHONPATH='${PROJECT_SOURCE_DIR}/tests/console' PYTHONDONTWRITEBYTECODE=1
+export PYTHONPATH='${PROJECT_SOURCE_DIR}/tests/console' PYTHONDONTWRITEBYTECODE=1 WINEPREFIX='${CMAKE_BINARY_DIR}/wine'
 exec '${Python3_EXECUTABLE}' '${PROJECT_SOURCE_DIR}/tests/unit/shell_win32/on_display.py' '${TAVRINE_WINE_RUN}' \"$@\"
 ")
   file(CHMOD ${TAVRINE_WINE_ON_DISPLAY} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
@@ -48,7 +48,8 @@ function(tavrine_add_unit_test target)
                         tavrine_flags GTest::gtest GTest::gtest_main)
   tavrine_test_environment(env)
   # A limit on every test: a program under Wine that waits for ever must
-  # not hold the run.
+  # not hold the run. (Discovered tests keep only the first variable of
+  # the list: what a test under Wine needs, the wrappers export.)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

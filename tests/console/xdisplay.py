@@ -3,10 +3,56 @@ number of its own choosing, optionally with openbox so windows get a close
 box. (The end-to-end harness has its own, tied to the host's lifetime.)"""
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import time
 
 from tavexec import stop_process
+
+
+def _wine_desktops(prefix):
+    """The prefix's desktop processes (explorer.exe /desktop)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if b"explorer.exe" not in f.read():
+                    continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if ("WINEPREFIX=%s" % prefix).encode() in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def end_wine_desktop(prefix=None, patience=3.0):
+    """A Wine prefix's desktop process keeps the display of the program
+    that started it (or none) until about a second after the prefix's last
+    program has left; a program started meanwhile joins that desktop and
+    cannot make windows on a display of its own. Waits for it to end, and
+    ends it when it stays longer than `patience` seconds. Nothing to do
+    outside Wine."""
+    prefix = prefix or os.environ.get("WINEPREFIX")
+    if not prefix:
+        return
+    prefix = os.path.realpath(prefix)
+    deadline = time.monotonic() + patience
+    while _wine_desktops(prefix) and time.monotonic() < deadline:
+        time.sleep(0.05)  # polled until it has gone
+    for pid in _wine_desktops(prefix):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    deadline = time.monotonic() + 5
+    while _wine_desktops(prefix) and time.monotonic() < deadline:
+        time.sleep(0.05)  # polled until it has gone
+    if _wine_desktops(prefix):
+        raise RuntimeError("the Wine prefix's desktop process did not end")
 
 
 def tools_missing(*tools):
@@ -27,6 +73,9 @@ class PrivateDisplay:
             self.close()
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
+        # A Wine program started on this display must not join a desktop
+        # left by an earlier one.
+        end_wine_desktop()
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
@@ -68,3 +117,13 @@ class PrivateDisplay:
     def close(self):
         for proc in (self.wm, self.proc):
             stop_process(proc)
+
+
+if __name__ == "__main__":
+    # xdisplay.py end-wine-desktop PREFIX: for scripts that boot a prefix.
+    if len(sys.argv) != 3 or sys.argv[1] != "end-wine-desktop":
+        sys.exit("usage: xdisplay.py end-wine-desktop PREFIX")
+    try:
+        end_wine_desktop(sys.argv[2])
+    except RuntimeError as e:
+        sys.exit("xdisplay.py: %s" % e)
