@@ -7,12 +7,14 @@
 // session. Both return once the transfer has ended. On Linux the transfer
 // runs on a thread of its own while the calling (main) thread keeps its
 // event loop turning, so the window redraws and can be closed meanwhile;
-// a close ends the transfer. On Windows the call blocks.
+// a close ends the transfer. The sink and the source are then called on
+// that thread, never at the same time as the caller. On Windows the call
+// blocks.
 //
 // A server that stops answering cannot hold a transfer for ever: both
 // platforms bound the connection and every wait to send or to receive
-// (HttpTimeouts), and a bound that is reached fails the transfer at the
-// step it was in.
+// (HttpTimeouts), and a bound that is reached fails the transfer as a
+// broken connection (TRANSFER), whatever step it was at.
 #pragma once
 #include <cstddef>
 #include <cstdint>
