@@ -4,7 +4,17 @@
 // the system's certificates. Linux uses libcurl, Windows WinINet.
 //
 // Neither call keeps anything between calls: each opens and closes its own
-// session. Both block until the transfer has ended.
+// session. Both return once the transfer has ended. On Linux the transfer
+// runs on a thread of its own while the calling (main) thread keeps its
+// event loop turning, so the window redraws and can be closed meanwhile;
+// a close ends the transfer. The sink and the source are then called on
+// that thread, never at the same time as the caller. On Windows the call
+// blocks.
+//
+// A server that stops answering cannot hold a transfer for ever: both
+// platforms bound the connection and every wait to send or to receive
+// (HttpTimeouts), and a bound that is reached fails the transfer as a
+// broken connection (TRANSFER), whatever step it was at.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +33,32 @@ enum class HttpStage {
   OPEN,      // the URL could not be opened or addressed; no answer came
   REQUEST,   // the request could not be prepared (POST: host or object name refused)
   HEADER,    // a request header was refused
-  TRANSFER,  // the connection or the transfer failed after it began
+  TRANSFER,  // the connection or the transfer failed after it began, or stalled
   STATUS,    // an answer came but no HTTP status could be read from it
   REFUSED,   // the server answered with a status other than 200
   SINK,      // the receiver refused the answer's bytes
   SOURCE,    // the body's source could not be read
 };
+
+// How long a transfer may wait, in milliseconds: for the connection to be
+// made (name lookup and TLS handshake included), and for the next byte of
+// the request to be taken or of the answer to arrive. The defaults are
+// WinINet's own (Internet Explorer's client network settings), set
+// explicitly on Windows as well so that the bound never rests on a
+// platform's defaults.
+struct HttpTimeouts {
+  int connectMs;
+  int sendMs;
+  int receiveMs;
+};
+inline constexpr int HTTP_CONNECT_TIMEOUT_MS = 60000;
+inline constexpr int HTTP_SEND_TIMEOUT_MS = 30000;
+inline constexpr int HTTP_RECEIVE_TIMEOUT_MS = 30000;
+
+// The bounds in force: the defaults above. Test builds take
+// TAVRINE_TEST_HTTP_TIMEOUTS="connect,send,receive" (milliseconds, each
+// from 1 to 86400000) from the environment instead when it is valid.
+HttpTimeouts httpTimeouts();
 
 struct HttpOutcome {
   HttpStage stage = HttpStage::DONE;

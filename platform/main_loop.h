@@ -22,4 +22,17 @@ bool mainLoopIterate(bool mayBlock);
 // Dispatches for about `ms` milliseconds.
 void mainLoopRunFor(int ms);
 
+// Wakes the main loop if it is waiting, so that a wait below looks at its
+// flag again. Any thread.
+void mainLoopWake();
+// Dispatches until `done` is set (by the thread that sets it, which then
+// calls mainLoopWake) or the main loop is ending; gives whether `done`
+// was set. Work on another thread waits this way on the main thread, so
+// the window keeps drawing and taking input meanwhile, as modal dialogs
+// keep it with their own loops.
+bool mainLoopWaitFor(const std::atomic<bool>& done);
+// The host's main loop is ending (its window is gone): every wait above,
+// however deeply nested, gives up. Main thread.
+void mainLoopQuit();
+
 }  // namespace tav::platform

@@ -41,7 +41,7 @@ struct Calls {
   int (*rename)(const char*, const char*);
   int (*fsync)(int);
   int (*statvfs)(const char*, struct statvfs*);
-  // The whole libcurl transfer of one request.
+  // The whole libcurl transfer of one request (sys::curlTransfer).
   CURLcode (*curlPerform)(CURL*);
 };
 #endif
@@ -102,8 +102,12 @@ inline int fsync(int fd) { return TAVRINE_SYS(fsync, ::fsync)(fd); }
 inline int statvfs(const char* path, struct statvfs* out) {
   return TAVRINE_SYS(statvfs, ::statvfs)(path, out);
 }
+// libcurl's transfer of one request within the bounds and the stop flag
+// its session carries (platform/linux/http); defined in the HTTP module,
+// the only caller.
+CURLcode curlTransfer(CURL* session);
 inline CURLcode curlPerform(CURL* session) {
-  return TAVRINE_SYS(curlPerform, ::curl_easy_perform)(session);
+  return TAVRINE_SYS(curlPerform, curlTransfer)(session);
 }
 #endif
 

@@ -16,6 +16,8 @@ std::thread::id g_mainThread;
 // Null for GLib's default context, which is what the main thread runs
 // unless a context was pushed for it.
 GMainContext* g_context = nullptr;
+// Set once the host leaves its loop; waits nested in it end.
+bool g_quitting = false;
 
 using Source = Handle<GSource, g_source_unref>;
 using Task = std::function<void()>;
@@ -34,6 +36,7 @@ void freeTask(gpointer data) { delete static_cast<Task*>(data); }
 void mainLoopInit() {
   g_mainThread = std::this_thread::get_id();
   g_context = g_main_context_get_thread_default();
+  g_quitting = false;
 }
 
 bool onMainThread() { return std::this_thread::get_id() == g_mainThread; }
@@ -65,6 +68,18 @@ void mainLoopRunFor(int ms) {
   g_source_attach(timer.get(), g_context);
   while (!timedOut && g_get_monotonic_time() < end) g_main_context_iteration(g_context, TRUE);
   if (!timedOut) g_source_destroy(timer.get());
+}
+
+void mainLoopWake() { g_main_context_wakeup(g_context ? g_context : g_main_context_default()); }
+
+bool mainLoopWaitFor(const std::atomic<bool>& done) {
+  while (!done.load() && !g_quitting) g_main_context_iteration(g_context, TRUE);
+  return done.load();
+}
+
+void mainLoopQuit() {
+  g_quitting = true;
+  mainLoopWake();
 }
 
 }  // namespace tav::platform

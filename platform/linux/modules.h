@@ -14,6 +14,7 @@
 // below it), then the folders the dynamic loader searches for the
 // program's own libraries (the build tree's tests: their run path).
 #pragma once
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,13 +52,20 @@ struct Ui {
   bool (*displayBeep)();
 };
 
-// tavrine-http: libcurl.
+// tavrine-http: libcurl. The transfers of platform/http.h, each within
+// the bounds it is given and ended early once `stop` is set.
+struct HttpControl {
+  HttpTimeouts timeouts;
+  const std::atomic<bool>* stop;
+};
 struct Http {
-  HttpOutcome (*download)(std::u16string_view url, std::span<char> buffer, HttpSink& sink);
+  HttpOutcome (*download)(std::u16string_view url, std::span<char> buffer, HttpSink& sink,
+                          const HttpControl& control);
   HttpOutcome (*post)(const HttpPostTarget& target, std::span<const std::u16string> headers,
                       std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,
-                      std::size_t answerLimit, std::string& answer);
-  // The library's own transfer call, what the fault-injection table starts with.
+                      std::size_t answerLimit, std::string& answer, const HttpControl& control);
+  // The transfer of one request (sys::curlTransfer), what the
+  // fault-injection table starts with.
   CURLcode (*perform)(CURL* session);
 };
 

@@ -1,16 +1,20 @@
 // HTTP transfers through WinINet. Every transfer opens its own session
 // with the agent name "Tavrine" and the system's proxy settings; WinINet's
-// own cache, redirect, cookie and certificate handling apply.
+// own cache, redirect, cookie and certificate handling apply. The
+// connect, send and receive time-outs are set on every session to the
+// bounds of platform/http.h, which handles made from it take over.
 #include "platform/http.h"
 
 #include <windows.h>
 #include <wininet.h>
 
 #include <cstdint>
-#include <cwchar>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/handle.h"
+#include "platform/http_framing.h"
 #include "platform/syscalls.h"
 #include "platform/win32/wide.h"
 
@@ -22,8 +26,27 @@ using Internet = Handle<void, InternetCloseHandle>;
 
 HttpOutcome outcome(HttpStage stage, DWORD status = 0) { return {stage, static_cast<int>(status)}; }
 
+// Sets the bounds on a handle; false when one is refused. Handles made
+// from it take them over on Windows; Wine's connection handles start
+// without a send or receive bound of their own, so an upload's
+// connection gets them too.
+bool setTimeouts(HINTERNET handle) {
+  HttpTimeouts t = httpTimeouts();
+  const std::pair<DWORD, int> bounds[] = {{INTERNET_OPTION_CONNECT_TIMEOUT, t.connectMs},
+                                          {INTERNET_OPTION_SEND_TIMEOUT, t.sendMs},
+                                          {INTERNET_OPTION_RECEIVE_TIMEOUT, t.receiveMs}};
+  for (const auto& [option, ms] : bounds) {
+    DWORD value = static_cast<DWORD>(ms);
+    if (!InternetSetOptionW(handle, option, &value, sizeof value)) return false;
+  }
+  return true;
+}
+
+// A session with the bounds set; none when one cannot be set.
 Internet openSession() {
-  return Internet(InternetOpenW(L"Tavrine", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  Internet session(InternetOpenW(L"Tavrine", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (session && !setTimeouts(static_cast<HINTERNET>(session.get()))) return Internet();
+  return session;
 }
 
 bool readStatus(HINTERNET request, DWORD& status) {
@@ -32,17 +55,24 @@ bool readStatus(HINTERNET request, DWORD& status) {
                         nullptr) != FALSE;
 }
 
-// The Content-Length the answer announced, when it has one.
-std::optional<std::uint64_t> announcedLength(HINTERNET request) {
-  wchar_t text[32];
-  DWORD size = sizeof text;
-  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
-    return std::nullopt;
-  if (text[0] < L'0' || text[0] > L'9') return std::nullopt;
-  wchar_t* end = nullptr;
-  unsigned long long value = std::wcstoull(text, &end, 10);
-  if (*end != L'\0') return std::nullopt;
-  return value;
+// The answer's Content-Length fields, every one of them: WinINet keeps
+// each field it received, and reading only the first would take a length
+// that a second one contradicts.
+ContentLengthFields announcedLengths(HINTERNET request) {
+  ContentLengthFields fields;
+  for (DWORD index = 0;;) {
+    wchar_t text[64];
+    DWORD size = sizeof text;
+    DWORD asked = index;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index)) {
+      // A field too long for any length is no length.
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) fields.conflicting = true;
+      break;
+    }
+    fields.add(std::wstring_view(text, size / sizeof(wchar_t)));
+    if (index == asked) break;  // no further field
+  }
+  return fields;
 }
 
 DWORD pieceSize(std::size_t size) {
@@ -51,18 +81,67 @@ DWORD pieceSize(std::size_t size) {
 
 }  // namespace
 
+// What InternetOpenUrlW's status callback sees of the steps it takes:
+// when the current one began and the bound it waits under.
+struct OpenWatch {
+  ULONGLONG stepBegan = 0;  // 0 before the first
+  int boundMs = 0;
+};
+
+// The handles InternetOpenUrlW makes for itself get the bounds as they
+// connect and once they are connected: Wine's start with none of their
+// own, and take send and receive bounds only once connected. (Windows
+// hands the session's on; setting them again changes nothing there.)
+void CALLBACK onOpenStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+  auto* watch = reinterpret_cast<OpenWatch*>(context);
+  if (!watch) return;
+  HttpTimeouts t = httpTimeouts();
+  auto begin = [watch](int boundMs) {
+    watch->stepBegan = GetTickCount64();
+    watch->boundMs = boundMs;
+  };
+  switch (status) {
+    case INTERNET_STATUS_CONNECTING_TO_SERVER:
+      setTimeouts(handle);  // the connect bound takes; the others wait for the connection
+      begin(t.connectMs);
+      break;
+    case INTERNET_STATUS_CONNECTED_TO_SERVER: setTimeouts(handle); break;
+    case INTERNET_STATUS_SENDING_REQUEST: begin(t.sendMs); break;
+    case INTERNET_STATUS_RECEIVING_RESPONSE: begin(t.receiveMs); break;
+    default: break;
+  }
+}
+
+// Whether InternetOpenUrlW failed because the server stalled: WinINet
+// says so, or (Wine) gives another error once the bound of the step it
+// was at has passed.
+bool stalled(const OpenWatch& watch, DWORD error) {
+  if (error == ERROR_INTERNET_TIMEOUT) return true;
+  return watch.stepBegan != 0 &&
+         GetTickCount64() - watch.stepBegan >= static_cast<ULONGLONG>(watch.boundMs);
+}
+
 HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSink& sink) {
   Internet session = openSession();
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
+  InternetSetStatusCallbackW(static_cast<HINTERNET>(session.get()), onOpenStatus);
+  // A NUL would end the URL WinINet reads early and fetch another one
+  // than the one given: such a URL is refused.
+  if (url.find(u'\0') != std::u16string_view::npos) return outcome(HttpStage::OPEN);
   std::u16string text(url);
-  Internet request(
-      InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr, 0, 0, 0));
-  if (!request) return outcome(HttpStage::OPEN);
+  OpenWatch watch;
+  Internet request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr, 0,
+                                    0, reinterpret_cast<DWORD_PTR>(&watch)));
+  // A server that stalls failed as a connection, whatever step it was at.
+  if (!request)
+    return outcome(stalled(watch, GetLastError()) ? HttpStage::TRANSFER : HttpStage::OPEN);
   HINTERNET r = static_cast<HINTERNET>(request.get());
   DWORD status = 0;
   if (!readStatus(r, status)) return outcome(HttpStage::STATUS);
+  ContentLengthFields lengths = announcedLengths(r);
+  if (lengths.conflicting) return outcome(HttpStage::TRANSFER);
   if (status != 200) return outcome(HttpStage::REFUSED, status);
-  std::optional<std::uint64_t> announced = announcedLength(r);
+  std::optional<std::uint64_t> announced = lengths.length;
   if (!sink.open()) return outcome(HttpStage::SINK, status);
   std::uint64_t received = 0;
   for (;;) {
@@ -89,7 +168,8 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
       static_cast<HINTERNET>(session.get()), wide(target.host), target.port,
       target.user.empty() ? nullptr : wide(target.user),
       target.password.empty() ? nullptr : wide(target.password), INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return outcome(HttpStage::REQUEST);
+  if (!connection || !setTimeouts(static_cast<HINTERNET>(connection.get())))
+    return outcome(HttpStage::REQUEST);
   Internet request(HttpOpenRequestW(static_cast<HINTERNET>(connection.get()), L"POST",
                                     wide(target.objectName), nullptr, nullptr, nullptr,
                                     target.secure ? INTERNET_FLAG_SECURE : 0, 0));
@@ -127,6 +207,7 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
 
   DWORD status = 0;
   if (!readStatus(r, status)) return outcome(HttpStage::STATUS);
+  if (announcedLengths(r).conflicting) return outcome(HttpStage::TRANSFER);
   if (status != 200) return outcome(HttpStage::REFUSED, status);
   // The answer is read once, as far as it fits.
   std::size_t room = answerLimit < buffer.size() ? answerLimit : buffer.size();

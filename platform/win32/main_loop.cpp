@@ -13,6 +13,8 @@ namespace {
 constexpr UINT WM_RUN_TASK = WM_APP + 0x100;
 DWORD g_mainThread = 0;
 HWND g_taskWindow = nullptr;
+// Set once the host leaves its loop; waits nested in it end.
+bool g_quitting = false;
 
 LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_RUN_TASK) {
@@ -69,6 +71,31 @@ void mainLoopRunFor(int ms) {
     while (mainLoopIterate(false)) {
     }
   }
+}
+
+void mainLoopWake() { PostMessageW(g_taskWindow, WM_NULL, 0, 0); }
+
+bool mainLoopWaitFor(const std::atomic<bool>& done) {
+  while (!done.load() && !g_quitting) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    MSG msg;
+    while (!g_quitting && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The loop that ends is the host's: the message goes back for it.
+        g_quitting = true;
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return done.load();
+}
+
+void mainLoopQuit() {
+  g_quitting = true;
+  mainLoopWake();
 }
 
 }  // namespace tav::platform

@@ -21,6 +21,9 @@ std::optional<std::uint16_t> parsePort(std::u16string_view text) {
 }  // namespace
 
 std::optional<platform::HttpPostTarget> splitServerUrl(std::u16string_view url) {
+  // The platform's calls take the parts as zero-terminated texts, which a
+  // NUL would cut short.
+  if (url.find(u'\0') != std::u16string_view::npos) return std::nullopt;
   std::size_t schemeEnd = url.find(u"://");
   if (schemeEnd == std::u16string_view::npos || schemeEnd == 0) return std::nullopt;
   platform::HttpPostTarget t;

@@ -17,7 +17,7 @@ inline constexpr std::size_t MAX_USER_PART = 127;
 // 80 for any other scheme; TLS is used for https (in any letter case).
 // The object name is everything from the first "/" after "://", query
 // included, or empty. Nothing when the URL has no "://", no host, a port
-// that is not a number from 1 to 65535, or a part too long.
+// that is not a number from 1 to 65535, a part too long, or a NUL.
 std::optional<platform::HttpPostTarget> splitServerUrl(std::u16string_view url);
 
 }  // namespace tav::file

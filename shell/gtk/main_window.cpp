@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/linux/resources/resources.h"
+#include "platform/main_loop.h"
 #include "services/device/platform_service.h"
 #include "shell/common/full_screen.h"
 #include "shell/common/keys.h"
@@ -122,6 +123,8 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
 void onDestroy(GtkWidget*, gpointer) {
   g_window.window = nullptr;
   g_window.view = nullptr;
+  // Also ends the waits nested in the loop (a transfer in progress).
+  platform::mainLoopQuit();
   gtk_main_quit();
 }
 

@@ -1,10 +1,11 @@
 // The libcurl module's table (platform/linux/modules.h).
+#include "platform/linux/http/curl_http.h"
 #include "platform/linux/modules/module_side.h"
 
 namespace tav::platform {
 
 namespace {
-const modules::Http kTable{httpDownload, httpPost, curl_easy_perform};
+const modules::Http kTable{curlDownload, curlPost, sys::curlTransfer};
 }  // namespace
 
 }  // namespace tav::platform

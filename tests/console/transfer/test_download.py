@@ -116,6 +116,17 @@ class DownloadTest(TransferCase):
                 self.assertEqual(self.transfer_error("download", source, self.u("y"))[0], 2)
         self.assertFalse(os.path.exists(self.p("y")))
 
+    def test_a_nul_in_the_url_is_refused_before_anything_is_fetched(self):
+        # Cut at the NUL, each would fetch a file the server has.
+        self.server.files["a"] = b"the file before the NUL"
+        for source in (self.server.url("/files/a\0b"), self.server.url("/files/a\0"),
+                       "http://127.0.0.1:%d\0.example/files/a" % self.server.port):
+            with self.subTest(source=source):
+                code, _, _, status = self.transfer_error("download", source, self.u("cut.bin"))
+                self.assertEqual((code, status), (2, 0))
+        self.assertEqual(self.server.requests, [])
+        self.assertFalse(os.path.exists(self.p("cut.bin")))
+
     def test_broken_transfer_reports_code_3_and_leaves_the_target_as_it_was(self):
         self.make("kept.txt", b"kept")
         for name, before in (("cut", None), ("kept.txt", b"kept")):

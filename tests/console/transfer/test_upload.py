@@ -178,7 +178,8 @@ class UploadTest(TransferCase):
         port = self.server.port
         for url in ("127.0.0.1:%d/x" % port, "http:///x", "http://127.0.0.1:0/x",
                     "http://127.0.0.1:70000/x", "http://127.0.0.1:8o/x", "://127.0.0.1/",
-                    "http://[::1/x"):
+                    "http://[::1/x", "http://127.0.0.1:%d/x\0y" % port,
+                    "http://127.0.0.1:%d\0.example/x" % port):
             with self.subTest(url=url):
                 code, _, target, status = self.transfer_error(
                     "upload", *self.upload_args(self.u("hello.txt"), url))
