@@ -24,6 +24,7 @@
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
 #include "shell/common/command_line.h"
+#include "shell/common/manifest.h"
 #include "shell/common/prerequisites.h"
 #include "shell/gtk/bridge_server.h"
 #include "shell/gtk/main_window.h"
@@ -138,9 +139,8 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
   return line;
 }
 
-// The application folder as an absolute path, made the current folder;
-// ends the process when its start page cannot be read.
-std::string applicationFolder(const shell::CommandLine& line) {
+// The application folder named on the command line, as an absolute path.
+std::string givenFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
   std::string base = ".";
   if (getcwd(cwd, sizeof cwd))
@@ -149,6 +149,39 @@ std::string applicationFolder(const shell::CommandLine& line) {
     platform::logFailure("current folder", "", std::strerror(errno));
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
+  return base;
+}
+
+// The application folder's manifest, when it has one. A manifest that
+// cannot be read or is wrong ends the process: the developer who wrote it
+// is the one who reads standard error, and guessing past a mistake would
+// run the application under another identifier's data.
+shell::Manifest readManifest(const std::string& base) {
+  std::string file = base + "/" + shell::MANIFEST_FILE;
+  platform::Handle<gchar, g_free> text;
+  gsize length = 0;
+  GError* raw = nullptr;
+  gchar* contents = nullptr;
+  if (!g_file_get_contents(file.c_str(), &contents, &length, &raw)) {
+    platform::Handle<GError, g_error_free> error(raw);
+    if (g_error_matches(raw, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return {};
+    std::fprintf(stderr, "tavrine: cannot read %s: %s\n", file.c_str(), raw->message);
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  text.reset(contents);
+  shell::ManifestResult result = shell::parseManifest(std::string_view(contents, length));
+  if (!result.ok) {
+    std::fprintf(stderr, "tavrine: %s\n", shell::manifestFault(file, result).c_str());
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  if (!result.manifest.id.empty() && platform::adoptAppId(result.manifest.id))
+    g_set_prgname(platform::appId().c_str());
+  return result.manifest;
+}
+
+// The application folder as an absolute path, made the current folder;
+// ends the process when its start page cannot be read.
+std::string applicationFolder(const std::string& base) {
   std::string page = base + "/www/index.html";
   FILE* f = std::fopen(page.c_str(), "rb");
   if (!f) {
@@ -215,11 +248,12 @@ int runHost(int argc, char** argv) {
   g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);
   shell::CommandLine line = readCommandLine(argc, argv);
+  shell::Manifest manifest = readManifest(givenFolder(line));
   checkPrerequisites(&argc, &argv);
-  std::string base = applicationFolder(line);
+  std::string base = applicationFolder(givenFolder(line));
 
   ViewOptions options;
-  options.productTitle = TAVRINE_PRODUCT_TITLE;
+  options.productTitle = manifest.title.empty() ? TAVRINE_PRODUCT_TITLE : manifest.title;
   options.wwwFolder = canonical(base + "/www");
   platform::Handle<char, g_free> uri(
       g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
@@ -231,7 +265,8 @@ int runHost(int argc, char** argv) {
 
   setHost(&kGtkHost);
 
-  GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools);
+  GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools,
+                                       manifest.window);
   // Without the bridge the page still shows; its calls then fail.
   bridgeStart(options.bridge);
   WebKitWebView* view = webViewCreate(options);
