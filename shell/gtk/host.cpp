@@ -20,12 +20,14 @@
 #include "bridge/service_registry.h"
 #include "platform/app_identity.h"
 #include "platform/handle.h"
+#include "platform/linux/resources/resources.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
 #include "shell/common/command_line.h"
 #include "shell/common/manifest.h"
 #include "shell/common/prerequisites.h"
+#include "shell/common/scaffold.h"
 #include "shell/gtk/bridge_server.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_script.h"
@@ -36,6 +38,11 @@
 #endif
 #ifndef TAVRINE_VERSION
 #define TAVRINE_VERSION "0"
+#endif
+#ifdef TAVRINE_PACKAGED_APP
+constexpr bool kDevAllowed = false;
+#else
+constexpr bool kDevAllowed = true;
 #endif
 
 namespace tav::gtkshell {
@@ -120,11 +127,13 @@ void checkPrerequisites(int* argc, char*** argv) {
   setlocale(LC_NUMERIC, "C");
 }
 
+[[noreturn]] void makeNewApplication(const shell::CommandLine& line);
+
 // The options of the host itself; toolkit options were taken off by GTK.
 // Ends the process for --help, --version and a wrong command line.
 shell::CommandLine readCommandLine(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  shell::CommandLine line = shell::parseCommandLine(args);
+  shell::CommandLine line = shell::parseCommandLine(args, kDevAllowed);
   switch (line.action) {
     case shell::CommandLine::HELP:
       std::fputs(shell::usageText("tavrine").c_str(), stdout);
@@ -134,9 +143,56 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
       std::fprintf(stderr, "tavrine: %s\nTry 'tavrine --help' for more information.\n",
                    line.error.c_str());
       std::exit(shell::EXIT_USAGE);
+    case shell::CommandLine::NEW_APP: makeNewApplication(line);
     case shell::CommandLine::RUN: break;
   }
   return line;
+}
+
+// The maintainer a new application's manifest names: Debian's own
+// DEBFULLNAME and DEBEMAIL when set, the account's name otherwise.
+std::string defaultMaintainer() {
+  const char* full = std::getenv("DEBFULLNAME");
+  const char* mail = std::getenv("DEBEMAIL");
+  std::string name = full && *full ? full : g_get_real_name();
+  if (name.empty() || name == "Unknown") name = g_get_user_name();
+  std::string address = mail && *mail ? mail
+                                      : std::string(g_get_user_name()) + "@" + g_get_host_name();
+  return name + " <" + address + ">";
+}
+
+// tavrine new DIR: writes a new application and says how to go on.
+[[noreturn]] void makeNewApplication(const shell::CommandLine& line) {
+  platform::ensureResources();
+  platform::Handle<GBytes, g_bytes_unref> icon(g_resources_lookup_data(
+      "/org/tavrine/icons/tavrine-256.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  gsize size = 0;
+  const char* bytes = icon ? static_cast<const char*>(g_bytes_get_data(icon.get(), &size)) : "";
+  shell::ScaffoldRequest request;
+  request.folder = line.appFolder;
+  request.title = line.newTitle;
+  request.id = line.newId;
+  bool givenMaintainer = !line.newMaintainer.empty();
+  request.maintainer = givenMaintainer ? line.newMaintainer : defaultMaintainer();
+  platform::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
+  request.year = std::to_string(g_date_time_get_year(now.get()));
+  shell::ScaffoldResult made = shell::writeScaffold(request, std::string_view(bytes, size));
+  if (!made.ok) {
+    std::fprintf(stderr, "tavrine: %s\n", made.error.c_str());
+    std::exit(made.writeFailed ? 1 : shell::EXIT_USAGE);
+  }
+  std::printf("Made \"%s\" (identifier %s) in %s:", made.title.c_str(), made.id.c_str(),
+              line.appFolder.c_str());
+  for (const std::string& file : made.written) std::printf(" %s", file.c_str());
+  std::printf(
+      "\n\nRun it:          tavrine %s\n"
+      "Develop it:      tavrine --dev %s   (reloads when a file under www changes)\n"
+      "Package it:      scripts/package-app %s\n",
+      line.appFolder.c_str(), line.appFolder.c_str(), line.appFolder.c_str());
+  if (!givenMaintainer)
+    std::printf("\nThe manifest names %s as the maintainer; change it in %s/%s if need be.\n",
+                request.maintainer.c_str(), line.appFolder.c_str(), shell::MANIFEST_FILE);
+  std::exit(0);
 }
 
 // The application folder named on the command line, as an absolute path.

@@ -220,5 +220,40 @@ class PackageTest(unittest.TestCase):
             self.assertIn("unknown option '--dev'", out.stderr)
 
 
+def scaffold_host():
+    """A host build that has `tavrine new` (not an application's own)."""
+    for path in (os.environ.get("TAVRINE_HOST"), os.path.join(ROOT, "build-pkg/shell/tavrine"),
+                 os.path.join(ROOT, "build/shell/tavrine")):
+        if path and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+@unittest.skipUnless(scaffold_host(), "no host build with `tavrine new`")
+class ScaffoldPackageTest(unittest.TestCase):
+    """`tavrine new` then `package-app DIR`, with no option at all."""
+
+    def test_a_new_application_packages_as_it_is(self):
+        scratch = tempfile.TemporaryDirectory(prefix="tavrine-kit-new-")
+        self.addCleanup(scratch.cleanup)
+        folder = os.path.join(scratch.name, "start")
+        env = dict(os.environ, DEBFULLNAME="Jane Doe", DEBEMAIL="jane@example.org")
+        subprocess.run([scaffold_host(), "new", folder, "--title", "Kit Start"], env=env,
+                       check=True, capture_output=True)
+        build = os.path.join(os.path.dirname(BUILD), os.path.basename(BUILD) + "-new")
+        out = package_app(folder, "--build", build)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        deb = out.stdout.strip().splitlines()[-1]
+        self.assertEqual(os.path.basename(deb), "kit-start_0.1_amd64.deb")
+        lint = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+                              capture_output=True, text=True)
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
+                                 check=True).stdout
+        for path in ("./usr/share/kit-start/www/index.html", "./usr/share/kit-start/tavrine.json",
+                     "./usr/share/icons/hicolor/48x48/apps/kit-start.png", "./usr/bin/kit-start"):
+            self.assertIn(path + "\n", listing)
+
+
 if __name__ == "__main__":
     unittest.main()
