@@ -29,6 +29,7 @@
 #include "shell/common/prerequisites.h"
 #include "shell/common/scaffold.h"
 #include "shell/gtk/bridge_server.h"
+#include "shell/gtk/dev_reload.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_script.h"
 #include "shell/gtk/web_view.h"
@@ -315,8 +316,8 @@ int runHost(int argc, char** argv) {
       g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
   options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
-  options.console = envFlag("TAVRINE_CONSOLE");
-  options.devtools = envFlag("TAVRINE_DEVTOOLS");
+  options.console = line.dev || envFlag("TAVRINE_CONSOLE");
+  options.devtools = line.dev || envFlag("TAVRINE_DEVTOOLS");
   options.automation = line.automation;
 
   setHost(&kGtkHost);
@@ -328,6 +329,14 @@ int runHost(int argc, char** argv) {
   WebKitWebView* view = webViewCreate(options);
   pageScriptAttach(view, options.console);
   mainWindowAttachView(view);
+  if (line.dev) {
+    mainWindowAllowReload();
+    devReloadStart(view, options.wwwFolder);
+    std::fprintf(stderr,
+                 "tavrine: development mode: F12 opens the inspector, F5 or Ctrl+R reloads; "
+                 "watching %s\n",
+                 options.wwwFolder.c_str());
+  }
   g_options = &options;
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   webViewLoadStartPage(view, options);
@@ -342,6 +351,7 @@ int runHost(int argc, char** argv) {
 
   gtk_main();
 
+  devReloadStop();
   pageScriptDetach();
   closeServices();
   bridgeStop();

@@ -23,6 +23,7 @@ struct MainWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool devtools = false;
+  bool reloadKeys = false;
   bool closing = false;
   GdkWindowState state = GdkWindowState(0);
   shell::Lifecycle life;
@@ -100,6 +101,12 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
                         event->state & gtk_accelerator_get_default_mod_mask()};
   if (!shell::firstArrival(g_window.keys, stamp)) return FALSE;
   if (!g_window.view) return FALSE;
+  if (g_window.reloadKeys &&
+      (event->keyval == GDK_KEY_F5 || ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) &&
+                                       (event->state & GDK_CONTROL_MASK)))) {
+    webkit_web_view_reload(g_window.view);
+    return TRUE;
+  }
   shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
                                             g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
@@ -187,6 +194,8 @@ void mainWindowSetIcons() {
 }
 
 GtkWindow* mainWindow() { return g_window.window; }
+
+void mainWindowAllowReload() { g_window.reloadKeys = true; }
 
 void mainWindowAttachView(WebKitWebView* view) {
   g_window.view = view;

@@ -16,6 +16,8 @@ GtkWindow* mainWindowCreate(const char* title, bool devtools, const shell::Windo
 // host spends once the page has begun to load).
 void mainWindowSetIcons();
 GtkWindow* mainWindow();
+// Development mode: F5 and Ctrl+R load the page again.
+void mainWindowAllowReload();
 void mainWindowAttachView(WebKitWebView* view);
 // A document has completed in the view.
 void mainWindowDocumentCompleted();
