@@ -1,5 +1,6 @@
-// The host's command line: tavrine [--automation] [APP_FOLDER], --help,
-// --version. Toolkit options are taken off by the toolkit before this.
+// The host's command line: tavrine [--automation] [--dev] [APP_FOLDER],
+// --help, --version, and tavrine new DIR [--title T] [--id ID]
+// [--maintainer M]. Toolkit options are taken off by the toolkit before this.
 #pragma once
 #include <string>
 #include <string_view>
