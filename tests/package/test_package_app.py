@@ -121,6 +121,19 @@ class ArgumentsTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(build))
 
 
+class PrefixTest(unittest.TestCase):
+    def test_a_debian_package_needs_the_usr_prefix(self):
+        with tempfile.TemporaryDirectory(prefix="tavrine-prefix-") as build:
+            subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_INSTALL_PREFIX=/opt/tav",
+                            "-DTAVRINE_BENCH=OFF"], check=True, capture_output=True)
+            out = subprocess.run(["cpack", "-G", "DEB"], cwd=build, capture_output=True,
+                                 text=True, timeout=600)
+            self.assertNotEqual(out.returncode, 0)
+            self.assertIn("configured for /opt/tav: configure it again with "
+                          "-DCMAKE_INSTALL_PREFIX=/usr", " ".join((out.stdout + out.stderr).split()))
+            self.assertEqual([f for f in os.listdir(build) if f.endswith(".deb")], [])
+
+
 class PackageTest(unittest.TestCase):
     """A scratch application packaged from its folder alone."""
 
