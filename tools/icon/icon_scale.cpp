@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
   gdk_pixbuf_fill(square.get(), 0);
   int w = gdk_pixbuf_get_width(picture.get());
   int h = gdk_pixbuf_get_height(picture.get());
-  gdk_pixbuf_composite(picture.get(), square.get(), (side - w) / 2, (side - h) / 2, w, h,
-                       (side - w) / 2, (side - h) / 2, 1.0, 1.0, GDK_INTERP_BILINEAR, 255);
+  int x = (side - w) / 2;
+  int y = (side - h) / 2;
+  gdk_pixbuf_composite(picture.get(), square.get(), x, y, w, h, x, y, 1.0, 1.0, GDK_INTERP_BILINEAR,
+                       255);
   raw = nullptr;
   if (!gdk_pixbuf_save(square.get(), argv[3], "png", &raw, nullptr)) {
     Error saveError(raw);
