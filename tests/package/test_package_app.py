@@ -9,6 +9,7 @@ the theme's sizes, its exclude patterns honoured, its own --version and
 The package's build folder (build-pkg-kit, or $TAVRINE_KIT_BUILD) is kept
 between runs, so that only what changed is rebuilt.
 """
+import glob
 import json
 import os
 import re
@@ -208,6 +209,31 @@ class PackageTest(unittest.TestCase):
         self.assertTrue(out.stdout.startswith("Usage: %s [OPTION...]\n" % APP_ID), out.stdout)
         self.assertNotIn("APP_FOLDER", out.stdout)
         self.assertNotIn("--dev", out.stdout)
+
+    def test_the_same_install_as_an_rpm(self):
+        for old in glob.glob(os.path.join(BUILD, "*.rpm")):
+            os.remove(old)
+        out = subprocess.run(["cpack", "-G", "RPM"], cwd=BUILD, capture_output=True, text=True,
+                             timeout=600)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        rpm = glob.glob(os.path.join(BUILD, "*.rpm"))
+        self.assertEqual([os.path.basename(r) for r in rpm], ["%s-2.3-1.x86_64.rpm" % APP_ID])
+        files = subprocess.run(["rpm", "-qpl", rpm[0]], capture_output=True, text=True,
+                               check=True).stdout.split()
+        with_files = [f for f in files if not os.path.isdir(os.path.join(self.root, f[1:]))]
+        shipped = sorted(os.path.join("/", os.path.relpath(os.path.join(d, f), self.root))
+                         for d, _, names in os.walk(self.root) for f in names)
+        # The RPM holds what the Debian package holds, and claims no folder
+        # of the system's.
+        self.assertEqual(sorted(with_files), shipped)
+        for folder in ("/usr", "/usr/bin", "/usr/lib", "/usr/share", "/usr/share/icons",
+                       "/usr/share/icons/hicolor/48x48/apps", "/usr/share/applications"):
+            self.assertNotIn(folder, files)
+        requires = subprocess.run(["rpm", "-qpR", rpm[0]], capture_output=True, text=True,
+                                  check=True).stdout.split("\n")
+        for library in ("libwebkit2gtk-4.1.so.0()(64bit)", "libgtk-3.so.0()(64bit)",
+                        "libsqlite3.so.0()(64bit)", "libcurl.so.4()(64bit)", "/bin/sh"):
+            self.assertIn(library, requires)
 
     def test_the_window_is_the_manifests(self):
         binary = os.path.join(self.usr, "lib", APP_ID, "tavrine")
