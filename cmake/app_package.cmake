@@ -186,8 +186,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 if(NOT TAVRINE_APP_HOMEPAGE STREQUAL "")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAVRINE_APP_HOMEPAGE}")
 endif()
-# Recording and photos load these GStreamer plugins when first asked for
-# (mp4mux, jpegenc, v4l2src, pulsesrc; h264parse; x264enc; avenc_aac).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav")
 include(${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake)

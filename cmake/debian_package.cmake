@@ -6,6 +6,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Recording and photos load these GStreamer plugins when first asked for
+# (mp4mux, jpegenc, v4l2src, pulsesrc; h264parse; x264enc; avenc_aac).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The same install as an RPM (cpack -G RPM, with Debian's rpm): its
 # requirements come from rpm's own scan of the libraries the programs
