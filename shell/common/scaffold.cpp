@@ -12,6 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The package's one-line description until the developer writes one; it
+// must not begin with the package's name.
+constexpr std::string_view kDescription = "HTML and script application made with Tavrine";
+
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -146,7 +150,7 @@ std::string scaffoldManifest(const ScaffoldRequest& r) {
          ",\n"
          "  \"version\": \"0.1\",\n"
          "  \"description\": " +
-         jsonString(r.title + ", an HTML and script application") +
+         jsonString(kDescription) +
          ",\n"
          "  \"icon\": \"icon.png\",\n"
          "  \"window\": { \"width\": 1024, \"height\": 768, \"minWidth\": 500, \"minHeight\": "

@@ -275,22 +275,24 @@ class ScaffoldPackageTest(unittest.TestCase):
     def test_a_new_application_packages_as_it_is(self):
         scratch = tempfile.TemporaryDirectory(prefix="tavrine-kit-new-")
         self.addCleanup(scratch.cleanup)
-        folder = os.path.join(scratch.name, "start")
+        folder = os.path.join(scratch.name, "kitstart")
         env = dict(os.environ, DEBFULLNAME="Jane Doe", DEBEMAIL="jane@example.org")
-        subprocess.run([scaffold_host(), "new", folder, "--title", "Kit Start"], env=env,
+        subprocess.run([scaffold_host(), "new", folder, "--title", "Kitstart"], env=env,
                        check=True, capture_output=True)
         build = os.path.join(os.path.dirname(BUILD), os.path.basename(BUILD) + "-new")
         out = package_app(folder, "--build", build)
         self.assertEqual(out.returncode, 0, out.stderr)
         deb = out.stdout.strip().splitlines()[-1]
-        self.assertEqual(os.path.basename(deb), "kit-start_0.1_amd64.deb")
+        self.assertEqual(os.path.basename(deb), "kitstart_0.1_amd64.deb")
         lint = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
                               capture_output=True, text=True)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout
-        for path in ("./usr/share/kit-start/www/index.html", "./usr/share/kit-start/tavrine.json",
-                     "./usr/share/icons/hicolor/48x48/apps/kit-start.png", "./usr/bin/kit-start"):
+        # A one-word title is the package's name: the description made for
+        # it must not begin with it.
+        for path in ("./usr/share/kitstart/www/index.html", "./usr/share/kitstart/tavrine.json",
+                     "./usr/share/icons/hicolor/48x48/apps/kitstart.png", "./usr/bin/kitstart"):
             self.assertIn(path + "\n", listing)
 
 
