@@ -231,8 +231,13 @@ shell::Manifest readManifest(const std::string& base) {
     std::fprintf(stderr, "tavrine: %s\n", shell::manifestFault(file, result).c_str());
     std::exit(shell::EXIT_NO_START_PAGE);
   }
-  if (!result.manifest.id.empty() && platform::adoptAppId(result.manifest.id))
-    g_set_prgname(platform::appId().c_str());
+  if (!result.manifest.id.empty() && platform::adoptAppId(result.manifest.id)) {
+    // The window's class, as the toolkit makes it from the program's name.
+    std::string id = platform::appId();
+    g_set_prgname(id.c_str());
+    id[0] = g_ascii_toupper(id[0]);
+    gdk_set_program_class(id.c_str());
+  }
   return result.manifest;
 }
 

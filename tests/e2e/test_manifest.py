@@ -40,7 +40,7 @@ class ManifestTest(unittest.TestCase):
                                 what="a client area of 640x480")
             props = xprop(display, window, "WM_CLASS", "_NET_WM_NAME", "WM_NORMAL_HINTS")
             self.assertIn('"Notes From The Manifest"', props.split("_NET_WM_NAME", 1)[1])
-            self.assertIn('WM_CLASS(STRING) = "org.example.notes"', props)
+            self.assertIn('WM_CLASS(STRING) = "org.example.notes", "Org.example.notes"', props)
             self.assertIn("minimum size: 400 by 300", props)
             host.execute("localStorage.setItem('k', 'v')")
             host.close()
@@ -58,7 +58,7 @@ class ManifestTest(unittest.TestCase):
                                 what="a client area of 1024x768")
             props = xprop(display, window, "WM_CLASS", "_NET_WM_NAME", "WM_NORMAL_HINTS")
             self.assertIn('"Tavrine"', props.split("_NET_WM_NAME", 1)[1])
-            self.assertIn('WM_CLASS(STRING) = "tavrine"', props)
+            self.assertIn('WM_CLASS(STRING) = "tavrine", "Tavrine"', props)
             self.assertIn("minimum size: 500 by 240", props)
 
     def test_a_wrong_manifest_stops_with_its_file_line_and_fault(self):
