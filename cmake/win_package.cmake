@@ -4,17 +4,39 @@
 # a per-user install with a Start menu entry and an uninstaller
 # (packaging/nsis/NSIS.template.in). Make them from a build without
 # TAVRINE_FAULT_INJECTION.
+#
+# With TAVRINE_APP_WWW (scripts/package-app --windows) it is one
+# application's installer instead: the host, the application's www folder
+# as staged (and scrambled) by its Linux build, its manifest beside it,
+# named after the application: <id>-<version>-setup.exe.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
-set(zip_programs tavrine-exec tavrine-scramble)
+set(TAVRINE_APP_VERSION "1.0" CACHE STRING "Version of the application's package")
+set(TAVRINE_APP_MANIFEST "" CACHE FILEPATH "The application's manifest (tavrine.json), installed beside its www folder")
+if(TAVRINE_APP_WWW STREQUAL "")
+  set(zip_programs tavrine-exec tavrine-scramble)
+  set(package_name tavrine)
+  set(package_version ${PROJECT_VERSION})
+else()
+  if(NOT EXISTS ${TAVRINE_APP_WWW}/index.html)
+    message(FATAL_ERROR "TAVRINE_APP_WWW (${TAVRINE_APP_WWW}) must be a folder with index.html")
+  endif()
+  set(zip_programs "")
+  set(package_name ${TAVRINE_APP_ID_VALUE})
+  set(package_version ${TAVRINE_APP_VERSION})
+  install(DIRECTORY ${TAVRINE_APP_WWW}/ DESTINATION www)
+  if(NOT TAVRINE_APP_MANIFEST STREQUAL "")
+    install(FILES ${TAVRINE_APP_MANIFEST} DESTINATION . RENAME tavrine.json)
+  endif()
+endif()
 if(TARGET tavrine)
   list(PREPEND zip_programs tavrine)
 endif()
 install(TARGETS ${zip_programs} RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME COPYRIGHT.txt)
 
-set(CPACK_PACKAGE_NAME tavrine)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME tavrine-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_NAME ${package_name})
+set(CPACK_PACKAGE_VERSION ${package_version})
+set(CPACK_PACKAGE_FILE_NAME ${package_name}-${package_version}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VENDOR "The Tavrine developers")

@@ -4,11 +4,14 @@ programs, the Start menu entry and the uninstall entry in place, an
 installed program runs, and the silent uninstall takes away everything
 the install made.
 
-    python3 tests/package/test_windows_installer.py SETUP.exe WINEPREFIX
+    python3 tests/package/test_windows_installer.py SETUP.exe WINEPREFIX [ID TITLE]
 
-The prefix must be booted (scripts/wine-prefix) and is the test's own.
+With ID and TITLE the installer is an application's own (scripts/package-app
+--windows): the host with the application's www folder and manifest. The
+prefix must be booted (scripts/wine-prefix) and is the test's own.
 """
 import glob
+import json
 import os
 import subprocess
 import sys
@@ -16,9 +19,14 @@ import time
 import unittest
 
 SETUP = PREFIX = None
-KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tavrine"
+APP_ID, TITLE = "tavrine", "Tavrine"
 PROGRAMS = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine-exec.exe", "tavrine-scramble.exe",
             "tavrine.exe"]
+APP_FILES = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine.exe", "tavrine.json", "www"]
+
+
+def uninstall_key():
+    return "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + APP_ID
 
 
 def wine_env():
@@ -51,12 +59,12 @@ class InstallerTest(unittest.TestCase):
         users = [u for u in users if os.sep + "Public" + os.sep not in u]
         self.assertTrue(users, "no user folder in the prefix")
         self.appdata = users[0]
-        self.folder = os.path.join(self.appdata, "Local", "Programs", "Tavrine")
+        self.folder = os.path.join(self.appdata, "Local", "Programs", TITLE)
         self.shortcut = os.path.join(self.appdata, "Roaming", "Microsoft", "Windows",
-                                     "Start Menu", "Programs", "Tavrine.lnk")
+                                     "Start Menu", "Programs", TITLE + ".lnk")
 
     def registry(self):
-        out = wine("reg", "query", KEY)
+        out = wine("reg", "query", uninstall_key())
         if out.returncode != 0:
             return None
         values = {}
@@ -77,21 +85,29 @@ class InstallerTest(unittest.TestCase):
     def test_install_run_and_uninstall(self):
         self.assertEqual(wine(SETUP, "/S").returncode, 0)
         # The installer ends when its files are in place.
-        self.assertEqual(sorted(os.listdir(self.folder)), PROGRAMS)
+        self.assertEqual(sorted(os.listdir(self.folder)), APP_FILES if APP_ID != "tavrine"
+                         else PROGRAMS)
         self.assertTrue(os.path.isfile(self.shortcut))
         values = self.registry()
         self.assertIsNotNone(values)
-        self.assertEqual(values["DisplayName"], "Tavrine")
-        self.assertRegex(values["DisplayVersion"], r"^\d+\.\d+\.\d+$")
-        self.assertTrue(values["UninstallString"].endswith('Tavrine\\Uninstall.exe"'),
+        self.assertEqual(values["DisplayName"], TITLE)
+        self.assertRegex(values["DisplayVersion"], r"^\d[0-9A-Za-z.+~]*$")
+        self.assertTrue(values["UninstallString"].endswith(TITLE + '\\Uninstall.exe"'),
                         values["UninstallString"])
-        self.assertTrue(values["InstallLocation"].endswith("\\Programs\\Tavrine"))
+        self.assertTrue(values["InstallLocation"].endswith("\\Programs\\" + TITLE))
 
-        # An installed program runs: the service console answers a call.
-        out = wine(os.path.join(self.folder, "tavrine-exec.exe"),
-                   given=b'["Device1","Device","getDeviceInfo","[]"]\n')
-        self.assertEqual(out.returncode, 0, out.stderr)
-        self.assertIn(b"platform", out.stdout)
+        if APP_ID == "tavrine":
+            # An installed program runs: the service console answers a call.
+            out = wine(os.path.join(self.folder, "tavrine-exec.exe"),
+                       given=b'["Device1","Device","getDeviceInfo","[]"]\n')
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertIn(b"platform", out.stdout)
+        else:
+            # The application's files beside the host, where it looks.
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, "www", "index.html")))
+            with open(os.path.join(self.folder, "tavrine.json"), encoding="utf-8") as f:
+                manifest = json.load(f)
+            self.assertEqual((manifest["id"], manifest["title"]), (APP_ID, TITLE))
 
         # The uninstaller copies itself away and runs from there.
         self.assertEqual(wine(os.path.join(self.folder, "Uninstall.exe"), "/S").returncode, 0)
@@ -103,4 +119,6 @@ class InstallerTest(unittest.TestCase):
 if __name__ == "__main__":
     SETUP = os.path.abspath(sys.argv.pop(1))
     PREFIX = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and not sys.argv[1].startswith("-"):
+        APP_ID, TITLE = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()
