@@ -4,10 +4,10 @@ programs, the Start menu entry and the uninstall entry in place, an
 installed program runs, and the silent uninstall takes away everything
 the install made.
 
-    python3 tests/package/test_windows_installer.py SETUP.exe WINEPREFIX [ID TITLE]
+    python3 tests/package/test_windows_installer.py SETUP.exe WINEPREFIX [ID TITLE PUBLISHER]
 
-With ID and TITLE the installer is an application's own (scripts/package-app
---windows): the host with the application's www folder and manifest. The
+With ID, TITLE and PUBLISHER (its maintainer's name) the installer is an
+application's own (scripts/package-app --windows): the host with the application's www folder and manifest. The
 prefix must be booted (scripts/wine-prefix) and is the test's own.
 """
 import glob
@@ -19,7 +19,7 @@ import time
 import unittest
 
 SETUP = PREFIX = None
-APP_ID, TITLE = "tavrine", "Tavrine"
+APP_ID, TITLE, PUBLISHER = "tavrine", "Tavrine", "The Tavrine developers"
 PROGRAMS = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine-exec.exe", "tavrine-scramble.exe",
             "tavrine.exe"]
 APP_FILES = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine.exe", "tavrine.json", "www"]
@@ -91,6 +91,7 @@ class InstallerTest(unittest.TestCase):
         values = self.registry()
         self.assertIsNotNone(values)
         self.assertEqual(values["DisplayName"], TITLE)
+        self.assertEqual(values["Publisher"], PUBLISHER)
         self.assertRegex(values["DisplayVersion"], r"^\d[0-9A-Za-z.+~]*$")
         self.assertTrue(values["UninstallString"].endswith(TITLE + '\\Uninstall.exe"'),
                         values["UninstallString"])
@@ -119,6 +120,6 @@ class InstallerTest(unittest.TestCase):
 if __name__ == "__main__":
     SETUP = os.path.abspath(sys.argv.pop(1))
     PREFIX = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 2 and not sys.argv[1].startswith("-"):
-        APP_ID, TITLE = sys.argv.pop(1), sys.argv.pop(1)
+    if len(sys.argv) > 3 and not sys.argv[1].startswith("-"):
+        APP_ID, TITLE, PUBLISHER = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()
