@@ -12,6 +12,12 @@ namespace tav::platform {
 // letters, digits, '.' and '-'. Test builds take TAVRINE_TEST_APP_ID from
 // the environment instead when it holds a valid identifier.
 std::string appId();
+// Takes the identifier an application folder's manifest names, when this
+// build is the host's own ("tavrine"): the folder's application then keeps
+// its data apart from every other one run by the same host. A build made
+// for one application keeps the identifier it was built with. Call before
+// anything names a per-user place; gives whether the identifier is taken.
+bool adoptAppId(std::string_view id);
 // The application's folder under the user's data, cache and configuration
 // folders. The host's own identifier "tavrine" keeps the folder "Tavrine"
 // that earlier releases made; any other identifier is its own folder name.

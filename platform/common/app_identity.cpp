@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kHostId = "tavrine";
 
 bool letterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Set once at start-up, before the services run.
+std::string g_adopted;
 }  // namespace
 
 bool isValidAppId(std::string_view id) {
@@ -29,7 +32,14 @@ std::string appId() {
   if (const char* test = std::getenv("TAVRINE_TEST_APP_ID"); test && isValidAppId(test))
     return test;
 #endif
+  if (!g_adopted.empty()) return g_adopted;
   return BUILD_APP_ID;
+}
+
+bool adoptAppId(std::string_view id) {
+  if (std::string_view(BUILD_APP_ID) != kHostId || !isValidAppId(id)) return false;
+  g_adopted = id;
+  return true;
 }
 
 std::u16string appFolderName() {

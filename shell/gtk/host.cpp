@@ -22,12 +22,16 @@
 #include "bridge/service_registry.h"
 #include "platform/app_identity.h"
 #include "platform/handle.h"
+#include "platform/linux/resources/resources.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
 #include "shell/common/command_line.h"
+#include "shell/common/manifest.h"
 #include "shell/common/prerequisites.h"
+#include "shell/common/scaffold.h"
 #include "shell/gtk/bridge_server.h"
+#include "shell/gtk/dev_reload.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_script.h"
 #include "shell/gtk/web_view.h"
@@ -37,6 +41,11 @@
 #endif
 #ifndef TAVRINE_VERSION
 #define TAVRINE_VERSION "0"
+#endif
+#ifdef TAVRINE_PACKAGED_APP
+constexpr bool kDevAllowed = false;
+#else
+constexpr bool kDevAllowed = true;
 #endif
 
 namespace tav::gtkshell {
@@ -121,11 +130,13 @@ void checkPrerequisites(int* argc, char*** argv) {
   setlocale(LC_NUMERIC, "C");
 }
 
+[[noreturn]] void makeNewApplication(const shell::CommandLine& line);
+
 // The options of the host itself; toolkit options were taken off by GTK.
 // Ends the process for --help, --version and a wrong command line.
 shell::CommandLine readCommandLine(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  shell::CommandLine line = shell::parseCommandLine(args);
+  shell::CommandLine line = shell::parseCommandLine(args, kDevAllowed);
   switch (line.action) {
     case shell::CommandLine::HELP:
       std::fputs(shell::usageText("tavrine").c_str(), stdout);
@@ -135,6 +146,7 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
       std::fprintf(stderr, "tavrine: %s\nTry 'tavrine --help' for more information.\n",
                    line.error.c_str());
       std::exit(shell::EXIT_USAGE);
+    case shell::CommandLine::NEW_APP: makeNewApplication(line);
     case shell::CommandLine::RUN: break;
   }
   return line;
@@ -152,9 +164,54 @@ std::string startPageProblem(const std::string& page) {
   return {};
 }
 
-// The application folder as an absolute path, made the current folder;
-// ends the process when its start page cannot be read.
-std::string applicationFolder(const shell::CommandLine& line) {
+// The maintainer a new application's manifest names: Debian's own
+// DEBFULLNAME and DEBEMAIL when set, the account's name otherwise.
+std::string defaultMaintainer() {
+  const char* full = std::getenv("DEBFULLNAME");
+  const char* mail = std::getenv("DEBEMAIL");
+  std::string name = full && *full ? full : g_get_real_name();
+  if (name.empty() || name == "Unknown") name = g_get_user_name();
+  std::string address = mail && *mail ? mail
+                                      : std::string(g_get_user_name()) + "@" + g_get_host_name();
+  return name + " <" + address + ">";
+}
+
+// tavrine new DIR: writes a new application and says how to go on.
+[[noreturn]] void makeNewApplication(const shell::CommandLine& line) {
+  platform::ensureResources();
+  platform::Handle<GBytes, g_bytes_unref> icon(g_resources_lookup_data(
+      "/org/tavrine/icons/tavrine-256.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  gsize size = 0;
+  const char* bytes = icon ? static_cast<const char*>(g_bytes_get_data(icon.get(), &size)) : "";
+  shell::ScaffoldRequest request;
+  request.folder = line.appFolder;
+  request.title = line.newTitle;
+  request.id = line.newId;
+  bool givenMaintainer = !line.newMaintainer.empty();
+  request.maintainer = givenMaintainer ? line.newMaintainer : defaultMaintainer();
+  platform::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
+  request.year = std::to_string(g_date_time_get_year(now.get()));
+  shell::ScaffoldResult made = shell::writeScaffold(request, std::string_view(bytes, size));
+  if (!made.ok) {
+    std::fprintf(stderr, "tavrine: %s\n", made.error.c_str());
+    std::exit(made.writeFailed ? 1 : shell::EXIT_USAGE);
+  }
+  std::printf("Made \"%s\" (identifier %s) in %s:", made.title.c_str(), made.id.c_str(),
+              line.appFolder.c_str());
+  for (const std::string& file : made.written) std::printf(" %s", file.c_str());
+  std::printf(
+      "\n\nRun it:          tavrine %s\n"
+      "Develop it:      tavrine --dev %s   (reloads when a file under www changes)\n"
+      "Package it:      scripts/package-app %s\n",
+      line.appFolder.c_str(), line.appFolder.c_str(), line.appFolder.c_str());
+  if (!givenMaintainer)
+    std::printf("\nThe manifest names %s as the maintainer; change it in %s/%s if need be.\n",
+                request.maintainer.c_str(), line.appFolder.c_str(), shell::MANIFEST_FILE);
+  std::exit(0);
+}
+
+// The application folder named on the command line, as an absolute path.
+std::string givenFolder(const shell::CommandLine& line) {
   char cwd[PATH_MAX];
   std::string base = ".";
   if (getcwd(cwd, sizeof cwd))
@@ -163,6 +220,44 @@ std::string applicationFolder(const shell::CommandLine& line) {
     platform::logFailure("current folder", "", std::strerror(errno));
   if (!line.appFolder.empty())
     base = line.appFolder[0] == '/' ? line.appFolder : base + "/" + line.appFolder;
+  return base;
+}
+
+// The application folder's manifest, when it has one. A manifest that
+// cannot be read or is wrong ends the process: the developer who wrote it
+// is the one who reads standard error, and guessing past a mistake would
+// run the application under another identifier's data.
+shell::Manifest readManifest(const std::string& base) {
+  std::string file = base + "/" + shell::MANIFEST_FILE;
+  platform::Handle<gchar, g_free> text;
+  gsize length = 0;
+  GError* raw = nullptr;
+  gchar* contents = nullptr;
+  if (!g_file_get_contents(file.c_str(), &contents, &length, &raw)) {
+    platform::Handle<GError, g_error_free> error(raw);
+    if (g_error_matches(raw, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return {};
+    std::fprintf(stderr, "tavrine: cannot read %s: %s\n", file.c_str(), raw->message);
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  text.reset(contents);
+  shell::ManifestResult result = shell::parseManifest(std::string_view(contents, length));
+  if (!result.ok) {
+    std::fprintf(stderr, "tavrine: %s\n", shell::manifestFault(file, result).c_str());
+    std::exit(shell::EXIT_NO_START_PAGE);
+  }
+  if (!result.manifest.id.empty() && platform::adoptAppId(result.manifest.id)) {
+    // The window's class, as the toolkit makes it from the program's name.
+    std::string id = platform::appId();
+    g_set_prgname(id.c_str());
+    id[0] = g_ascii_toupper(id[0]);
+    gdk_set_program_class(id.c_str());
+  }
+  return result.manifest;
+}
+
+// The application folder as an absolute path, made the current folder;
+// ends the process when its start page cannot be read.
+std::string applicationFolder(const std::string& base) {
   std::string page = base + "/www/index.html";
   if (std::string why = startPageProblem(page); !why.empty()) {
     std::string message = "tavrine: cannot read the start page " + page + ": " + why;
@@ -226,28 +321,38 @@ int runHost(int argc, char** argv) {
   g_set_prgname(platform::appId().c_str());
   gtk_parse_args(&argc, &argv);
   shell::CommandLine line = readCommandLine(argc, argv);
+  shell::Manifest manifest = readManifest(givenFolder(line));
   checkPrerequisites(&argc, &argv);
-  std::string base = applicationFolder(line);
+  std::string base = applicationFolder(givenFolder(line));
 
   ViewOptions options;
-  options.productTitle = TAVRINE_PRODUCT_TITLE;
+  options.productTitle = manifest.title.empty() ? TAVRINE_PRODUCT_TITLE : manifest.title;
   options.wwwFolder = canonical(base + "/www");
   platform::Handle<char, g_free> uri(
       g_filename_to_uri((base + "/www/index.html").c_str(), nullptr, nullptr));
   options.startUri = uri ? uri.get() : "about:blank";
   options.extensionFolder = extensionFolder();
-  options.console = envFlag("TAVRINE_CONSOLE");
-  options.devtools = envFlag("TAVRINE_DEVTOOLS");
+  options.console = line.dev || envFlag("TAVRINE_CONSOLE");
+  options.devtools = line.dev || envFlag("TAVRINE_DEVTOOLS");
   options.automation = line.automation;
 
   setHost(&kGtkHost);
 
-  GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools);
+  GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools,
+                                       manifest.window);
   // Without the bridge the page still shows; its calls then fail.
   bridgeStart(options.bridge);
   WebKitWebView* view = webViewCreate(options);
   pageScriptAttach(view, options.console);
   mainWindowAttachView(view);
+  if (line.dev) {
+    mainWindowAllowReload();
+    devReloadStart(view, options.wwwFolder);
+    std::fprintf(stderr,
+                 "tavrine: development mode: F12 opens the inspector, F5 or Ctrl+R reloads; "
+                 "watching %s\n",
+                 options.wwwFolder.c_str());
+  }
   g_options = &options;
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
   webViewLoadStartPage(view, options);
@@ -262,6 +367,7 @@ int runHost(int argc, char** argv) {
 
   gtk_main();
 
+  devReloadStop();
   pageScriptDetach();
   closeServices();
   bridgeStop();

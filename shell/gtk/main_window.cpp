@@ -24,6 +24,7 @@ struct MainWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool devtools = false;
+  bool reloadKeys = false;
   bool closing = false;
   GdkWindowState state = GdkWindowState(0);
   shell::Lifecycle life;
@@ -101,6 +102,12 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
                         event->state & gtk_accelerator_get_default_mod_mask()};
   if (!shell::firstArrival(g_window.keys, stamp)) return FALSE;
   if (!g_window.view) return FALSE;
+  if (g_window.reloadKeys &&
+      (event->keyval == GDK_KEY_F5 || ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) &&
+                                       (event->state & GDK_CONTROL_MASK)))) {
+    webkit_web_view_reload(g_window.view);
+    return TRUE;
+  }
   shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
                                             g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
@@ -141,11 +148,11 @@ void setIcon(GtkWindow* window) {
 
 // The monitor the window will open on, and its work area, as the
 // desktop and task bar the placement arithmetic works with.
-shell::Placement initialPlacement() {
+shell::Placement initialPlacement(const shell::WindowSizes& sizes) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  GdkRectangle geometry{0, 0, shell::CLIENT_WIDTH, shell::CLIENT_HEIGHT};
+  GdkRectangle geometry{0, 0, sizes.width, sizes.height};
   GdkRectangle work = geometry;
   if (monitor) {
     gdk_monitor_get_geometry(monitor, &geometry);
@@ -155,7 +162,7 @@ shell::Placement initialPlacement() {
   shell::Rect workArea{work.x - geometry.x, work.y - geometry.y, work.x - geometry.x + work.width,
                        work.y - geometry.y + work.height};
   shell::Placement p = shell::placeMainWindow(shell::taskBarFromWorkArea(desktop, workArea),
-                                              desktop, shell::CLIENT_WIDTH, shell::CLIENT_HEIGHT);
+                                              desktop, sizes.width, sizes.height);
   p.x += geometry.x;
   p.y += geometry.y;
   return p;
@@ -163,18 +170,18 @@ shell::Placement initialPlacement() {
 
 }  // namespace
 
-GtkWindow* mainWindowCreate(const char* title, bool devtools) {
+GtkWindow* mainWindowCreate(const char* title, bool devtools, const shell::WindowSizes& sizes) {
   g_window.devtools = devtools;
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_window.window = window;
   gtk_window_set_title(window, title);
-  shell::Placement p = initialPlacement();
+  shell::Placement p = initialPlacement(sizes);
   gtk_window_set_default_size(window, p.width, p.height);
   gtk_window_move(window, p.x, p.y);
   g_window.fullScreen.restore = p;
   GdkGeometry hints{};
-  hints.min_width = shell::MIN_CLIENT_WIDTH;
-  hints.min_height = shell::MIN_CLIENT_HEIGHT;
+  hints.min_width = sizes.minWidth;
+  hints.min_height = sizes.minHeight;
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), nullptr);
   g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), nullptr);
@@ -190,6 +197,8 @@ void mainWindowSetIcons() {
 }
 
 GtkWindow* mainWindow() { return g_window.window; }
+
+void mainWindowAllowReload() { g_window.reloadKeys = true; }
 
 void mainWindowAttachView(WebKitWebView* view) {
   g_window.view = view;

@@ -7,13 +7,17 @@ typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 // NOLINTEND(bugprone-reserved-identifier)
 
+#include "shell/common/manifest.h"
+
 namespace tav::gtkshell {
 
-GtkWindow* mainWindowCreate(const char* title, bool devtools);
+GtkWindow* mainWindowCreate(const char* title, bool devtools, const shell::WindowSizes& sizes);
 // The window's icons (decoding them takes a millisecond or two, which the
 // host spends once the page has begun to load).
 void mainWindowSetIcons();
 GtkWindow* mainWindow();
+// Development mode: F5 and Ctrl+R load the page again.
+void mainWindowAllowReload();
 void mainWindowAttachView(WebKitWebView* view);
 // A document has completed in the view.
 void mainWindowDocumentCompleted();

@@ -18,6 +18,8 @@ struct MainWindow {
   shell::FullScreen fullScreen;
   // The document window's own procedure, to which its messages go on.
   WNDPROC documentPrevious = nullptr;
+  int minWidth = shell::MIN_CLIENT_WIDTH;
+  int minHeight = shell::MIN_CLIENT_HEIGHT;
 };
 MainWindow g_window;
 
@@ -99,9 +101,9 @@ void minimumSize(HWND window, MINMAXINFO* info) {
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
   info->ptMinTrackSize.x = (outer.right - outer.left) - (client.right - client.left) +
-                           shell::MIN_CLIENT_WIDTH;
+                           g_window.minWidth;
   info->ptMinTrackSize.y = (outer.bottom - outer.top) - (client.bottom - client.top) +
-                           shell::MIN_CLIENT_HEIGHT;
+                           g_window.minHeight;
 }
 
 }  // namespace
@@ -126,6 +128,11 @@ HWND createMainWindow(const shell::Placement& p, const wchar_t* title) {
 }
 
 HWND mainWindow() { return g_window.window; }
+
+void setMinimumClientSize(int width, int height) {
+  g_window.minWidth = width;
+  g_window.minHeight = height;
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {

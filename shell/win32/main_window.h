@@ -21,6 +21,9 @@ void registerMainWindowClass();
 // Creates the window at the placement, which also becomes the placement
 // full screen returns to; null when it cannot be made.
 HWND createMainWindow(const shell::Placement& placement, const wchar_t* title);
+// The smallest client area the user can size the window to (the
+// application's manifest may lower or raise the usual one).
+void setMinimumClientSize(int width, int height);
 HWND mainWindow();
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);

@@ -9,10 +9,13 @@
 
 #include "bridge/host.h"
 #include "bridge/service_registry.h"
+#include "platform/app_identity.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
 #include "platform/utf.h"
+#include "platform/whole_file.h"
 #include "shell/common/command_line.h"
+#include "shell/common/manifest.h"
 #include "shell/common/placement.h"
 #include "shell/common/prerequisites.h"
 #include "shell/win32/browser_host.h"
@@ -63,7 +66,8 @@ void readCommandLine() {
     texts.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(raw[i])));
   LocalFree(raw);
   std::vector<std::string_view> args(texts.begin(), texts.end());
-  shell::CommandLine line = shell::parseCommandLine(args);
+  // No scaffold and no development mode here: they are the Linux host's.
+  shell::CommandLine line = shell::parseCommandLine(args, false);
   switch (line.action) {
     case shell::CommandLine::HELP:
       MessageBoxW(nullptr, wideOf(shell::usageText("tavrine.exe")).c_str(), PRODUCT_TITLE, MB_OK);
@@ -71,11 +75,33 @@ void readCommandLine() {
     case shell::CommandLine::VERSION:
       MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE, MB_OK);
       ExitProcess(0);
-    case shell::CommandLine::USAGE_ERROR: ExitProcess(shell::EXIT_USAGE);
+    case shell::CommandLine::USAGE_ERROR:
+    case shell::CommandLine::NEW_APP: ExitProcess(shell::EXIT_USAGE);
     case shell::CommandLine::RUN: break;
   }
   if (!line.appFolder.empty() && !SetCurrentDirectoryW(wideOf(line.appFolder).c_str()))
     ExitProcess(shell::EXIT_USAGE);
+}
+
+// The current folder's manifest (tavrine.json), as the Linux host reads
+// it: the caption, the window's sizes and the identifier of the per-user
+// places. A wrong one is shown in a box and ends the process with 66.
+shell::Manifest readManifest() {
+  std::optional<std::u16string> path = platform::absolutePathFromCurrent(u"tavrine.json");
+  if (!path || GetFileAttributesW(reinterpret_cast<const wchar_t*>(path->c_str())) ==
+                   INVALID_FILE_ATTRIBUTES)
+    return {};
+  platform::Result<std::string> text = platform::readWholeFile(*path);
+  std::string file = platform::utf16ToUtf8(*path);
+  shell::ManifestResult result;
+  if (text) result = shell::parseManifest(*text);
+  if (!text || !result.ok) {
+    std::string fault = text ? shell::manifestFault(file, result) : "cannot read " + file;
+    MessageBoxW(nullptr, wideOf(fault).c_str(), PRODUCT_TITLE, MB_OK);
+    ExitProcess(shell::EXIT_NO_START_PAGE);
+  }
+  if (!result.manifest.id.empty()) platform::adoptAppId(result.manifest.id);
+  return result.manifest;
 }
 
 }  // namespace
@@ -149,6 +175,8 @@ void installHost() { setHost(&kWin32Host); }
 
 int runHost(int showCommand) {
   readCommandLine();
+  shell::Manifest manifest = readManifest();
+  setMinimumClientSize(manifest.window.minWidth, manifest.window.minHeight);
   HWND taskBar = FindWindowW(L"Shell_TrayWnd", nullptr);
   platform::setThreadName("Primary Thread");
   traceToFileFromEnvironment();
@@ -163,12 +191,13 @@ int runHost(int showCommand) {
   if (taskBar) GetWindowRect(taskBar, &bar);
   RECT desktop{};
   GetWindowRect(GetDesktopWindow(), &desktop);
-  RECT frame{0, 0, shell::CLIENT_WIDTH, shell::CLIENT_HEIGHT};
+  RECT frame{0, 0, manifest.window.width, manifest.window.height};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   shell::Placement placement = shell::placeMainWindow(
       rectOf(bar), rectOf(desktop), frame.right - frame.left, frame.bottom - frame.top);
 
-  HWND window = createMainWindow(placement, PRODUCT_TITLE);
+  std::wstring title = manifest.title.empty() ? PRODUCT_TITLE : wideOf(manifest.title);
+  HWND window = createMainWindow(placement, title.c_str());
   if (!window) return 0;
   createBrowser();
   ShowWindow(window, showCommand);

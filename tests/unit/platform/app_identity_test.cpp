@@ -59,5 +59,16 @@ TEST(AppIdentity, FoldersFollowTheIdentifier) {
 }
 #endif
 
+// Run last in this file: the identifier adopted stays for the process.
+TEST(AppIdentity, TheHostAdoptsAManifestsIdentifier) {
+  EXPECT_FALSE(adoptAppId("../other"));
+  EXPECT_FALSE(adoptAppId("Notes"));
+  if (appId() != "tavrine") GTEST_SKIP() << "a build made for one application";
+  EXPECT_TRUE(adoptAppId("org.example.notes"));
+  EXPECT_EQ(appId(), "org.example.notes");
+  EXPECT_EQ(appFolderName(), u"org.example.notes");
+  EXPECT_EQ(appSettingsPath(), u"org.example.notes");
+}
+
 }  // namespace
 }  // namespace tav::platform
