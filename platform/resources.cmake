@@ -1,5 +1,6 @@
 # The files the Linux flavour ships inside its code (the window icons, the
-# capture toolbar's strip): a GResource registered by
+# capture toolbar's strip, the page library a new application starts
+# with): a GResource registered by
 # platform/linux/resources/resources.cpp when first asked for, in a library
 # of its own for the host's window and the capture module. The Windows
 # flavour takes the same pictures as bitmap resources.
@@ -7,9 +8,9 @@ if(NOT WIN32)
   find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
   set(resource_dir ${PROJECT_SOURCE_DIR}/resources)
   set(resource_xml ${resource_dir}/tavrine.gresource.xml)
-  set(resource_dirs --sourcedir=${resource_dir})
+  set(resource_dirs --sourcedir=${resource_dir} --sourcedir=${PROJECT_SOURCE_DIR}/sdk/js)
   set(resource_files ${resource_dir}/icons/tavrine-256.png ${resource_dir}/icons/tavrine-48.png
-                     ${resource_dir}/toolbar.png)
+                     ${resource_dir}/toolbar.png ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js)
   get_filename_component(app_icon ${TAVRINE_APP_ICON} ABSOLUTE)
   if(NOT app_icon STREQUAL "${resource_dir}/icons/tavrine-256.png")
     # An application's own icon is the window's, under the name the window

@@ -50,66 +50,6 @@ std::string htmlText(std::string_view text) {
   return out;
 }
 
-// The page's side of the bridge, inline so that the new application is
-// one file to read. It is the one place to change for the page library:
-// replace the script element with the library's, and keep the page's own
-// script below, which uses only tavrine.exec and the channels.
-constexpr std::string_view kBridgeScript = R"(<script id="tavrine-bridge">
-// What the host's statements use (tavrine.callbackStatus, callbackSuccess,
-// callbackError, the channels of tavrine.require('tavrine/channel'),
-// fireDocumentEvent) and tavrine.exec(service, action, args), a promise of
-// the result.
-(function (global) {
-  'use strict';
-  function Channel(sticky) { this.sticky = sticky; this.fired = false; this.handlers = []; }
-  Channel.prototype.subscribe = function (h) {
-    this.handlers.push(h);
-    if (this.sticky && this.fired) h();
-  };
-  Channel.prototype.fire = function () {
-    this.fired = true;
-    this.handlers.slice().forEach(function (h) {
-      try { h(); } catch (e) { console.error(e); }
-    });
-  };
-  var channels = {onNativeReady: new Channel(true), onPause: new Channel(false),
-                  onResume: new Channel(false), onDestroy: new Channel(false)};
-  var callbacks = {}, nextId = 1;
-  function finish(id, result, ok) {
-    var entry = callbacks[id];
-    if (!entry) return;
-    if (!result.keepCallback) delete callbacks[id];
-    (ok ? entry.resolve : entry.reject)(result.message);
-  }
-  global.tavrine = {
-    callbackStatus: {NO_RESULT: 0, OK: 1, CLASS_NOT_FOUND_EXCEPTION: 2, ILLEGAL_ACCESS_EXCEPTION: 3,
-                     INSTANTIATION_EXCEPTION: 4, MALFORMED_URL_EXCEPTION: 5, IO_EXCEPTION: 6,
-                     INVALID_ACTION: 7, JSON_EXCEPTION: 8, ERROR: 9},
-    callbackSuccess: function (id, result) { finish(id, result, true); },
-    callbackError: function (id, result) { finish(id, result, false); },
-    require: function (name) {
-      if (name !== 'tavrine/channel') throw new Error('tavrine: no module ' + name);
-      return channels;
-    },
-    fireDocumentEvent: function (name) {
-      document.dispatchEvent(new Event(name, {cancelable: true}));
-    },
-    exec: function (service, action, args) {
-      return new Promise(function (resolve, reject) {
-        var id = service + nextId++;
-        callbacks[id] = {resolve: resolve, reject: reject};
-        try {
-          global.external.TavrineExec(id, service, action, JSON.stringify(args || []));
-        } catch (e) {
-          delete callbacks[id];
-          reject(e.message);
-        }
-      });
-    }
-  };
-})(window);
-</script>)";
-
 bool writeFile(const fs::path& path, std::string_view bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -177,9 +117,8 @@ std::string scaffoldPage(std::string_view title) {
          "<style>\n"
          "  body { font: 16px/1.5 sans-serif; margin: 2em; }\n"
          "  pre { background: #f4f4f4; padding: 1em; white-space: pre-wrap; }\n"
-         "</style>\n" +
-         std::string(kBridgeScript) +
-         "\n"
+         "</style>\n"
+         "<script src=\"tavrine.js\"></script>\n"
          "</head>\n"
          "<body>\n"
          "<h1>" +
@@ -204,7 +143,8 @@ std::string scaffoldPage(std::string_view title) {
          "</html>\n";
 }
 
-ScaffoldResult writeScaffold(ScaffoldRequest request, std::string_view iconPng) {
+ScaffoldResult writeScaffold(ScaffoldRequest request, std::string_view iconPng,
+                             std::string_view library) {
   ScaffoldResult r;
   fs::path folder(request.folder);
   if (request.title.empty()) {
@@ -242,6 +182,7 @@ ScaffoldResult writeScaffold(ScaffoldRequest request, std::string_view iconPng) 
   const std::pair<const char*, std::string> files[] = {
       {"tavrine.json", scaffoldManifest(request)},
       {"www/index.html", scaffoldPage(request.title)},
+      {"www/tavrine.js", std::string(library)},
       {"icon.png", std::string(iconPng)},
   };
   for (const auto& [name, bytes] : files) {

@@ -32,8 +32,9 @@ std::string idFromTitle(std::string_view title);
 std::string scaffoldManifest(const ScaffoldRequest& request);
 std::string scaffoldPage(std::string_view title);
 
-// Writes the folder: tavrine.json, www/index.html and icon.png (the bytes
-// given).
-ScaffoldResult writeScaffold(ScaffoldRequest request, std::string_view iconPng);
+// Writes the folder: tavrine.json, www/index.html, the page library
+// www/tavrine.js and icon.png (the bytes given for those two).
+ScaffoldResult writeScaffold(ScaffoldRequest request, std::string_view iconPng,
+                             std::string_view library);
 
 }  // namespace tav::shell

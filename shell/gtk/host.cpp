@@ -183,6 +183,12 @@ std::string defaultMaintainer() {
       "/org/tavrine/icons/tavrine-256.png", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   gsize size = 0;
   const char* bytes = icon ? static_cast<const char*>(g_bytes_get_data(icon.get(), &size)) : "";
+  platform::Handle<GBytes, g_bytes_unref> library(
+      g_resources_lookup_data("/org/tavrine/js/tavrine.js", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  gsize librarySize = 0;
+  const char* libraryBytes = library ? static_cast<const char*>(
+                                           g_bytes_get_data(library.get(), &librarySize))
+                                     : "";
   shell::ScaffoldRequest request;
   request.folder = line.appFolder;
   request.title = line.newTitle;
@@ -191,7 +197,8 @@ std::string defaultMaintainer() {
   request.maintainer = givenMaintainer ? line.newMaintainer : defaultMaintainer();
   platform::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
   request.year = std::to_string(g_date_time_get_year(now.get()));
-  shell::ScaffoldResult made = shell::writeScaffold(request, std::string_view(bytes, size));
+  shell::ScaffoldResult made = shell::writeScaffold(request, std::string_view(bytes, size),
+                                                    std::string_view(libraryBytes, librarySize));
   if (!made.ok) {
     std::fprintf(stderr, "tavrine: %s\n", made.error.c_str());
     std::exit(made.writeFailed ? 1 : shell::EXIT_USAGE);

@@ -48,8 +48,8 @@ TEST(Scaffold, TheTitleIsTextInThePage) {
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_NE(page.find("<title>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;x&quot;</title>"),
             std::string::npos);
-  EXPECT_NE(page.find("external.TavrineExec(id, service, action, JSON.stringify(args || []))"),
-            std::string::npos);
+  // The page library beside it does the bridge's work.
+  EXPECT_NE(page.find("<script src=\"tavrine.js\"></script>"), std::string::npos);
 }
 
 class ScaffoldFolder : public ::testing::Test {
@@ -72,19 +72,21 @@ class ScaffoldFolder : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(ScaffoldFolder, WritesTheThreeFiles) {
+TEST_F(ScaffoldFolder, WritesItsFiles) {
   ScaffoldRequest r;
   r.folder = (root / "notes").string();
   r.maintainer = "Jane Doe <jane@example.org>";
   r.year = "2027";
-  ScaffoldResult made = writeScaffold(r, std::string("\x89PNG\0icon", 9));
+  ScaffoldResult made = writeScaffold(r, std::string("\x89PNG\0icon", 9), "var tavrine;");
   ASSERT_TRUE(made.ok) << made.error;
   EXPECT_EQ(made.title, "notes");
   EXPECT_EQ(made.id, "notes");
-  EXPECT_EQ(made.written, (std::vector<std::string>{"tavrine.json", "www/index.html", "icon.png"}));
+  EXPECT_EQ(made.written, (std::vector<std::string>{"tavrine.json", "www/index.html",
+                                                    "www/tavrine.js", "icon.png"}));
   EXPECT_EQ(read(root / "notes/icon.png"), std::string("\x89PNG\0icon", 9));
   EXPECT_TRUE(parseManifest(read(root / "notes/tavrine.json")).ok);
   EXPECT_EQ(read(root / "notes/www/index.html"), scaffoldPage("notes"));
+  EXPECT_EQ(read(root / "notes/www/tavrine.js"), "var tavrine;");
 }
 
 TEST_F(ScaffoldFolder, RefusesWhatItWouldOverwriteOrCannotName) {
@@ -116,7 +118,7 @@ TEST_F(ScaffoldFolder, RefusesWhatItWouldOverwriteOrCannotName) {
   };
   for (auto& c : cases) {
     ScaffoldRequest r{c.folder, c.title, c.id, "J <j@x.y>", "2027"};
-    ScaffoldResult made = writeScaffold(r, "png");
+    ScaffoldResult made = writeScaffold(r, "png", "var tavrine;");
     EXPECT_EQ(made.ok, c.ok) << c.folder;
     EXPECT_EQ(made.error, c.error) << c.folder;
     EXPECT_FALSE(made.writeFailed);
