@@ -306,7 +306,7 @@ def print_rows(measured):
     print("|---|---|---|---|---|---|---|")
     for n in sorted(rows):
         r = rows[n]
-        print("| %d | %d | %d | %.3f | %.3f | %.1f× | %.3f |" % (
+        print("| %d | %d | %d | %.3f | %.4f | %.1f× | %.3f |" % (
             n, r["each"], r["chars"], r["call"], r["parse"], r["call"] / r["parse"] if r["parse"] else 0,
             r["call"] * 1000.0 / n))
 

@@ -43,10 +43,15 @@ void appendEscape(std::string& out, unsigned unit) {
   out.push_back(kHexDigits[unit & 0xF]);
 }
 
+// Reads a message and writes its JSON form. Most of a message is already
+// in that form (rows: double-quoted keys and texts, numbers, null), so
+// the output takes the input in long runs: `copied_` is where the input
+// stops being written out, and only what JSON spells otherwise is written
+// piece by piece.
 class Reader {
  public:
   Reader(std::string_view in, std::string& out)
-      : p_(in.data()), end_(in.data() + in.size()), out_(out) {}
+      : p_(in.data()), end_(in.data() + in.size()), copied_(p_), out_(out) {}
 
   bool literal(std::string_view text) {
     if (static_cast<std::size_t>(end_ - p_) < text.size() ||
@@ -56,6 +61,10 @@ class Reader {
     return true;
   }
   bool atEnd() const { return p_ == end_; }
+  // What has been read is not written.
+  void skip() { copied_ = p_; }
+  // What has been read is written as it is.
+  void flush() { emitUpTo(p_); }
 
   // An ASCII identifier, as it stands.
   bool identifier(std::string& name) {
@@ -70,32 +79,35 @@ class Reader {
   // string.
   bool text(char only = 0) {
     if (p_ == end_ || (only ? *p_ != only : (*p_ != '\'' && *p_ != '"'))) return false;
-    char quote = *p_++;
-    out_.push_back('"');
+    char quote = *p_;
+    bool single = quote == '\'';
+    if (single)
+      replace(1, "\"");
+    else
+      ++p_;
     for (;;) {
-      const char* run = p_;
       while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
-      out_.append(run, p_);
       if (p_ == end_) return false;
       auto c = static_cast<unsigned char>(*p_);
       if (c == static_cast<unsigned char>(quote)) {
-        ++p_;
-        out_.push_back('"');
+        if (single)
+          replace(1, "\"");
+        else
+          ++p_;
         return true;
       }
       if (c == '"') {  // inside single quotes
-        ++p_;
-        out_ += "\\\"";
+        replace(1, "\\\"");
       } else if (c == '\'') {  // inside double quotes
         ++p_;
-        out_.push_back('\'');
       } else if (c == '\\') {
         if (!escape()) return false;
       } else if (c == '\n' || c == '\r') {
         return false;  // a literal cannot hold a line break
       } else if (c < 0x20) {
-        ++p_;
+        emitUpTo(p_);
         appendEscape(out_, c);
+        copied_ = ++p_;
       } else if (!wide()) {
         return false;
       }
@@ -110,9 +122,9 @@ class Reader {
       case '[': return array(depth);
       case '\'':
       case '"': return text();
-      case 't': return word("true");
-      case 'f': return word("false");
-      case 'n': return word("null");
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
       default: return c == '-' || isDigit(c) ? number() : false;
     }
   }
@@ -122,29 +134,37 @@ class Reader {
   }
 
  private:
+  void emitUpTo(const char* at) {
+    out_.append(copied_, at);
+    copied_ = at;
+  }
+  // The next `n` input bytes are written as `with`.
+  void replace(std::size_t n, std::string_view with) {
+    emitUpTo(p_);
+    out_.append(with);
+    p_ += n;
+    copied_ = p_;
+  }
+
   bool escape() {
     if (end_ - p_ < 2) return false;
-    char e = p_[1];
-    switch (e) {
-      case '\\': out_ += "\\\\"; break;
-      case '"': out_ += "\\\""; break;
-      case '\'': out_.push_back('\''); break;
-      case 'n': out_ += "\\n"; break;
-      case 'r': out_ += "\\r"; break;
-      case 't': out_ += "\\t"; break;
-      case 'b': out_ += "\\b"; break;
-      case 'f': out_ += "\\f"; break;
+    switch (p_[1]) {
+      case '\'': replace(2, "'"); return true;
+      case '\\':
+      case '"':
+      case 'n':
+      case 'r':
+      case 't':
+      case 'b':
+      case 'f': p_ += 2; return true;
       case 'u':
         // Only the four-digit form; JSON has no other.
         if (end_ - p_ < 6 || !isHex(p_[2]) || !isHex(p_[3]) || !isHex(p_[4]) || !isHex(p_[5]))
           return false;
-        out_.append(p_, 6);
         p_ += 6;
         return true;
-      default: return false;  // \0, \x, \v, a continued line: left to the engine
+      default: return false;  // \0, \x, \v, \/, a continued line: left to the engine
     }
-    p_ += 2;
-    return true;
   }
 
   // A UTF-8 sequence at p_. An encoded surrogate, which the host writes for
@@ -155,42 +175,36 @@ class Reader {
     unsigned c = b(0);
     auto follows = [&](std::ptrdiff_t i) { return i < left && (b(i) & 0xC0) == 0x80; };
     if (c >= 0xC2 && c < 0xE0 && follows(1)) {
-      out_.append(p_, 2);
       p_ += 2;
       return true;
     }
     if (c >= 0xE0 && c < 0xF0 && follows(1) && follows(2)) {
       unsigned cp = ((c & 0x0F) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
       if (cp < 0x800) return false;
-      if (cp >= 0xD800 && cp < 0xE000)
+      if (cp >= 0xD800 && cp < 0xE000) {
+        emitUpTo(p_);
         appendEscape(out_, cp);
-      else
-        out_.append(p_, 3);
-      p_ += 3;
+        p_ += 3;
+        copied_ = p_;
+      } else {
+        p_ += 3;
+      }
       return true;
     }
     if (c >= 0xF0 && c <= 0xF4 && follows(1) && follows(2) && follows(3)) {
       unsigned cp = ((c & 0x07) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) |
                     (b(3) & 0x3Fu);
       if (cp < 0x10000 || cp > 0x10FFFF) return false;
-      out_.append(p_, 4);
       p_ += 4;
       return true;
     }
     return false;
   }
 
-  bool word(std::string_view w) {
-    if (!literal(w)) return false;
-    out_.append(w);
-    return true;
-  }
-
   // JSON's number grammar, which reads to the same value as the literal;
   // what it does not cover (leading zeros, hexadecimal, a bare point,
   // Infinity, NaN, big integers) is not taken.
   bool number() {
-    const char* start = p_;
     if (*p_ == '-') ++p_;
     if (p_ == end_ || !isDigit(*p_)) return false;
     if (*p_ == '0')
@@ -209,41 +223,36 @@ class Reader {
       while (p_ < end_ && isDigit(*p_)) ++p_;
     }
     // 1n, 1.5.x, 0x1: something JSON does not read.
-    if (p_ < end_ && (isIdentifierPart(*p_) || *p_ == '.')) return false;
-    out_.append(start, p_);
-    return true;
+    return p_ == end_ || !(isIdentifierPart(*p_) || *p_ == '.');
   }
 
   // A key as a literal writes it: an identifier or a text, never one that
   // names the prototype (the literal sets it; JSON makes a member).
   bool key() {
     if (p_ == end_) return false;
+    const char* start = p_;
     if (*p_ == '\'' || *p_ == '"') {
-      std::size_t at = out_.size();
       if (!text()) return false;
-      std::string_view written(out_.data() + at, out_.size() - at);
       // An escape other than \u gives a character "__proto__" does not
       // have; a \u one might spell it.
-      return written != "\"__proto__\"" && written.find("\\u") == std::string_view::npos;
+      std::string_view body(start + 1, static_cast<std::size_t>(p_ - start - 2));
+      return body != "__proto__" && body.find("\\u") == std::string_view::npos;
     }
     if (!isIdentifierStart(*p_)) return false;  // numbers and the rest
-    const char* start = p_;
     while (p_ < end_ && isIdentifierPart(*p_)) ++p_;
-    std::string_view name(start, static_cast<std::size_t>(p_ - start));
-    if (name == "__proto__") return false;
+    if (std::string_view(start, static_cast<std::size_t>(p_ - start)) == "__proto__") return false;
+    emitUpTo(start);
     out_.push_back('"');
-    out_.append(name);
+    emitUpTo(p_);
     out_.push_back('"');
     return true;
   }
 
   bool object(int depth) {
     ++p_;
-    out_.push_back('{');
     space();
     if (p_ < end_ && *p_ == '}') {
       ++p_;
-      out_.push_back('}');
       return true;
     }
     for (;;) {
@@ -252,13 +261,11 @@ class Reader {
       space();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
-      out_.push_back(':');
       space();
       if (!value(depth + 1)) return false;
       space();
       if (p_ == end_) return false;
       char c = *p_++;
-      out_.push_back(c);
       if (c == '}') return true;
       if (c != ',') return false;
     }
@@ -266,11 +273,9 @@ class Reader {
 
   bool array(int depth) {
     ++p_;
-    out_.push_back('[');
     space();
     if (p_ < end_ && *p_ == ']') {
       ++p_;
-      out_.push_back(']');
       return true;
     }
     for (;;) {
@@ -279,7 +284,6 @@ class Reader {
       space();
       if (p_ == end_) return false;
       char c = *p_++;
-      out_.push_back(c);
       if (c == ']') return true;
       if (c != ',') return false;
     }
@@ -287,6 +291,7 @@ class Reader {
 
   const char* p_;
   const char* end_;
+  const char* copied_;
   std::string& out_;
 };
 
@@ -306,9 +311,11 @@ bool readAnswerStatement(std::string_view statement, ParsedAnswer& answer) {
     answer.error = true;
   else
     return false;
+  r.skip();
   answer.json.push_back('[');
-  if (!r.text('\'') || !r.literal(kStatus) || !r.identifier(answer.statusName) || !r.literal(kKeep))
-    return false;
+  if (!r.text('\'')) return false;
+  r.flush();
+  if (!r.literal(kStatus) || !r.identifier(answer.statusName) || !r.literal(kKeep)) return false;
   if (r.literal("true"))
     answer.keepCallback = true;
   else if (r.literal("false"))
@@ -318,7 +325,9 @@ bool readAnswerStatement(std::string_view statement, ParsedAnswer& answer) {
   if (!r.literal(kMessage)) return false;
   answer.json.push_back(',');
   r.space();
+  r.skip();
   if (!r.value(0)) return false;
+  r.flush();
   r.space();
   answer.json.push_back(']');
   return r.atEnd();

@@ -35,7 +35,7 @@ const Case kCases[] = {
     {"'\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80'", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
     {"[]", "[]"},
     {"{}", "{}"},
-    {"{ a : [ 1 , 2 ] }", "{\"a\":[1,2]}"},
+    {"{ a : [ 1 , 2 ] }", "{ \"a\" : [ 1 , 2 ] }"},
     {"{$x_1:1}", "{\"$x_1\":1}"},
     // Left to the engine.
     {"FileError.NOT_FOUND_ERR", nullptr},
