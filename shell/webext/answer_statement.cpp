@@ -102,9 +102,9 @@ class Reader {
         ++p_;
       } else if (c == '\\') {
         if (!escape()) return false;
-      } else if (c == '\n' || c == '\r') {
-        return false;  // a literal cannot hold a line break
       } else if (c < 0x20) {
+        // A literal cannot hold a line break.
+        if (c == '\n' || c == '\r') return false;
         emitUpTo(p_);
         appendEscape(out_, c);
         copied_ = ++p_;
