@@ -125,8 +125,33 @@ void disconnect() {
 
 void schedulePosts();
 
+// The engine takes well-formed UTF-8 only: a script holding an encoded
+// surrogate, which is how the host writes a lone one, would not run at all
+// (the engine's conversion fails and it crashes). Such a script runs with
+// U+FFFD in the surrogate's place, which is as long.
+std::string_view wellFormed(std::string_view script, std::string& scratch) {
+  auto encodedSurrogate = [](std::string_view s, std::size_t i) {
+    return i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0xA0 &&
+           static_cast<unsigned char>(s[i + 1]) <= 0xBF &&
+           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+  };
+  std::size_t at = script.find('\xED');
+  while (at != std::string_view::npos && !encodedSurrogate(script, at))
+    at = script.find('\xED', at + 1);
+  if (at == std::string_view::npos) return script;
+  scratch.assign(script);
+  for (; at != std::string_view::npos; at = scratch.find('\xED', at + 1)) {
+    if (!encodedSurrogate(scratch, at)) continue;
+    scratch.replace(at, 3, "\xEF\xBF\xBD");
+    at += 2;
+  }
+  return scratch;
+}
+
 // Runs a script of posted statements; false when it did not parse.
 bool evaluatePosted(JSCContext* context, std::string_view script) {
+  std::string scratch;
+  script = wellFormed(script, scratch);
   GObjectPtr<JSCValue> result(
       jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
   JSCException* exception = jsc_context_get_exception(context);

@@ -259,9 +259,9 @@ class AnswersTest(unittest.TestCase):
 
 
 class LoneSurrogateTest(unittest.TestCase):
-    """A text holding a lone surrogate reaches the page with it. The host
-    writes such a text in its statement as an encoded surrogate, which the
-    engine cannot evaluate at all."""
+    """A text holding a lone surrogate reaches the page with it when the
+    answer is parsed. The host writes such a text in its statement as an
+    encoded surrogate, which the engine cannot evaluate at all."""
 
     def test_a_lone_surrogate_in_a_message_reaches_the_callback(self):
         with hosttest.Display() as display, hosttest.TempApp(INDEX) as app:
@@ -274,6 +274,14 @@ class LoneSurrogateTest(unittest.TestCase):
                 got = host.wait_for("""ans.got.s1 && [ans.got.s1.r.message.t.length,
                     ans.got.s1.r.message.t.charCodeAt(1), ans.got.s1.r.message.u.charCodeAt(0)]""")
                 self.assertEqual(got, [3, 0xD800, 0xDC00])
+                # A statement the page has to evaluate still runs, with
+                # U+FFFD for what the engine cannot take.
+                host.execute("""kit.call('HostProbe', 'postEach', [[
+                    "ans.order.push('x\ud800y');",
+                    ans.statement('s2', "{t:'a\ud800b',c:FileError.NOT_FOUND_ERR}")]]);""")
+                got = host.wait_for("""ans.got.s2 && [ans.order, ans.got.s2.r.message.t,
+                    ans.got.s2.r.message.c]""")
+                self.assertEqual(got, [["s1", "x\ufffdy", "s2"], "a\ufffdb", 1])
             finally:
                 host.stop()
 
