@@ -208,6 +208,11 @@ def main():
     parser.add_argument("--baseline", metavar="BUILD",
                         help="also run the host of another build folder (as built), e.g. one of "
                              "an earlier commit, in the same rounds")
+    parser.add_argument("--row-sizes", default="1,1000,10000,100000",
+                        help="executeSql answers of these many rows (comma-separated)")
+    parser.add_argument("--row-reps", type=int, help="timed calls per size (default 7, quick 3)")
+    parser.add_argument("--rows-only", action="store_true",
+                        help="only the executeSql answers, against JSON.parse")
     args = parser.parse_args()
     defaults = (2, 1000, 100, 4) if args.quick else (8, 10000, 200, 20)
     rounds, calls, warm, starts = (v if v is not None else d for v, d in zip(
@@ -246,8 +251,13 @@ def main():
         if display:
             env["DISPLAY"] = display.name
             env.pop("WAYLAND_DISPLAY", None)
+        rows = measure_rows(programs[0], app, env, [int(n) for n in args.row_sizes.split(",")],
+                            args.row_reps or (3 if args.quick else 7))
+        if args.rows_only:
+            rounds = starts = 0
+            programs = programs[:1]
         start = {"run": "start"}
-        for p in programs:  # untimed: the first start of each fills caches and the home
+        for p in programs if starts else []:  # untimed: the first start of each fills caches and the home
             launch(p, start, app, env, 60).stop()
         trips = {"run": "trips", "warm": warm, "calls": calls, "settle": SETTLE_MS}
         for r in range(rounds):
@@ -276,10 +286,37 @@ def main():
         home.cleanup()
         if display:
             display.close()
-    print_table(programs, rounds, calls, warm, starts, peer)
+    if rounds or starts:
+        print_table(programs, rounds, calls, warm, starts, peer)
+    print_rows(rows)
     print("%d cores; load average %.1f at the start, %.1f at the end; display %s" % (
         os.cpu_count(), load_before, os.getloadavg()[0],
         "a private Xvfb" if display else os.environ["DISPLAY"]))
+
+
+def measure_rows(tavrine, app, env, sizes, reps):
+    """{rows: {"call": ms, "parse": ms, "chars": n, "each": calls per
+    sample}} from one launch of the test host."""
+    mode = {"run": "rows", "sizes": sizes, "reps": reps, "settle": SETTLE_MS}
+    run_ = launch(tavrine, mode, app, env, 120 + sum(sizes) * (reps + 1) * 0.00005)
+    run_.stop()
+    print("rows: done", file=sys.stderr)
+    return {int(n): v for n, v in run_.report["rows"].items()}, reps
+
+
+def print_rows(measured):
+    rows, reps = measured
+    print()
+    print("executeSql answers: medians of %d samples per size after one untimed, a sample the "
+          "mean of `calls` calls in a row" % reps)
+    print("| rows | calls | characters of JSON | call -> callbackSuccess (ms) | the page's "
+          "JSON.parse of the rows (ms) | ratio | per row (us) |")
+    print("|---|---|---|---|---|---|---|")
+    for n in sorted(rows):
+        r = rows[n]
+        print("| %d | %d | %d | %.3f | %.4f | %.1f× | %.3f |" % (
+            n, r["each"], r["chars"], r["call"], r["parse"], r["call"] / r["parse"] if r["parse"] else 0,
+            r["call"] * 1000.0 / n))
 
 
 ROWS = (  # figure, label, unit, the figure of the others it is compared with

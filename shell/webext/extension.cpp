@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/handle.h"
+#include "shell/common/statement_batch.h"
+#include "shell/webext/answer_statement.h"
 #include "shell/webext/app_folder.h"
 #include "shell/webext/protocol.h"
 
@@ -48,6 +50,8 @@ struct PageState {
   // Run from inside a listener they are a task of the page like any
   // other: its microtasks run right after them.
   GObjectPtr<JSCValue> dispatch;
+  // Hands a parsed answer to the page's callback (kAnswerCall).
+  GObjectPtr<JSCValue> answer;
 };
 
 constexpr char kPostDispatch[] =
@@ -56,6 +60,33 @@ constexpr char kPostDispatch[] =
     "  target.addEventListener('posts', run);"
     "  return EventTarget.prototype.dispatchEvent.bind(target, event);"
     "})";
+
+// The call a result statement makes, for an answer whose message came
+// parsed: the same look-ups at the time of the call (the page may have
+// replaced tavrine or its callbacks) and the same handling of what the
+// callback throws as a posted statement's wrapper. Where the statement
+// itself would fail before calling (no tavrine, no callback function, no
+// statuses) it gives false and the statement is evaluated instead, so
+// that the page sees that failure exactly. Reflect.apply is taken before
+// the page's own script runs.
+constexpr char kAnswerCall[] =
+    "(function (apply) {"
+    "  return function (error, status, keep, both, report) {"
+    "    try {"
+    "      var t = window.tavrine;"
+    "      if (t === null || t === undefined) return false;"
+    "      var f = error ? t.callbackError : t.callbackSuccess;"
+    "      if (typeof f !== 'function') return false;"
+    "      var statuses = tavrine.callbackStatus;"
+    "      if (statuses === null || statuses === undefined) return false;"
+    "      apply(f, t, [both[0], {status: statuses[status], keepCallback: keep,"
+    "                             message: both[1]}]);"
+    "    } catch (e) {"
+    "      if (report) console.error(e);"
+    "    }"
+    "    return true;"
+    "  };"
+    "})(Reflect.apply)";
 
 struct FrameState {
   guint64 page = 0;
@@ -93,8 +124,33 @@ void disconnect() {
 
 void schedulePosts();
 
+// The engine takes well-formed UTF-8 only: a script holding an encoded
+// surrogate, which is how the host writes a lone one, would not run at all
+// (the engine's conversion fails and it crashes). Such a script runs with
+// U+FFFD in the surrogate's place, which is as long.
+std::string_view wellFormed(std::string_view script, std::string& scratch) {
+  auto encodedSurrogate = [](std::string_view s, std::size_t i) {
+    return i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0xA0 &&
+           static_cast<unsigned char>(s[i + 1]) <= 0xBF &&
+           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+  };
+  std::size_t at = script.find('\xED');
+  while (at != std::string_view::npos && !encodedSurrogate(script, at))
+    at = script.find('\xED', at + 1);
+  if (at == std::string_view::npos) return script;
+  scratch.assign(script);
+  for (; at != std::string_view::npos; at = scratch.find('\xED', at + 1)) {
+    if (!encodedSurrogate(scratch, at)) continue;
+    scratch.replace(at, 3, "\xEF\xBF\xBD");
+    at += 2;
+  }
+  return scratch;
+}
+
 // Runs a script of posted statements; false when it did not parse.
 bool evaluatePosted(JSCContext* context, std::string_view script) {
+  std::string scratch;
+  script = wellFormed(script, scratch);
   GObjectPtr<JSCValue> result(
       jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
   JSCException* exception = jsc_context_get_exception(context);
@@ -109,6 +165,101 @@ bool evaluatePosted(JSCContext* context, std::string_view script) {
 void runPost(JSCContext* context, const tav::wire::PostView& post) {
   if (evaluatePosted(context, post.script) || post.count() < 2) return;
   for (std::size_t i = 0; i < post.count(); ++i) evaluatePosted(context, post.statement(i));
+}
+
+// Where statement `i`'s wrapper begins: the statements and their
+// wrappers follow one another, so those of a run are one piece of the
+// script.
+std::size_t wrapperStart(const tav::wire::PostView& post, std::size_t i) {
+  if (i == post.count()) return post.script.size();
+  return static_cast<std::size_t>(post.statement(i).data() - post.script.data()) -
+         tav::shell::BATCH_OPEN.size();
+}
+
+bool sameAscii(std::string_view bytes, std::u16string_view text) {
+  if (bytes.size() != text.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) != text[i]) return false;
+  return true;
+}
+
+// Whether the post is wrapped as the host wraps statements, which running
+// it in pieces relies on.
+bool wrappedByHost(const tav::wire::PostView& post) {
+  for (std::size_t i = 0; i < post.count(); ++i) {
+    std::string_view s = post.statement(i);
+    auto start = static_cast<std::size_t>(s.data() - post.script.data());
+    if (start < tav::shell::BATCH_OPEN.size() ||
+        !sameAscii(post.script.substr(start - tav::shell::BATCH_OPEN.size(),
+                                      tav::shell::BATCH_OPEN.size()),
+                   tav::shell::BATCH_OPEN) ||
+        (i == 0 && start != tav::shell::BATCH_OPEN.size()))
+      return false;
+  }
+  return true;
+}
+
+bool holdsAnswers(const tav::wire::PostView& post) {
+  for (std::size_t i = 0; i < post.count(); ++i)
+    if (tav::wire::mayBeAnswer(post.statement(i))) return true;
+  return false;
+}
+
+// Statements [first, end) of the post, as runPost runs a whole one.
+void runPiece(JSCContext* context, const tav::wire::PostView& post, std::size_t first,
+              std::size_t end) {
+  if (first == end) return;
+  std::size_t from = wrapperStart(post, first);
+  if (evaluatePosted(context, post.script.substr(from, wrapperStart(post, end) - from)) ||
+      end - first < 2)
+    return;
+  for (std::size_t i = first; i < end; ++i) evaluatePosted(context, post.statement(i));
+}
+
+// Gives false when the page is to evaluate the statement instead.
+bool callWithParsed(JSCContext* context, JSCValue* call, const tav::wire::ParsedAnswer& answer,
+                    bool report) {
+  GObjectPtr<JSCValue> both(jsc_value_new_from_json(context, answer.json.c_str()));
+  if (!both || jsc_context_get_exception(context)) {
+    jsc_context_clear_exception(context);
+    return false;
+  }
+  GObjectPtr<JSCValue> done(jsc_value_function_call(
+      call, G_TYPE_BOOLEAN, answer.error, G_TYPE_STRING, answer.statusName.c_str(), G_TYPE_BOOLEAN,
+      answer.keepCallback, JSC_TYPE_VALUE, both.get(), G_TYPE_BOOLEAN, report, G_TYPE_NONE));
+  if (jsc_context_get_exception(context)) {
+    jsc_context_clear_exception(context);
+    return true;  // it called already: a second run would repeat that
+  }
+  return done && jsc_value_to_boolean(done.get());
+}
+
+// A post holding result statements: those whose message JSON writes go
+// to the page's callback parsed, the rest run as pieces of the script,
+// all in the order posted.
+void runPostWithAnswers(JSCContext* context, JSCValue* call, const tav::wire::PostView& post) {
+  tav::wire::ParsedAnswer answer;
+  std::size_t pieceStart = 0;
+  for (std::size_t i = 0; i < post.count(); ++i) {
+    std::string_view s = post.statement(i);
+    if (!tav::wire::mayBeAnswer(s) || !tav::wire::readAnswerStatement(s, answer)) continue;
+    runPiece(context, post, pieceStart, i);
+    std::string_view wrapperEnd = post.script.substr(
+        static_cast<std::size_t>(s.data() + s.size() - post.script.data()),
+        wrapperStart(post, i + 1) -
+            static_cast<std::size_t>(s.data() + s.size() - post.script.data()));
+    bool report = sameAscii(wrapperEnd, tav::shell::BATCH_CLOSE_REPORTING);
+    pieceStart = callWithParsed(context, call, answer, report) ? i + 1 : i;
+  }
+  runPiece(context, post, pieceStart, post.count());
+}
+
+// The page's parsed-answer call when it belongs to `context`.
+JSCValue* answerCall(JSCContext* context) {
+  auto found = g_ext.pages.find(g_ext.postPage);
+  if (found == g_ext.pages.end() || !found->second.answer) return nullptr;
+  JSCValue* call = found->second.answer.get();
+  return jsc_value_get_context(call) == context ? call : nullptr;
 }
 
 // Frames waiting together run as one script up to this size: a burst of
@@ -137,7 +288,20 @@ void runWaitingPosts(JSCContext* context) {
     std::size_t end = first + 1, bytes = posts[first].script.size();
     while (end < posts.size() && bytes + posts[end].script.size() <= kJoinBytes)
       bytes += posts[end++].script.size();
-    if (context) {
+    bool answers = false;
+    JSCValue* call = context ? answerCall(context) : nullptr;
+    for (std::size_t i = first; call && i < end && !answers; ++i)
+      answers = holdsAnswers(posts[i]) && wrappedByHost(posts[i]);
+    if (answers) {
+      // Held: a callback may navigate and so replace the page's entry.
+      GObjectPtr<JSCValue> held(JSC_VALUE(g_object_ref(call)));
+      for (std::size_t i = first; i < end; ++i) {
+        if (holdsAnswers(posts[i]) && wrappedByHost(posts[i]))
+          runPostWithAnswers(context, held.get(), posts[i]);
+        else
+          runPost(context, posts[i]);
+      }
+    } else if (context) {
       if (end - first == 1) {
         runPost(context, posts[first]);
       } else {
@@ -325,6 +489,7 @@ void trackFrame(guint64 pageId, WebKitFrame* frame, bool admitted) {
     page.topAdmitted = admitted;
     page.context.reset();
     page.dispatch.reset();
+    page.answer.reset();
   }
 }
 
@@ -475,6 +640,8 @@ void keepTopContext(PageState& page, JSCContext* context) {
   if (make && jsc_value_is_function(make.get()))
     page.dispatch.reset(
         jsc_value_function_call(make.get(), JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
+  GObjectPtr<JSCValue> call(jsc_context_evaluate(context, kAnswerCall, -1));
+  if (call && jsc_value_is_function(call.get())) page.answer = std::move(call);
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
 }
 
