@@ -2,6 +2,7 @@
 // driven through the page's dispatch against a real server: the answer the
 // page gets, and what is left on disk.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,25 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sys = platform::sys;
+
+// The transfers' bounds for one test (test builds read them at every
+// transfer), back to the defaults after it.
+struct ShortBounds {
+  explicit ShortBounds(const char* bounds) { set(bounds); }
+  ~ShortBounds() { set(""); }
+  ShortBounds(const ShortBounds&) = delete;
+  ShortBounds& operator=(const ShortBounds&) = delete;
+  static void set(const char* bounds) {
+#ifdef _WIN32
+    _putenv_s("TAVRINE_TEST_HTTP_TIMEOUTS", bounds);
+#else
+    if (*bounds)
+      setenv("TAVRINE_TEST_HTTP_TIMEOUTS", bounds, 1);
+    else
+      unsetenv("TAVRINE_TEST_HTTP_TIMEOUTS");
+#endif
+  }
+};
 
 // Larger than the 1 MiB transfer buffer, so bytes reach the disk before
 // the failure, and not a multiple of it.
@@ -239,6 +259,8 @@ TEST_F(TransferFaultTest, ConnectionDroppedMidUpload) {
   make("up.bin", content);
   const std::string source = url("up.bin");
   // The server reads 64 KiB of the body and closes without an answer.
+  // Wine tells that only once the send bound has run out.
+  ShortBounds bounds("10000,2000,2000");
   const std::string cut = server_.url("/cut/65536");
   EXPECT_EQ(upload(source, cut), transferError(3, reported(source), cut));
   EXPECT_EQ(server_.bodyBytesRead(), 65536u);
