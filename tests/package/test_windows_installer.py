@@ -20,7 +20,8 @@ import unittest
 
 SETUP = PREFIX = None
 APP_ID, TITLE, PUBLISHER = "tavrine", "Tavrine", "The Tavrine developers"
-PROGRAMS = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine-exec.exe", "tavrine-scramble.exe",
+# The host's installer: the programs, the notices and the page library.
+PROGRAMS = ["COPYRIGHT.txt", "Uninstall.exe", "js", "tavrine-exec.exe", "tavrine-scramble.exe",
             "tavrine.exe"]
 APP_FILES = ["COPYRIGHT.txt", "Uninstall.exe", "tavrine.exe", "tavrine.json", "www"]
 
@@ -87,6 +88,8 @@ class InstallerTest(unittest.TestCase):
         # The installer ends when its files are in place.
         self.assertEqual(sorted(os.listdir(self.folder)), APP_FILES if APP_ID != "tavrine"
                          else PROGRAMS)
+        if APP_ID == "tavrine":
+            self.assertIn("tavrine.js", os.listdir(os.path.join(self.folder, "js")))
         self.assertTrue(os.path.isfile(self.shortcut))
         values = self.registry()
         self.assertIsNotNone(values)
