@@ -37,10 +37,13 @@ if(TARGET tavrine)
 endif()
 install(TARGETS ${zip_programs} RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME COPYRIGHT.txt)
-# The page library, for applications to copy into their www folder.
-install(FILES ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs
-              ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.ts ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.mts
-        DESTINATION js)
+# The host's own package carries the page library, for applications to
+# copy into their www folder; an application's has it in www if it uses it.
+if(TAVRINE_APP_WWW STREQUAL "")
+  install(FILES ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.js ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.mjs
+                ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.ts ${PROJECT_SOURCE_DIR}/sdk/js/tavrine.d.mts
+          DESTINATION js)
+endif()
 
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_VERSION ${package_version})
