@@ -13,6 +13,7 @@ prefix must be booted (scripts/wine-prefix) and is the test's own.
 import glob
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -63,6 +64,11 @@ class InstallerTest(unittest.TestCase):
         self.folder = os.path.join(self.appdata, "Local", "Programs", TITLE)
         self.shortcut = os.path.join(self.appdata, "Roaming", "Microsoft", "Windows",
                                      "Start Menu", "Programs", TITLE + ".lnk")
+        # The prefix is kept between runs: a run that failed part way left
+        # its install behind, and this one starts from none.
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if os.path.exists(self.shortcut):
+            os.remove(self.shortcut)
 
     def registry(self):
         out = wine("reg", "query", uninstall_key())
