@@ -61,6 +61,11 @@ BOOL WINAPI readUntilBroken(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, 
   g_readable -= piece;
   return sys::systemCalls().readFile(h, buffer, piece, read, ov);
 }
+// A write that reports success without taking a byte.
+BOOL WINAPI writeNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  if (written) *written = 0;
+  return TRUE;
+}
 BOOL WINAPI moveOntoFullDisk(LPCWSTR, LPCWSTR, DWORD) {
   SetLastError(ERROR_DISK_FULL);
   return FALSE;
@@ -91,6 +96,8 @@ ssize_t readUntilBroken(int fd, void* buffer, size_t count) {
   g_readable -= piece;
   return sys::systemCalls().read(fd, buffer, piece);
 }
+// A write that reports success without taking a byte.
+ssize_t writeNothing(int, const void*, size_t) { return 0; }
 int flushOntoFullDisk(int) {
   errno = ENOSPC;
   return -1;
@@ -223,6 +230,8 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
          sys::calls().writeFile = writeUntilFull;
        },
        Operation::WRITE, ERROR_DISK_FULL},
+      {"a write takes nothing", [] { sys::calls().writeFile = writeNothing; }, Operation::WRITE,
+       ERROR_DISK_FULL},
       {"the move over the target fails", [] { sys::calls().moveFileExW = moveOntoFullDisk; },
        Operation::MOVE, ERROR_DISK_FULL},
 #else
@@ -232,6 +241,8 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
          sys::calls().write = writeUntilFull;
        },
        Operation::WRITE, ENOSPC},
+      {"a write takes nothing", [] { sys::calls().write = writeNothing; }, Operation::WRITE,
+       ENOSPC},
       {"the flush reports the disk full", [] { sys::calls().fsync = flushOntoFullDisk; },
        Operation::FLUSH, ENOSPC},
       {"the rename over the target fails", [] { sys::calls().rename = renameOntoFullDisk; },
