@@ -103,6 +103,18 @@ Status removeItem(std::u16string_view path);
 // Bytes available to the user on the volume holding the path.
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path);
 
+// A file the system has open: a descriptor on Linux, a HANDLE on Windows.
+#ifdef _WIN32
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+// Writes all `count` bytes to the open file at its position, going on
+// after a short (or, on Linux, an interrupted) write. A write that takes
+// nothing without an error fails as a full disk. A failure part way
+// leaves the bytes written before it.
+Status writeAll(NativeFile file, const void* bytes, std::size_t count);
+
 // One open file, closed when the object goes. Files are opened without
 // sharing on Windows; Linux has no mandatory locking, so other programs
 // may still open the file there.

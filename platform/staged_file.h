@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/handle.h"
+#include "platform/status.h"
 
 namespace tav::platform {
 
@@ -23,14 +24,14 @@ class StagedFile {
   ~StagedFile();
 
   // Creates the passing file beside `target`. A link at the target is
-  // followed: the file it names is the one replaced. False when the target
+  // followed: the file it names is the one replaced. Fails when the target
   // is a folder or its folder cannot take a new file.
-  bool open(std::u16string_view target);
-  // Writes all bytes; false on any failure.
-  bool write(const void* bytes, std::size_t count);
+  Status open(std::u16string_view target);
+  // Writes all bytes (writeAll); fails when nothing is open.
+  Status write(const void* bytes, std::size_t count);
   // Flushes the file to disk and moves it over the target. On failure the
   // passing file is removed and the target left as it was.
-  bool commit();
+  Status commit();
   // Removes the passing file; the target is left as it was.
   void discard();
 

@@ -15,6 +15,7 @@ enum class Operation : unsigned char {
   OPEN,
   READ,
   WRITE,
+  FLUSH,
   SEEK,
   SET_END,
   CLOSE,

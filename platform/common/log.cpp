@@ -27,6 +27,7 @@ std::string_view operationName(Operation operation) {
     case Operation::OPEN: return "open";
     case Operation::READ: return "read";
     case Operation::WRITE: return "write";
+    case Operation::FLUSH: return "flush";
     case Operation::SEEK: return "seek";
     case Operation::SET_END: return "set end";
     case Operation::CLOSE: return "close";

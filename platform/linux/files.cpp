@@ -66,18 +66,6 @@ bool allZeros(const char* bytes, std::size_t count) {
   return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
 }
 
-Status writeAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t w = sys::write(fd, bytes, count);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return Status::lastError(Operation::WRITE);
-    if (w == 0) return Status(Operation::WRITE, EIO);
-    bytes += w;
-    count -= static_cast<std::size_t>(w);
-  }
-  return Status();
-}
-
 // Writes the piece read at `at` to the same place in `out`, leaving out
 // the blocks that hold only zeros, so they stay holes there.
 Status writeLeavingHoles(int out, off_t at, const char* bytes, std::size_t count) {
@@ -512,16 +500,7 @@ Result<std::size_t> File::read(void* buffer, std::size_t count) {
 
 Status File::write(const void* bytes, std::size_t count) {
   if (fd_ < 0) return Status(Operation::WRITE, EBADF);
-  const char* p = static_cast<const char*>(bytes);
-  while (count > 0) {
-    ssize_t n = sys::write(fd_, p, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::lastError(Operation::WRITE);
-    if (n == 0) return Status(Operation::WRITE, EIO);
-    p += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return Status();
+  return writeAll(fd_, bytes, count);
 }
 
 Status File::seek(std::int64_t position) {

@@ -39,61 +39,56 @@ std::string stagingPath(const std::string& folder) {
 
 StagedFile::~StagedFile() { discard(); }
 
-bool StagedFile::open(std::u16string_view target) {
+Status StagedFile::open(std::u16string_view target) {
   discard();
   std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
   std::string native = utf16ToUtf8(path);
   struct stat st;
   bool exists = stat(native.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
+  if (exists && S_ISDIR(st.st_mode)) return Status(Operation::OPEN, EISDIR);
   std::string folder = folderOf(native);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string staging = stagingPath(folder);
     int fd = sys::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      return Status::lastError(Operation::OPEN);
     }
     file_.reset(fd);
     // The new content keeps the permissions of the file it replaces.
     if (exists) fchmod(fd, st.st_mode & 07777);
     target_ = path;
     staging_ = utf8ToUtf16(staging);
-    return true;
+    return Status();
   }
-  return false;
+  return Status(Operation::OPEN, EEXIST);
 }
 
-bool StagedFile::write(const void* bytes, std::size_t count) {
-  if (!file_) return false;
-  const char* p = static_cast<const char*>(bytes);
-  while (count > 0) {
-    ssize_t n = sys::write(file_.get(), p, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+Status StagedFile::write(const void* bytes, std::size_t count) {
+  if (!file_) return Status(Operation::WRITE, EBADF);
+  return writeAll(file_.get(), bytes, count);
 }
 
-bool StagedFile::commit() {
-  if (!file_) return false;
+Status StagedFile::commit() {
+  if (!file_) return Status(Operation::FLUSH, EBADF);
   std::string staging = utf16ToUtf8(staging_);
   std::string target = utf16ToUtf8(target_);
   // A file system that reserves space late reports a full disk at the
   // flush or the close, not at the write.
-  bool ok = sys::fsync(file_.get()) == 0;
-  ok = ::close(file_.release()) == 0 && ok;
-  if (!ok || sys::rename(staging.c_str(), target.c_str()) != 0) {
+  Status done;
+  if (sys::fsync(file_.get()) != 0) done = Status::lastError(Operation::FLUSH);
+  if (::close(file_.release()) != 0 && done) done = Status::lastError(Operation::CLOSE);
+  if (done && sys::rename(staging.c_str(), target.c_str()) != 0)
+    done = Status::lastError(Operation::MOVE);
+  if (!done) {
     discard();
-    return false;
+    return done;
   }
   staging_.clear();
   // The rename lasts once the folder is on disk too.
   Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) sys::fsync(folder.get());
-  return true;
+  return Status();
 }
 
 void StagedFile::discard() {

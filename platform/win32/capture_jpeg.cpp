@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/syscalls.h"
@@ -154,21 +155,11 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
     logFailure(kWhat, path, Status::lastError(Operation::SET_END));
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    BOOL wrote = sys::writeFile(file.get(), bytes.data() + done,
-                                static_cast<DWORD>(bytes.size() - done), &written, nullptr);
-    if (!wrote || written == 0) {
-      // A write that takes nothing counts as a full disk.
-      Status failure = wrote ? Status(Operation::WRITE, ERROR_DISK_FULL)
-                             : Status::lastError(Operation::WRITE);
-      file.reset();
-      DeleteFileW(wide(path));
-      logFailure(kWhat, path, failure);
-      return false;
-    }
-    done += written;
+  if (Status written = writeAll(file.get(), bytes.data(), bytes.size()); !written) {
+    file.reset();
+    DeleteFileW(wide(path));
+    logFailure(kWhat, path, written);
+    return false;
   }
   return true;
 }

@@ -389,17 +389,7 @@ Result<std::size_t> File::read(void* buffer, std::size_t count) {
 
 Status File::write(const void* bytes, std::size_t count) {
   if (!handle_) return Status(Operation::WRITE, ERROR_INVALID_HANDLE);
-  const char* p = static_cast<const char*>(bytes);
-  while (count > 0) {
-    DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-    DWORD done = 0;
-    if (!sys::writeFile(static_cast<HANDLE>(handle_), p, chunk, &done, nullptr))
-      return Status::lastError(Operation::WRITE);
-    if (done == 0) return Status(Operation::WRITE, ERROR_WRITE_FAULT);
-    p += done;
-    count -= done;
-  }
-  return Status();
+  return writeAll(handle_, bytes, count);
 }
 
 Status File::seek(std::int64_t position) {

@@ -32,12 +32,13 @@ std::u16string stagingPath(const std::u16string& folder) {
 
 StagedFile::~StagedFile() { discard(); }
 
-bool StagedFile::open(std::u16string_view target) {
+Status StagedFile::open(std::u16string_view target) {
   discard();
   std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
   DWORD attributes = GetFileAttributesW(wide(path));
+  // What the system answers for a folder opened to be written.
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
+    return Status(Operation::OPEN, ERROR_ACCESS_DENIED);
   std::u16string folder = folderOf(path);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::u16string staging = stagingPath(folder);
@@ -45,42 +46,37 @@ bool StagedFile::open(std::u16string_view target) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return false;
+      return Status::lastError(Operation::OPEN);
     }
     file_.reset(h);
     target_ = path;
     staging_ = staging;
-    return true;
+    return Status();
   }
-  return false;
+  return Status(Operation::OPEN, ERROR_FILE_EXISTS);
 }
 
-bool StagedFile::write(const void* bytes, std::size_t count) {
-  if (!file_) return false;
-  const char* p = static_cast<const char*>(bytes);
-  while (count > 0) {
-    DWORD piece = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-    DWORD written = 0;
-    if (!sys::writeFile(static_cast<HANDLE>(file_.get()), p, piece, &written, nullptr) ||
-        written == 0)
-      return false;
-    p += written;
-    count -= written;
-  }
-  return true;
+Status StagedFile::write(const void* bytes, std::size_t count) {
+  if (!file_) return Status(Operation::WRITE, ERROR_INVALID_HANDLE);
+  return writeAll(file_.get(), bytes, count);
 }
 
-bool StagedFile::commit() {
-  if (!file_) return false;
-  bool ok = FlushFileBuffers(static_cast<HANDLE>(file_.get())) != FALSE;
-  ok = CloseHandle(static_cast<HANDLE>(file_.release())) != FALSE && ok;
-  if (!ok || !sys::moveFileExW(wide(staging_), wide(target_),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+Status StagedFile::commit() {
+  if (!file_) return Status(Operation::FLUSH, ERROR_INVALID_HANDLE);
+  Status done;
+  if (!FlushFileBuffers(static_cast<HANDLE>(file_.get())))
+    done = Status::lastError(Operation::FLUSH);
+  if (!CloseHandle(static_cast<HANDLE>(file_.release())) && done)
+    done = Status::lastError(Operation::CLOSE);
+  if (done && !sys::moveFileExW(wide(staging_), wide(target_),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    done = Status::lastError(Operation::MOVE);
+  if (!done) {
     discard();
-    return false;
+    return done;
   }
   staging_.clear();
-  return true;
+  return Status();
 }
 
 void StagedFile::discard() {

@@ -10,6 +10,7 @@
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/log.h"
 #include "platform/staged_file.h"
 #include "platform/utf.h"
 #include "services/file/file_paths.h"
@@ -59,18 +60,29 @@ void reportOutcome(std::u16string_view callbackId, std::u16string_view source,
 // The download's target. The bytes go to a file beside it that takes the
 // target's place only when the whole answer is on disk, so a transfer that
 // breaks or a disk that fills leaves the target as it was. Nothing is
-// created before the server has answered 200.
+// created before the server has answered 200. The cause of a failure is
+// kept for the log.
 class TargetFile final : public platform::HttpSink {
  public:
   explicit TargetFile(std::u16string_view path) : path_(path) {}
-  bool open() override { return file_.open(path_); }
-  bool write(const char* bytes, std::size_t count) override { return file_.write(bytes, count); }
-  bool commit() { return file_.commit(); }
+  bool open() override { return kept(file_.open(path_)); }
+  bool write(const char* bytes, std::size_t count) override {
+    return kept(file_.write(bytes, count));
+  }
+  bool commit() { return kept(file_.commit()); }
   void discard() { file_.discard(); }
+  // The failure, if any, with the file's path and the system's reason.
+  void logFailure() const { platform::logFailure("FileTransfer download", path_, failure_); }
 
  private:
+  bool kept(platform::Status status) {
+    if (!status) failure_ = status;
+    return static_cast<bool>(status);
+  }
+
   std::u16string_view path_;
   platform::StagedFile file_;
+  platform::Status failure_;
 };
 
 HResult download(std::u16string_view callbackId, std::u16string_view args) {
@@ -89,10 +101,12 @@ HResult download(std::u16string_view callbackId, std::u16string_view args) {
   platform::HttpOutcome outcome = platform::httpDownload(source, buffer.span(), sink);
   if (outcome.stage != platform::HttpStage::DONE) {
     sink.discard();
+    sink.logFailure();
     reportOutcome(callbackId, source, target, outcome);
     return HR_S_OK;
   }
   if (!sink.commit()) {
+    sink.logFailure();
     reportTransferError(callbackId, source, target, 0, FILE_NOT_FOUND_ERR);
     return HR_S_OK;
   }

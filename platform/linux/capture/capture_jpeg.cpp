@@ -10,11 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <string>
 
 #include "platform/capture.h"
+#include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/syscalls.h"
@@ -92,21 +92,11 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
     logFailure(kWhat, path, Status::lastError(Operation::OPEN));
     return false;
   }
-  const auto* at = static_cast<const unsigned char*>(bytes.get());
-  unsigned long done = 0;
-  while (done < size) {
-    ssize_t n = sys::write(fd.get(), at + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that takes nothing counts as a full disk.
-      Status failure = n < 0 ? Status::lastError(Operation::WRITE)
-                             : Status(Operation::WRITE, ENOSPC);
-      fd.reset();
-      ::unlink(p.c_str());
-      logFailure(kWhat, path, failure);
-      return false;
-    }
-    done += static_cast<unsigned long>(n);
+  if (Status written = writeAll(fd.get(), bytes.get(), size); !written) {
+    fd.reset();
+    ::unlink(p.c_str());
+    logFailure(kWhat, path, written);
+    return false;
   }
   if (::close(fd.release()) != 0) {
     Status failure = Status::lastError(Operation::CLOSE);

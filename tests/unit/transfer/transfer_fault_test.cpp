@@ -1,16 +1,18 @@
 // Downloads and uploads whose system calls or connection fail part way,
 // driven through the page's dispatch against a real server: the answer the
-// page gets, and what is left on disk.
+// page gets, what is left on disk, and the reason the log gives.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
 #include "platform/syscalls.h"
 #include "tests/unit/support/http_test_server.h"
 #include "tests/unit/support/service_session.h"
@@ -20,6 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sys = platform::sys;
+using platform::Operation;
+
+// Failures are logged (TAVRINE_LOG=1, read once per process): set before
+// the first test runs.
+#ifdef _WIN32
+const bool kLogging = _putenv("TAVRINE_LOG=1") == 0;
+#else
+const bool kLogging = setenv("TAVRINE_LOG", "1", 1) == 0;
+#endif
 
 // The transfers' bounds for one test (test builds read them at every
 // transfer), back to the defaults after it.
@@ -70,6 +81,11 @@ BOOL WINAPI readUntilBroken(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, 
   g_readable -= piece;
   return sys::systemCalls().readFile(h, buffer, piece, read, ov);
 }
+// A write that reports success without taking a byte.
+BOOL WINAPI writeNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  if (written) *written = 0;
+  return TRUE;
+}
 BOOL WINAPI moveOntoFullDisk(LPCWSTR, LPCWSTR, DWORD) {
   SetLastError(ERROR_DISK_FULL);
   return FALSE;
@@ -100,6 +116,8 @@ ssize_t readUntilBroken(int fd, void* buffer, size_t count) {
   g_readable -= piece;
   return sys::systemCalls().read(fd, buffer, piece);
 }
+// A write that reports success without taking a byte.
+ssize_t writeNothing(int, const void*, size_t) { return 0; }
 int flushOntoFullDisk(int) {
   errno = ENOSPC;
   return -1;
@@ -114,6 +132,20 @@ CURLcode performThenLose(CURL* session) {
   return CURLE_RECV_ERROR;
 }
 #endif
+
+// Whether the log has the download's line for the file `name` of the
+// test's folder: "tavrine: FileTransfer download <path>: <reason>".
+bool logged(const std::string& log, const std::string& name, const std::string& reason) {
+  const std::string head = "tavrine: FileTransfer download ";
+  const std::string tail = (fs::path::preferred_separator == '/' ? "/" : "\\") + name + ": " +
+                           reason;
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string_view line(log.data() + start, end - start);
+    if (line.starts_with(head) && line.ends_with(tail)) return true;
+  }
+  return false;
+}
 
 class TransferFaultTest : public ::testing::Test {
  protected:
@@ -207,6 +239,8 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
   struct Fault {
     const char* what;
     void (*apply)();
+    Operation operation;  // the call the log names, and its error
+    int code;
   };
   const Fault faults[] = {
 #ifdef _WIN32
@@ -214,26 +248,45 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
        [] {
          g_room = 1048576 + 4096 + 1;
          sys::calls().writeFile = writeUntilFull;
-       }},
-      {"the move over the target fails", [] { sys::calls().moveFileExW = moveOntoFullDisk; }},
+       },
+       Operation::WRITE, ERROR_DISK_FULL},
+      {"a write takes nothing", [] { sys::calls().writeFile = writeNothing; }, Operation::WRITE,
+       ERROR_DISK_FULL},
+      {"the move over the target fails", [] { sys::calls().moveFileExW = moveOntoFullDisk; },
+       Operation::MOVE, ERROR_DISK_FULL},
 #else
       {"a write fails part way",
        [] {
          g_room = 1048576 + 4096 + 1;
          sys::calls().write = writeUntilFull;
-       }},
-      {"the flush reports the disk full", [] { sys::calls().fsync = flushOntoFullDisk; }},
-      {"the rename over the target fails", [] { sys::calls().rename = renameOntoFullDisk; }},
+       },
+       Operation::WRITE, ENOSPC},
+      {"a write takes nothing", [] { sys::calls().write = writeNothing; }, Operation::WRITE,
+       ENOSPC},
+      {"the flush reports the disk full", [] { sys::calls().fsync = flushOntoFullDisk; },
+       Operation::FLUSH, ENOSPC},
+      {"the rename over the target fails", [] { sys::calls().rename = renameOntoFullDisk; },
+       Operation::MOVE, ENOSPC},
 #endif
   };
   const std::string source = server_.url("/bytes/" + std::to_string(kBody));
+  ASSERT_TRUE(kLogging);
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
     fault.apply();
+    testing::internal::CaptureStderr();
     expectTargetsKept(source, 1);
+    std::string log = testing::internal::GetCapturedStderr();
+    // Each failed download says which call failed on its file, and why.
+    const platform::Status cause(fault.operation, fault.code);
+    const std::string reason = std::string(platform::operationName(cause.operation())) +
+                               " failed: " + cause.description();
+    for (const char* name : {"kept.bin", "new.bin"}) EXPECT_TRUE(logged(log, name, reason)) << log;
     // With room again the same download replaces the file whole.
     sys::calls() = sys::systemCalls();
+    testing::internal::CaptureStderr();
     EXPECT_NE(download(source, url("kept.bin")).find(u"isFile:true"), std::u16string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(holds("kept.bin", testBytes(kBody)));
     EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
   }
