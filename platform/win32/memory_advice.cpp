@@ -2,10 +2,8 @@
 
 namespace tav::platform {
 
-// Large pages on Windows need a privilege an application does not have,
-// and memory cannot be faulted in ahead of use without touching it.
-void adviseLargeBlock(void*, std::size_t) {}
-
+// Windows cannot fault memory in ahead of use without writing to it; the
+// filler faults on its own.
 struct BlockPreparation {};
 
 void blockPreparationEnd(BlockPreparation* preparation) { delete preparation; }
