@@ -114,6 +114,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   platform::BlockPreparationHandle ready = platform::prepareLargeBlock(
       statement.data(),
       std::min<std::size_t>(statement.capacity(), statement.size() + size + size / 32 + 2));
+  const char* block = statement.data();
   statement.push_back('\'');
   char* piece = readPiece();
   std::size_t carried = 0;
@@ -134,6 +135,9 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
     }
     std::size_t keep = last ? 0 : platform::utf8PieceTail(bytes);
     platform::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
+    // A text of many escapes outgrew the room: the block made ready is
+    // gone.
+    if (statement.data() != block) ready.reset();
     if (last) break;
     std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece);
     carried = keep;
