@@ -44,10 +44,15 @@ inline void putPair(char* out, unsigned twelveBits) {
 
 std::optional<std::string> base64Encode(const void* bytes, std::size_t count) {
   if (!bytes) return std::nullopt;
-  const auto* in = static_cast<const unsigned char*>(bytes);
   std::string out;
-  out.resize(4 * ((count + 2) / 3));
-  char* o = out.data();
+  out.resize(base64Length(count));
+  base64EncodeInto(out.data(), bytes, count);
+  return out;
+}
+
+char* base64EncodeInto(char* out, const void* bytes, std::size_t count) {
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  char* o = out;
   std::size_t i = 0;
   // Six bytes at a time through one 8-byte load and one 8-character store.
   for (; i + 8 <= count; i += 6, o += 8) {
@@ -73,8 +78,9 @@ std::optional<std::string> base64Encode(const void* bytes, std::size_t count) {
     putPair(o + 2, v & 0xFFF);
     o[3] = '=';
     if (rest == 1) o[2] = '=';
+    o += 4;
   }
-  return out;
+  return o;
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {

@@ -4,12 +4,27 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/handle.h"
+
 namespace tav::platform {
 
-// A large block about to be filled from start to end (a statement that
-// carries a whole file): backed by large pages where the system has them,
-// so that first touching it takes one page fault per 2 MiB instead of
-// one per 4 KiB.
-void adviseLargeBlock(void* data, std::size_t size);
+// The first `size` bytes of a large block about to be filled from start
+// to end (a statement that carries a whole file), faulted in by a thread
+// of its own ahead of the filling. Backing fresh memory is a large share
+// of what such a fill costs; beside the filling it costs the filler
+// nothing. The thread never writes the bytes. End the preparation (the
+// handle) before the block is freed; ending it stops the thread and waits
+// for it. Null for blocks too small to gain from it, and where the system
+// cannot fault memory in ahead of use.
+//
+// The block keeps small pages. Large ones take fewer faults, but how long
+// their first touch takes swings from run to run with what the system has
+// at hand (3 to 150 ms for 110 MB on a virtual machine, where each may
+// have to be backed by the machine beneath too); small pages faulted in
+// ahead cost the same every run and stay ahead of the filling.
+struct BlockPreparation;
+void blockPreparationEnd(BlockPreparation* preparation);
+using BlockPreparationHandle = Handle<BlockPreparation, blockPreparationEnd>;
+BlockPreparationHandle prepareLargeBlock(void* data, std::size_t size);
 
 }  // namespace tav::platform

@@ -213,6 +213,7 @@ def main():
     parser.add_argument("--row-reps", type=int, help="timed calls per size (default 7, quick 3)")
     parser.add_argument("--rows-only", action="store_true",
                         help="only the executeSql answers, against JSON.parse")
+    add_file_options(parser)
     args = parser.parse_args()
     defaults = (2, 1000, 100, 4) if args.quick else (8, 10000, 200, 20)
     rounds, calls, warm, starts = (v if v is not None else d for v, d in zip(
@@ -292,6 +293,29 @@ def main():
     print("%d cores; load average %.1f at the start, %.1f at the end; display %s" % (
         os.cpu_count(), load_before, os.getloadavg()[0],
         "a private Xvfb" if display else os.environ["DISPLAY"]))
+    run_file_figures(args, build_dir)
+
+
+# Whole files (readAsText, readAsDataURL against cat and the page's own
+# fetch()) are measured by file_compare.py beside this script.
+def add_file_options(parser):
+    parser.add_argument("--files", default="1,10,100,500",
+                        help="file sizes in MiB for the whole-file figures; 'none' leaves them out")
+    parser.add_argument("--file-rounds", type=int, help="console runs per program (default 7, "
+                        "quick 3)")
+    parser.add_argument("--file-page-rounds", type=int, help="page reads per way (default 3, "
+                        "quick 1)")
+
+
+def run_file_figures(args, build_dir):
+    if args.files == "none" or args.rows_only:
+        return
+    import file_compare
+    if not args.no_build:
+        file_compare.build(build_dir)
+    rounds = args.file_rounds or (3 if args.quick else 7)
+    page_rounds = args.file_page_rounds or (1 if args.quick else 3)
+    file_compare.run(build_dir, [int(s) for s in args.files.split(",")], rounds, page_rounds)
 
 
 def measure_rows(tavrine, app, env, sizes, reps):

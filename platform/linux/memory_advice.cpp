@@ -2,19 +2,65 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <exception>
+#include <thread>
+
+#include "platform/thread_name.h"
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace tav::platform {
 
-void adviseLargeBlock(void* data, std::size_t size) {
-  // Only whole large pages inside the block can be backed so; smaller
-  // blocks gain nothing.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  auto begin = reinterpret_cast<std::uintptr_t>(data);
-  std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  std::uintptr_t last = (begin + size) & ~(kLargePage - 1);
-  if (last <= first) return;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+// Below this, starting a thread costs more than faulting in on the way.
+constexpr std::size_t kPrepareFrom = std::size_t{8} << 20;
+// Faulted in a step at a time, so that ending the preparation waits for
+// one step at most.
+constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
+
+}  // namespace
+
+struct BlockPreparation {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+void blockPreparationEnd(BlockPreparation* preparation) {
+  preparation->stop.store(true, std::memory_order_relaxed);
+  preparation->thread.join();
+  delete preparation;
+}
+
+BlockPreparationHandle prepareLargeBlock(void* data, std::size_t size) {
+  if (size < kPrepareFrom) return nullptr;
+  // The kernel faults in whole pages: the range is widened to them.
+  std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+  std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + size;
+  auto* p = new BlockPreparation;
+  try {
+    p->thread = std::thread([p, begin, end] {
+      setThreadName("Block preparation");
+      for (std::uintptr_t at = begin; at < end && !p->stop.load(std::memory_order_relaxed);) {
+        std::uintptr_t until = end - at > kStep ? at + kStep : end;
+        if (::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE) != 0) {
+          if (errno == EINTR) continue;
+          return;  // a kernel without the advice: the filler faults on its own
+        }
+        at = until;
+      }
+    });
+  } catch (const std::exception&) {
+    delete p;  // no thread to spare: the filler faults on its own
+    return nullptr;
+  }
+  return BlockPreparationHandle(p);
 }
 
 }  // namespace tav::platform

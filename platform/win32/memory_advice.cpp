@@ -2,7 +2,12 @@
 
 namespace tav::platform {
 
-// Large pages on Windows need a privilege an application does not have.
-void adviseLargeBlock(void*, std::size_t) {}
+// Windows cannot fault memory in ahead of use without writing to it; the
+// filler faults on its own.
+struct BlockPreparation {};
+
+void blockPreparationEnd(BlockPreparation* preparation) { delete preparation; }
+
+BlockPreparationHandle prepareLargeBlock(void*, std::size_t) { return nullptr; }
 
 }  // namespace tav::platform

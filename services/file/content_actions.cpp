@@ -5,7 +5,8 @@
 // pieces and write each piece's text straight into the statement, so a
 // large file is held once as bytes-in-flight and once as the statement,
 // not in three or four copies along the way.
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "bridge/ascii.h"
 #include "bridge/base64.h"
@@ -21,9 +22,25 @@ namespace tav::file {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 18;
-// A multiple of 3, so the pieces' Base64 texts join into that of the whole.
-constexpr std::size_t kBase64Piece = 3 * (1 << 18);
+// A multiple of 3, so the pieces' Base64 texts join into that of the
+// whole; each piece's text (4/3 of it) still fits the processor's cache.
+constexpr std::size_t kBase64Piece = 3 * (1 << 16);
+static_assert(kBase64Piece <= kPiece);
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
+
+// The piece both reads go through, kept from call to call (the actions
+// run on the main thread only): it is sized once and its pages stay
+// faulted in, and it is small enough to stay in the processor's cache
+// between the read and the quoting.
+struct ReadPiece {
+  std::unique_ptr<char[]> bytes;
+};
+ReadPiece g_piece;
+
+char* readPiece() {
+  if (!g_piece.bytes) g_piece.bytes = std::make_unique_for_overwrite<char[]>(kPiece);
+  return g_piece.bytes.get();
+}
 
 // Steps shared by both reads: the path must name a file that opens for
 // reading and is smaller than 4 GiB.
@@ -91,22 +108,26 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
     return HR_S_OK;
   }
   // Quoting grows the text only for line breaks, quotes and control
-  // characters; the room covers the common case without a regrowth.
+  // characters; the room covers the common case without a regrowth, and
+  // what a text of many short lines needs is made ready ahead.
   std::string statement = beginSuccessStatement(callbackId, false, size + size / 16 + 2);
-  platform::adviseLargeBlock(statement.data(), statement.capacity());
+  platform::BlockPreparationHandle ready = platform::prepareLargeBlock(
+      statement.data(),
+      std::min<std::size_t>(statement.capacity(), statement.size() + size + size / 32 + 2));
+  const char* block = statement.data();
   statement.push_back('\'');
-  std::vector<char> piece(kPiece);
+  char* piece = readPiece();
   std::size_t carried = 0;
   std::uint64_t total = 0;
   bool ended = false;  // a zero byte ends the text
   while (!ended) {
-    platform::Result<std::size_t> got = file.read(piece.data() + carried, piece.size() - carried);
+    platform::Result<std::size_t> got = file.read(piece + carried, kPiece - carried);
     if (!got) {
       reportFailure(callbackId, ABORT_ERR, "File readAsText", path, got.status());
       return HR_S_OK;
     }
     total += *got;
-    std::string_view bytes(piece.data(), carried + *got);
+    std::string_view bytes(piece, carried + *got);
     bool last = *got == 0 || total >= size;
     if (std::size_t zero = bytes.find('\0'); zero != std::string_view::npos) {
       bytes = bytes.substr(0, zero);
@@ -114,11 +135,15 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
     }
     std::size_t keep = last ? 0 : platform::utf8PieceTail(bytes);
     platform::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
+    // A text of many escapes outgrew the room: the block made ready is
+    // gone.
+    if (statement.data() != block) ready.reset();
     if (last) break;
-    std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece.begin());
+    std::copy(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), piece);
     carried = keep;
   }
   statement.push_back('\'');
+  ready.reset();
   sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }
@@ -132,16 +157,17 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
   constexpr std::string_view prefix = "'data:text/plain;base64,";
-  std::string statement = beginSuccessStatement(callbackId, false,
-                                                prefix.size() + (size + 2) / 3 * 4 + 1);
-  platform::adviseLargeBlock(statement.data(), statement.capacity());
+  std::size_t room = prefix.size() + (size + 2) / 3 * 4 + 1;
+  std::string statement = beginSuccessStatement(callbackId, false, room);
+  platform::BlockPreparationHandle ready = platform::prepareLargeBlock(statement.data(),
+                                                                       statement.size() + room);
   statement += prefix;
-  std::vector<char> piece(kBase64Piece);
+  char* piece = readPiece();
   for (;;) {
     // Fill the piece completely, so only the last one is short.
     std::size_t filled = 0;
-    while (filled < piece.size()) {
-      platform::Result<std::size_t> got = file.read(piece.data() + filled, piece.size() - filled);
+    while (filled < kBase64Piece) {
+      platform::Result<std::size_t> got = file.read(piece + filled, kBase64Piece - filled);
       if (!got) {
         reportFailure(callbackId, ABORT_ERR, "File readAsDataURL", path, got.status());
         return HR_S_OK;
@@ -150,15 +176,13 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
       filled += *got;
     }
     if (filled == 0) break;
-    std::optional<std::string> encoded = base64Encode(piece.data(), filled);
-    if (!encoded) {
-      reportFileError(callbackId, ABORT_ERR);
-      return HR_S_OK;
-    }
-    statement += *encoded;
-    if (filled < piece.size()) break;
+    std::size_t used = statement.size();
+    statement.resize(used + base64Length(filled));
+    base64EncodeInto(statement.data() + used, piece, filled);
+    if (filled < kBase64Piece) break;
   }
   statement.push_back('\'');
+  ready.reset();
   sendBegunStatement(std::move(statement));
   return HR_S_OK;
 }

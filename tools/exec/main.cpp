@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "bridge/service_registry.h"
@@ -101,6 +104,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+#elif defined(F_SETPIPE_SZ)
+  // Output to a pipe: room for many slices, so that the reader drains
+  // the ones written while the next are escaped, instead of the two
+  // taking turns slice by slice. Where that is refused (or stdout is no
+  // pipe) the output is the same, only slower.
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
   platform::setThreadName("Primary Thread");
   platform::mainLoopInit();

@@ -46,11 +46,14 @@ class ReadTest(FileCase):
 
     def test_read_as_data_url(self):
         blob = random.Random(7).randbytes(3 * PIECE + 5)
+        # Large enough for the statement's memory to be made ready ahead.
+        large = random.Random(8).randbytes(9 * PIECE + 1)
         cases = [
             ("abc", b"abc", "data:text/plain;base64,YWJj"),
             ("empty", b"", "data:text/plain;base64,"),
             ("zero bytes included", b"a\x00b", "data:text/plain;base64,YQBi"),
             ("several pieces", blob, "data:text/plain;base64," + base64.b64encode(blob).decode()),
+            ("large", large, "data:text/plain;base64," + base64.b64encode(large).decode()),
         ]
         for what, content, expected in cases:
             with self.subTest(what):
@@ -105,6 +108,13 @@ class ReadTest(FileCase):
         # And back: the same text written through the service.
         self.assertEqual(self.ok("write", self.u("copy.txt"), text, 0), str(len(data)))
         self.assertEqual(self.read("copy.txt"), data)
+
+    def test_large_text_of_escapes(self):
+        # Every character escaped: the statement outgrows the room made
+        # ready for it, several times over.
+        text = "'\n\t" * (3 * PIECE)
+        self.make("escapes.txt", content=text.encode("utf-8"))
+        self.assertEqual(quoted(self.ok("readAsText", self.u("escapes.txt"), "UTF-8")), text)
 
 
 class WriteTest(FileCase):

@@ -155,6 +155,17 @@ const ByteWriter kByteWriters[] = {
        out += base64Encode(piece.data(), piece.size()).value();
      },
      groupCut, nullptr},
+    // As readAsDataURL builds its statement: each piece's text written in
+    // place at the end of what is there.
+    {"base64EncodeInto",
+     [](std::string& out, std::string_view piece) {
+       std::size_t used = out.size();
+       out.resize(used + base64Length(piece.size()));
+       char* end = base64EncodeInto(out.data() + used, piece.data(), piece.size());
+       out.resize(static_cast<std::size_t>(end - out.data()));
+     },
+     groupCut,
+     [](std::string_view whole) { return base64Encode(whole.data(), whole.size()).value(); }},
 };
 
 // The console's byte escaper takes well-formed text only (lone surrogates
