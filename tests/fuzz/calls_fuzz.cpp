@@ -209,6 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string args = expand(platform::utf8ToUtf16(text));
   ResultSlot result;
   dispatchCall(u"Fuzz1", t.service, t.action, args, &result);
+  // A sampling thread left running would allocate while libFuzzer looks
+  // for leaks after an input: every input ends with the sensors stopped.
+  if (t.service == std::u16string_view(u"Accelerometer"))
+    dispatchCall(u"Fuzz2", u"Accelerometer", u"stop", u"[]", nullptr);
   console::deliverPosted();
   for (const std::u16string& s : console::takeStatements()) fuzz::require(wellFormed(s));
   return 0;
