@@ -175,8 +175,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual((w, h), (500, 240))
 
     def visible_windows(self):
-        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
-                                  env=self.host.env, capture_output=True, text=True).stdout.split())
+        return set(self.host.input.search(""))
 
     def test_context_menu_only_over_selected_text(self):
         x, y = self.host.client_geometry()[:2]

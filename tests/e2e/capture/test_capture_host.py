@@ -196,8 +196,7 @@ class CaptureHostTest(unittest.TestCase):
         return True
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=self.host.env, capture_output=True,
-                              text=True).stdout.split()
+        return self.host.input.run(*args).split()
 
     def wait_dialog(self):
         dialog = hosttest.wait_until(lambda: self.xdotool("search", "--name",

@@ -29,8 +29,7 @@ class DialogOwnerTest(unittest.TestCase):
         self.host.activate()
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(),
-                              capture_output=True, text=True, timeout=30).stdout
+        return self.display.input.run(*args)
 
     def open_dialog(self, title, labels):
         # The call blocks the page until the dialog ends, so it is made
@@ -38,7 +37,7 @@ class DialogOwnerTest(unittest.TestCase):
         self.host.execute("setTimeout(function () { kit.last = kit.call('Notification', 'confirm', "
                           "[%r, %r, %r]); }, 500);" % ("Save the notes?", title, labels))
         window = hosttest.wait_until(
-            lambda: self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split(),
+            lambda: self.display.input.search("^%s$" % title),
             what="the dialog")[0]
         return window
 
