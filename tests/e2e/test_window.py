@@ -1,6 +1,5 @@
 """The main window: placement, lifecycle events, keys and full screen."""
 import subprocess
-import time
 import unittest
 
 import hosttest
@@ -179,7 +178,9 @@ class WindowTest(unittest.TestCase):
 
     def test_context_menu_only_over_selected_text(self):
         x, y = self.host.client_geometry()[:2]
-        for selected in (False, True):
+        self.host.execute("window.menuEvents = 0; addEventListener('contextmenu',"
+                          " function () { window.menuEvents++; }, true);")
+        for clicks, selected in enumerate((False, True), 1):
             with self.subTest(selected=selected):
                 if selected:
                     self.host.execute("""var r = document.createRange();
@@ -192,7 +193,10 @@ class WindowTest(unittest.TestCase):
                     hosttest.wait_until(lambda: self.visible_windows() - before, what="a menu")
                     self.host.key("Escape")
                 else:
-                    time.sleep(1)  # a menu, if any, would be up by now
+                    # The page has had the click's context menu event; the
+                    # host is asked for a menu after it, on the way this
+                    # answer comes back, so a menu would be up by now.
+                    self.host.wait_for("window.menuEvents === %d" % clicks)
                     self.assertEqual(self.visible_windows() - before, set())
 
     def test_no_scroll_bars(self):
