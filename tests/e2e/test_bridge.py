@@ -310,9 +310,7 @@ class BridgeSocketTest(unittest.TestCase):
         # the host was done with those connections before this call came,
         # and it posts statements in order, so a replayed statement would
         # have run before this one.
-        later = host.execute("return kit.call('HostProbe', 'postMany', "
-                             "['window.after = !window.replayed;', 1]).id")
-        host.wait_for("kit.results[%r]" % later)
+        host.execute("kit.call('HostProbe', 'postMany', ['window.after = !window.replayed;', 1])")
         self.assertIs(host.wait_for("window.after !== undefined && [window.after]")[0], True)
         self.assertIsNone(host.execute("return window.replayed"))
 
