@@ -5,6 +5,7 @@ import subprocess
 import unittest
 
 import hosttest
+from support.hostcase import HostCase
 
 INDEX = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script></head>
@@ -14,17 +15,12 @@ INDEX = """<!doctype html>
 SCREEN = (1600, 1200)
 
 
-class DialogOwnerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = hosttest.Display(*SCREEN)
-        cls.addClassCleanup(cls.display.close)
-        cls.app = hosttest.TempApp(INDEX)
-        cls.addClassCleanup(cls.app.cleanup)
+class DialogOwnerTest(HostCase):
+    INDEX = INDEX
+    SCREEN = SCREEN
 
     def setUp(self):
-        self.host = hosttest.Host(self.app.root, self.display)
-        self.addCleanup(self.host.stop)
+        super().setUp()
         self.host.wait_for("kit.ready")
         self.host.activate()
 
