@@ -43,9 +43,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 
-import hosttest  # noqa: E402
+from support import host as hosttest  # noqa: E402
 
 PAGE = os.path.join(HERE, "page.html")
 MEMORY_AFTER_LOAD = 2.0  # seconds

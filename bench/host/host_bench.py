@@ -21,14 +21,13 @@ import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "console"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
 os.environ.setdefault("TAVRINE_HOST", os.path.join(build, "shell", "tavrine"))
 os.environ.setdefault("TAVRINE_TEST_HOST", os.path.join(build, "shell", "tavrine-testhost"))
 
-import hosttest  # noqa: E402
+from support import host as hosttest  # noqa: E402
 
 ROUNDS = 7
 CALLS = 10000

@@ -31,11 +31,11 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "console"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 
-import hosttest  # noqa: E402
-from tavexec import Home, stop_process  # noqa: E402
+from support import host as hosttest  # noqa: E402
+from support.home import Home  # noqa: E402
+from support.process import die_with_parent, stop_process  # noqa: E402
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><script src="kit.js"></script>
 </head><body><p>start-up</p></body></html>"""
@@ -83,7 +83,7 @@ def window_run(cmd, marker, env, cwd, memory):
     """Seconds from spawn to `marker` on standard output, and the memory."""
     t0 = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                            cwd=cwd, preexec_fn=hosttest._die_with_parent)
+                            cwd=cwd, preexec_fn=die_with_parent)
     try:
         for line in proc.stdout:
             if marker in line:

@@ -1,18 +1,22 @@
 """Drives the service console (tavrine-exec) for black-box tests.
 
-Every Console runs in a private home: HOME, the XDG folders and TMPDIR
-point into a temporary folder, so tests never touch the user's data.
-Under Wine (TAVRINE_EMULATOR=wine) the per-user data lives in the test
-prefix instead; Console.windows tells tests which flavour they drive.
+Every Console runs in a private home (support.home.Home): HOME, the XDG
+folders and TMPDIR point into a temporary folder, so tests never touch
+the user's data. Under Wine (TAVRINE_EMULATOR=wine) the per-user data
+lives in the test prefix instead; Console.windows tells tests which
+flavour they drive.
 """
 import json
 import os
-import shutil
 import subprocess
-import tempfile
+import sys
 
-EMULATOR = os.environ.get("TAVRINE_EMULATOR", "")
-WINDOWS = EMULATOR == "wine"
+_TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+if _TESTS not in sys.path:
+    sys.path.insert(0, _TESTS)
+
+from support.home import EMULATOR, WINDOWS, Home  # noqa: E402,F401
+from support.process import stop_process  # noqa: E402,F401
 
 
 def exec_path():
@@ -20,56 +24,6 @@ def exec_path():
     if not path:
         raise RuntimeError("TAVRINE_EXEC is not set (run through ctest)")
     return path
-
-
-def stop_process(proc, timeout=10):
-    """Ends a child that is still running: asked first, killed when it
-    has not ended within `timeout` seconds."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
-class Home:
-    """A temporary home with the per-user folders inside it."""
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="tavrine-test-")
-        self.config = os.path.join(self.root, "config")
-        self.data = os.path.join(self.root, "data")
-        self.tmp = os.path.join(self.root, "tmp")
-        for d in (self.config, self.data, self.tmp):
-            os.makedirs(d)
-
-    def env(self, extra=None):
-        env = dict(os.environ)
-        if WINDOWS:
-            # Wine finds its server through the temporary folder: a private
-            # TMPDIR would start a second server with its own registry.
-            env.update(extra or {})
-            return env
-        env.update({
-            "HOME": self.root,
-            "XDG_CONFIG_HOME": self.config,
-            # The machine's own settings (GTK's settings.ini among them)
-            # stay out of the tests.
-            "XDG_CONFIG_DIRS": os.path.join(self.root, "config-dirs"),
-            "XDG_DATA_HOME": self.data,
-            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
-            "XDG_RUNTIME_DIR": self.tmp,
-            "TMPDIR": self.tmp,
-        })
-        if extra:
-            env.update(extra)
-        return env
-
-    def cleanup(self):
-        shutil.rmtree(self.root, ignore_errors=True)
 
 
 class Console:

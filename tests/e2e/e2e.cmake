@@ -12,6 +12,6 @@ function(tavrine_add_e2e_test name script)
   tavrine_test_environment(env)
   list(APPEND env "TAVRINE_HOST=$<TARGET_FILE:tavrine>"
                   "TAVRINE_TEST_HOST=$<TARGET_FILE:tavrine-testhost>"
-                  "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e:${PROJECT_SOURCE_DIR}/tests/console")
+                  "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests:${PROJECT_SOURCE_DIR}/tests/e2e:${PROJECT_SOURCE_DIR}/tests/console")
   set_tests_properties(e2e.${name} PROPERTIES LABELS e2e ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()

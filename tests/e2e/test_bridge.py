@@ -4,7 +4,6 @@ import os
 import socket
 import struct
 import sys
-import time
 import unittest
 
 import hosttest
@@ -307,10 +306,12 @@ class BridgeSocketTest(unittest.TestCase):
         import replay
         mine = replay.attempt(seen["path"], seen["token"].encode())
         self.assertEqual((mine["closed"], mine["answered"]), (True, False))
-        # None of the calls ran, and the page's own connection still serves.
-        later = host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
-        host.wait_for("kit.results[%r]" % later)
-        time.sleep(0.3)
+        # The page's own connection still serves, and none of the calls ran:
+        # the host was done with those connections before this call came,
+        # and it posts statements in order, so a replayed statement would
+        # have run before this one.
+        host.execute("kit.call('HostProbe', 'postMany', ['window.after = !window.replayed;', 1])")
+        self.assertIs(host.wait_for("window.after !== undefined && [window.after]")[0], True)
         self.assertIsNone(host.execute("return window.replayed"))
 
 

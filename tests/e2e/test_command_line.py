@@ -119,17 +119,14 @@ class CommandLineTest(unittest.TestCase):
                                 stderr=subprocess.PIPE, text=True)
         try:
             # The message box waits for its button.
-            box = hosttest.wait_until(
-                lambda: subprocess.run(["xdotool", "search", "--name", "^Tavrine$"],
-                                       env=env, capture_output=True,
-                                       text=True).stdout.split(),
-                timeout=20, what="the message box")
+            xinput = hosttest.XInput(env)
+            box = hosttest.wait_until(lambda: xinput.search("^Tavrine$", visible=False),
+                                      timeout=20, what="the message box")
             # Keys typed through XTEST reach the focused box (GTK ignores
             # keys sent to a window directly).
             def pressed():
-                subprocess.run(["xdotool", "windowactivate", "--sync", box[-1]], env=env,
-                               capture_output=True)
-                subprocess.run(["xdotool", "key", "Return"], env=env)
+                xinput.run("windowactivate", "--sync", box[-1])
+                xinput.run("key", "Return")
                 try:
                     return proc.wait(timeout=1) is not None
                 except subprocess.TimeoutExpired:

@@ -3,10 +3,10 @@ the bridge; web addresses go to the user's browser."""
 import http.server
 import os
 import threading
-import time
 import unittest
 
 import hosttest
+from support.hostcase import HostCase
 
 INDEX = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script></head>
@@ -69,25 +69,38 @@ def serve_pages(test):
     return "http://127.0.0.1:%d" % server.server_address[1]
 
 
-class IsolationCase(unittest.TestCase):
-    home = None
+# A refused load leaves no trace in the page, so the page waits for a
+# fence instead: a frame of the application that loads three of its pages
+# one after the other, each through the same policy decisions and loading
+# as the load asked for before it.
+FENCE = """
+var done = arguments[arguments.length - 1], f = document.createElement('iframe'), left = 3;
+f.onload = function () {
+  if (--left > 0) { f.contentWindow.location.replace('fence.html?' + left); return; }
+  f.remove();
+  done(true);
+};
+f.src = 'fence.html?3';
+document.body.appendChild(f);
+"""
+
+
+class IsolationCase(HostCase):
+    INDEX = INDEX
+    FILES = {"www/inner.html": "<!doctype html><p>inside</p>",
+             "www/fence.html": "<!doctype html><p>fence</p>"}
 
     def setUp(self):
-        self.display = hosttest.Display()
-        self.addCleanup(self.display.close)
-        self.app = hosttest.TempApp(INDEX, files={"www/inner.html": "<!doctype html><p>inside</p>"})
-        self.addCleanup(self.app.cleanup)
-        self.host = hosttest.Host(self.app.root, self.display, home=self.home)
-        self.addCleanup(self.host.stop)
+        super().setUp()
         self.host.wait_for("kit.ready")
         self.start = self.host.execute("window.stayed = true; return location.href")
 
-    def settle(self, wait=1.0):
-        """Lets a refused load have every chance to happen, then checks
-        that the application's page is still there and still answers."""
-        time.sleep(wait)
-        later = self.host.execute("return kit.call('Device', 'getDeviceInfo', []).id")
-        self.host.wait_for("kit.results[%r]" % later)
+    def settle(self):
+        """Waits until a refused load would have happened (a fence of loads
+        after it, then a round trip through the bridge), then checks that
+        the application's page is still there and still answers."""
+        self.assertIs(self.host.execute_async(FENCE), True)
+        self.barrier()
         self.assertEqual(self.host.execute("return location.href"), self.start)
         self.assertIs(self.host.execute("return window.stayed === true"), True)
 
@@ -104,10 +117,9 @@ class OutsideDocumentsTest(IsolationCase):
         os.symlink("../outside.html", self.app.path("www/link.html"))
 
     def assert_not_made(self, name):
-        time.sleep(1.0)
+        self.settle()
         self.assertFalse(os.path.exists(os.path.join(self.root_path, name)),
                          "a document outside www used the bridge")
-        self.settle(wait=0)
 
     def test_frame_outside_www_cannot_use_the_page_bridge(self):
         self.host.execute("""
@@ -237,7 +249,7 @@ class LinkTest(IsolationCase):
                          % (seen["outside"], len(made)))
         # The link still works while it names the page inside.
         self.assertGreater(seen["inside"], 0)
-        self.settle(wait=0)
+        self.settle()
 
     def test_links_inside_www_load_the_file_they_name(self):
         """A document reached through a link inside www loads under the

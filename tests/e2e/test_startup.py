@@ -30,8 +30,7 @@ class StartupTest(unittest.TestCase):
                     self.assertEqual(host.execute(
                         "return document.getElementById('which').textContent"), which)
                     wid = str(host.window_id())
-                    name = subprocess.run(["xdotool", "getwindowname", wid], env=host.env,
-                                          capture_output=True, text=True).stdout.strip()
+                    name = host.input.name(wid)
                     self.assertEqual(name, "Tavrine")
                     icon = subprocess.run(["xprop", "-id", wid, "-notype", "32c", "_NET_WM_ICON"],
                                           env=host.env, capture_output=True, text=True).stdout

@@ -1,6 +1,5 @@
 """The main window: placement, lifecycle events, keys and full screen."""
 import subprocess
-import time
 import unittest
 
 import hosttest
@@ -175,12 +174,13 @@ class WindowTest(unittest.TestCase):
         self.assertEqual((w, h), (500, 240))
 
     def visible_windows(self):
-        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
-                                  env=self.host.env, capture_output=True, text=True).stdout.split())
+        return set(self.host.input.search(""))
 
     def test_context_menu_only_over_selected_text(self):
         x, y = self.host.client_geometry()[:2]
-        for selected in (False, True):
+        self.host.execute("window.menuEvents = 0; addEventListener('contextmenu',"
+                          " function () { window.menuEvents++; }, true);")
+        for clicks, selected in enumerate((False, True), 1):
             with self.subTest(selected=selected):
                 if selected:
                     self.host.execute("""var r = document.createRange();
@@ -193,7 +193,10 @@ class WindowTest(unittest.TestCase):
                     hosttest.wait_until(lambda: self.visible_windows() - before, what="a menu")
                     self.host.key("Escape")
                 else:
-                    time.sleep(1)  # a menu, if any, would be up by now
+                    # The page has had the click's context menu event; the
+                    # host is asked for a menu after it, on the way this
+                    # answer comes back, so a menu would be up by now.
+                    self.host.wait_for("window.menuEvents === %d" % clicks)
                     self.assertEqual(self.visible_windows() - before, set())
 
     def test_no_scroll_bars(self):

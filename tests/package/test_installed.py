@@ -16,9 +16,8 @@ import tempfile
 import threading
 import unittest
 
-sys.path[:0] = [os.path.join(os.path.dirname(__file__), "..", "e2e"),
-                os.path.join(os.path.dirname(__file__), "..", "console")]
-import hosttest  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support import host as hosttest  # noqa: E402
 
 PACKAGE = None
 

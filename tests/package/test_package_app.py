@@ -23,8 +23,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "console")]
-import hosttest  # noqa: E402
+sys.path.insert(0, os.path.dirname(HERE))
+from support import host as hosttest  # noqa: E402
 
 PACKAGE_APP = os.path.join(ROOT, "scripts", "package-app")
 BUILD = os.path.abspath(os.environ.get("TAVRINE_KIT_BUILD") or os.path.join(ROOT, "build-pkg-kit"))

@@ -16,8 +16,10 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.process import wait_until  # noqa: E402
 
 SETUP = PREFIX = None
 APP_ID, TITLE, PUBLISHER = "tavrine", "Tavrine", "The Tavrine developers"
@@ -43,16 +45,6 @@ def wine(*args, timeout=120, given=None):
     return subprocess.run(["wine"] + list(args), env=wine_env(), input=given,
                           stdin=None if given is not None else subprocess.DEVNULL,
                           capture_output=True, timeout=timeout)
-
-
-def wait_until(predicate, timeout=60, what="condition"):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out after %ss waiting for %s" % (timeout, what))
 
 
 class InstallerTest(unittest.TestCase):
@@ -121,7 +113,8 @@ class InstallerTest(unittest.TestCase):
 
         # The uninstaller copies itself away and runs from there.
         self.assertEqual(wine(os.path.join(self.folder, "Uninstall.exe"), "/S").returncode, 0)
-        wait_until(lambda: not os.path.exists(self.folder), what="the install folder to go")
+        wait_until(lambda: not os.path.exists(self.folder), timeout=60, interval=0.2,
+                   what="the install folder to go")
         self.assertFalse(os.path.exists(self.shortcut))
         self.assertIsNone(self.registry())
 

@@ -1,14 +1,12 @@
 """showInputDialog on a real dialog: a private X display, keys sent with
 xdotool, and the page's numbers checked for each way the dialog ends."""
-import os
 import shutil
-import subprocess
 import threading
 import time
 import unittest
 
 from tavexec import Console, Home, WINDOWS, success
-from xdisplay import PrivateDisplay
+from support.display import Display
 
 
 class InputDialogTest(unittest.TestCase):
@@ -17,7 +15,7 @@ class InputDialogTest(unittest.TestCase):
         for tool in ("Xvfb", "xdotool"):
             if not shutil.which(tool):
                 raise unittest.SkipTest("%s is not installed" % tool)
-        cls.display = PrivateDisplay(size="2048x1024x24")
+        cls.display = Display(2048, 1024, window_manager=False, private_home=False)
 
     @classmethod
     def tearDownClass(cls):
@@ -25,7 +23,6 @@ class InputDialogTest(unittest.TestCase):
 
     def setUp(self):
         self.home = Home()
-        self.xenv = dict(os.environ, DISPLAY=self.display.name)
         self.console = self.start_console()
 
     def start_console(self):
@@ -38,15 +35,14 @@ class InputDialogTest(unittest.TestCase):
         self.home.cleanup()
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=self.xenv, capture_output=True,
-                              text=True, timeout=30).stdout
+        return self.display.input.run(*args)
 
     def dialog_window(self, title):
         # Polled rather than waited for: a search fails outright when a
         # window it looks at goes away meanwhile (the previous dialog).
         deadline = time.monotonic() + 20
         while True:
-            ids = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+            ids = self.display.input.search("^%s$" % title)
             if ids:
                 break
             self.assertLess(time.monotonic(), deadline, "the dialog did not appear")
@@ -66,16 +62,14 @@ class InputDialogTest(unittest.TestCase):
         """Clicks button j of `count` where the layout puts it: in dialog
         units the client area is 80n + 6(n - 1) + 20 by 80, button j spans
         10 + 86j to 90 + 86j across and 55 to 70 down."""
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        size = dict(line.split("=", 1) for line in out.split())
-        width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+        left, _, width, height = self.display.input.geometry(window)
         units_across = 80 * count + 6 * (count - 1) + 20
         x = round((50 + 86 * j) * width / units_across)
         y = round(62.5 * height / 80)
         # Wine keeps the pointer inside the screen size its server started
         # with, which may be smaller than this display.
         limit = min(self.display.width, 1024) if WINDOWS else self.display.width
-        if not 0 <= int(size["X"]) + x < limit:
+        if not 0 <= left + x < limit:
             self.xdotool("key", "Escape")
             self.off_screen = "button %d is off the screen" % j
             return

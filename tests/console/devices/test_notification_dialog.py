@@ -8,7 +8,7 @@ import threading
 import unittest
 
 from tavexec import Console, Home, WINDOWS, success
-from xdisplay import PrivateDisplay, tools_missing
+from support.display import Display, tools_missing
 
 # Dialog-unit layout: button j spans x 10 + 86j .. + 80, y 55 .. 70; the
 # dialog is W + 20 wide (W = 80n + 6(n - 1), 80 without buttons) and 80
@@ -29,8 +29,9 @@ class DialogCase(unittest.TestCase):
             raise unittest.SkipTest("missing: %s" % ", ".join(missing))
         # Linux windows get their close box from a window manager; the
         # Windows flavour draws its own.
-        cls.display = PrivateDisplay(window_manager=cls.window_manager and not WINDOWS,
-                                     size="2048x1536x24")
+        cls.display = Display(2048, 1536, window_manager=cls.window_manager and not WINDOWS,
+                              private_home=False)
+        cls.input = cls.display.input
 
 
     @classmethod
@@ -58,29 +59,29 @@ class DialogCase(unittest.TestCase):
         worker = threading.Thread(target=lambda: result.setdefault(
             "out", self.console.call(cb, "Notification", action, args)))
         worker.start()
-        window = self.display.wait_window(title)
+        window = self.input.wait_window(title)
         try:
             self.assertIsNotNone(window, "the dialog did not appear")
             act(window, title)
         finally:
             worker.join(timeout=30)
             if worker.is_alive() and window:
-                self.display.xdotool("windowfocus", "--sync", window)
-                self.display.xdotool("key", "Escape")
+                self.input.run("windowfocus", "--sync", window)
+                self.input.run("key", "Escape")
                 worker.join(timeout=30)
         self.assertFalse(worker.is_alive(), "the dialog did not end")
         return cb, result["out"]
 
     def keys(self, *names):
         def act(window, title):
-            self.display.xdotool("windowfocus", "--sync", window)
-            self.display.xdotool("key", "--clearmodifiers", "--delay", "50", *names)
+            self.input.run("windowfocus", "--sync", window)
+            self.input.run("key", "--clearmodifiers", "--delay", "50", *names)
         return act
 
     def client_area(self, window, buttons):
         """Where the dialog's client area is in the X window, and its scale
         in pixels per dialog unit."""
-        x, y, width, height = self.display.geometry(window)
+        x, y, width, height = self.input.geometry(window)
         cx, cy = dialog_units(buttons)
         if WINDOWS:
             # The window carries the frame and caption drawn around the
@@ -95,18 +96,18 @@ class DialogCase(unittest.TestCase):
             left, top, sx, sy = self.client_area(window, buttons)
             px = left + (10 + 86 * j + 40) * sx
             py = top + (55 + 7.5) * sy
-            self.display.xdotool("mousemove", "--window", window, int(px), int(py))
-            self.display.xdotool("click", "1")
+            self.input.run("mousemove", "--window", window, int(px), int(py))
+            self.input.run("click", "1")
         return act
 
     def close_box(self, window, title):
         if WINDOWS:
-            x, y, width, height = self.display.geometry(window)
-            self.display.xdotool("mousemove", "--window", window, width - 12, 12)
-            self.display.xdotool("click", "1")
+            x, y, width, height = self.input.geometry(window)
+            self.input.run("mousemove", "--window", window, width - 12, 12)
+            self.input.run("click", "1")
         else:
-            self.display.xdotool("windowfocus", "--sync", window)
-            self.display.xdotool("key", "--clearmodifiers", "alt+F4")
+            self.input.run("windowfocus", "--sync", window)
+            self.input.run("key", "--clearmodifiers", "alt+F4")
 
 
 
@@ -148,7 +149,7 @@ class GeometryTest(DialogCase):
 
         def act(window, title):
             sizes["area"] = self.client_area(window, buttons)
-            sizes["geometry"] = self.display.geometry(window)
+            sizes["geometry"] = self.input.geometry(window)
             self.keys("Escape")(window, title)
         self.show(labels, act)
         return sizes
@@ -187,7 +188,7 @@ class TextsTest(DialogCase):
         seen = {}
 
         def act(window, t):
-            seen["name"] = self.display.xdotool("getwindowname", window).strip()
+            seen["name"] = self.input.run("getwindowname", window).strip()
             self.click_button(0, 1)(window, t)
         cb = "T1"
         args = json.dumps(["Line one\nline two", title, "\u00dcbernehmen"], separators=(",", ":"))
@@ -195,7 +196,7 @@ class TextsTest(DialogCase):
         worker = threading.Thread(target=lambda: result.setdefault(
             "out", self.console.call(cb, "Notification", "confirm", args)))
         worker.start()
-        window = self.display.wait_window(None, pattern="^Caf.*5$")
+        window = self.input.wait_window(None, pattern="^Caf.*5$")
         self.assertIsNotNone(window, "the dialog did not appear")
         act(window, title)
         worker.join(timeout=30)

@@ -12,60 +12,18 @@ import shutil
 import unittest
 
 from tavexec import Console, Home, WINDOWS, error, success
+from support.unquote import ENTRY, js_quote, js_unquote, parse_entry, quoted  # noqa: F401
 
 S_OK = "0x00000000"
 E_FAIL = "0x80004005"
 DISP_E_MEMBERNOTFOUND = "0x80020003"
 
-ENTRY = re.compile(r"^\{isFile:(true|false),isDirectory:(true|false),"
-                   r"name:'((?:[^'\\]|\\.)*)',fullPath:'((?:[^'\\]|\\.)*)'\}$")
 ERROR_CODES = {
     1: "NOT_FOUND_ERR", 2: "SECURITY_ERR", 3: "ABORT_ERR", 4: "NOT_READABLE_ERR",
     5: "ENCODING_ERR", 6: "NO_MODIFICATION_ALLOWED_ERR", 7: "INVALID_STATE_ERR",
     8: "SYNTAX_ERR", 9: "INVALID_MODIFICATION_ERR", 10: "QUOTA_EXCEEDED_ERR",
     11: "TYPE_MISMATCH_ERR", 12: "PATH_EXISTS_ERR",
 }
-
-
-ESCAPE = re.compile(r"\\(u[0-9a-fA-F]{4}|.)", re.S)
-SIMPLE_ESCAPES = {"n": "\n", "r": "\r", "t": "\t"}
-
-
-def js_unquote(text):
-    """The value of the body of a single-quoted script literal."""
-    def one(m):
-        e = m.group(1)
-        if len(e) == 5:
-            return chr(int(e[1:], 16))
-        return SIMPLE_ESCAPES.get(e, e)
-    out = ESCAPE.sub(one, text)
-    # Pairs of escaped surrogates become one character.
-    return out.encode("utf-16", "surrogatepass").decode("utf-16")
-
-
-QUOTE_TABLE = {c: "\\u%04x" % c for c in list(range(0x20)) + [0x2028, 0x2029]}
-QUOTE_TABLE.update({ord("\\"): "\\\\", ord("\r"): "\\r", ord("\n"): "\\n"})
-
-
-def js_quote(text, quote="'"):
-    """The body of a script literal in `quote` holding `text`: the host's
-    quoting rule."""
-    table = dict(QUOTE_TABLE)
-    table[ord(quote)] = "\\" + quote
-    return text.translate(table)
-
-
-def parse_entry(text):
-    m = ENTRY.match(text)
-    assert m, text
-    return {"isFile": m.group(1) == "true", "isDirectory": m.group(2) == "true",
-            "name": js_unquote(m.group(3)), "fullPath": js_unquote(m.group(4))}
-
-
-def quoted(text):
-    """A single-quoted message body: the text inside."""
-    assert text.startswith("'") and text.endswith("'"), text[:80]
-    return js_unquote(text[1:-1])
 
 
 class FileCase(unittest.TestCase):

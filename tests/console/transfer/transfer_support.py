@@ -28,6 +28,8 @@ import urllib.parse
 import unittest
 
 from tavexec import Console, Home, WINDOWS, error, success
+from support.ports import free_port  # noqa: F401  (used by the tests through here)
+from support.unquote import ENTRY, LITERAL, js_unquote
 
 S_OK = "0x00000000"
 E_FAIL = "0x80004005"
@@ -151,15 +153,6 @@ class TestServer:
         self.httpd.server_close()
 
 
-def free_port():
-    """A port on 127.0.0.1 that nothing listens on."""
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
 def parse_multipart(content_type, body):
     """The parts of a multipart/form-data body, through the email parser."""
     raw = b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body
@@ -233,24 +226,10 @@ class Certificates:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-ESCAPE = re.compile(r"\\(u[0-9a-fA-F]{4}|.)", re.S)
-SIMPLE_ESCAPES = {"n": "\n", "r": "\r", "t": "\t"}
-
-
-def js_unquote(text):
-    """The value of the body of a single-quoted script literal."""
-    def one(m):
-        e = m.group(1)
-        return chr(int(e[1:], 16)) if len(e) == 5 else SIMPLE_ESCAPES.get(e, e)
-    return ESCAPE.sub(one, text).encode("utf-16", "surrogatepass").decode("utf-16")
-
-
-TRANSFER_ERROR = re.compile(r"^\{code:(\d+),source:'((?:[^'\\]|\\.)*)',"
-                            r"target:'((?:[^'\\]|\\.)*)',http_status:(\d+)\}$")
-UPLOAD_REPORT = re.compile(r"^\{responseCode:200,response:'((?:[^'\\]|\\.)*)',bytesSent:(\d+)\}$",
+TRANSFER_ERROR = re.compile(r"^\{code:(\d+),source:'" + LITERAL + r"',"
+                            r"target:'" + LITERAL + r"',http_status:(\d+)\}$")
+UPLOAD_REPORT = re.compile(r"^\{responseCode:200,response:'" + LITERAL + r"',bytesSent:(\d+)\}$",
                            re.S)
-ENTRY = re.compile(r"^\{isFile:(true|false),isDirectory:(true|false),"
-                   r"name:'((?:[^'\\]|\\.)*)',fullPath:'((?:[^'\\]|\\.)*)'\}$")
 
 
 class TransferCase(unittest.TestCase):
@@ -333,7 +312,7 @@ class TransferCase(unittest.TestCase):
     def root_url(self, kind):
         cb, out = self.call("File", "requestFileSystem", [kind, 0])
         self.assertEqual(len(out["statements"]), 1, out)
-        m = re.search(r"fullPath:'((?:[^'\\]|\\.)*)'", out["statements"][0])
+        m = re.search(r"fullPath:'" + LITERAL + "'", out["statements"][0])
         self.assertTrue(m, out)
         return js_unquote(m.group(1))
 

@@ -136,17 +136,11 @@ class AppCoreHostTest(unittest.TestCase):
         self.host.execute("setTimeout(function () {"
                           " window.dialogCall = kit.call('TeskCore', 'showInputDialog',"
                           " ['Which one?', 'Application dialog', 'Yes,No']); }, 500);")
-        env = self.display.env()
-
-        def dialog():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                  "^Application dialog$"], env=env, capture_output=True,
-                                 text=True).stdout.split()
-            return out[0] if out else None
-
-        window = hosttest.wait_until(dialog, what="the dialog")
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, check=True)
-        subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)
+        xinput = self.display.input
+        window = hosttest.wait_until(lambda: xinput.search("^Application dialog$")[:1],
+                                     what="the dialog")[0]
+        xinput.activate(window)
+        xinput.key("Escape")
         cb = self.host.wait_for("window.dialogCall && window.dialogCall.id")
         answer = self.host.wait_for("kit.results[%r]" % cb)
         self.assertEqual(answer, {"ok": True, "status": 1, "keepCallback": False, "message": -1})

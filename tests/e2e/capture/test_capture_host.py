@@ -196,8 +196,7 @@ class CaptureHostTest(unittest.TestCase):
         return True
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=self.host.env, capture_output=True,
-                              text=True).stdout.split()
+        return self.host.input.run(*args).split()
 
     def wait_dialog(self):
         dialog = hosttest.wait_until(lambda: self.xdotool("search", "--name",
@@ -398,10 +397,11 @@ class CaptureHostTest(unittest.TestCase):
         for x, y in ((20, 20), (p.width // 2, p.height // 2), (p.width - TOOLBAR - 20, 200)):
             self.assertEqual(p.at(x, y), (0, 0, 0))
         self.click_button(0)
-        time.sleep(0.5)
-        self.assertEqual(os.listdir(self.folder), [])
+        # Closing stops the frames (a photo asked for is written by then)
+        # and answers: the answer comes after whatever the click did.
         self.click_button(2)
         self.assertEqual(self.wait_result(cb)["message"], [{"fullPath": self.url()}])
+        self.assertEqual(os.listdir(self.folder), [])
 
     def base_plugins_only(self):
         """The environment of a machine with only GStreamer's own and its

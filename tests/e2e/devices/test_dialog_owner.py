@@ -5,6 +5,7 @@ import subprocess
 import unittest
 
 import hosttest
+from support.hostcase import HostCase
 
 INDEX = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script></head>
@@ -14,23 +15,17 @@ INDEX = """<!doctype html>
 SCREEN = (1600, 1200)
 
 
-class DialogOwnerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = hosttest.Display(*SCREEN)
-        cls.addClassCleanup(cls.display.close)
-        cls.app = hosttest.TempApp(INDEX)
-        cls.addClassCleanup(cls.app.cleanup)
+class DialogOwnerTest(HostCase):
+    INDEX = INDEX
+    SCREEN = SCREEN
 
     def setUp(self):
-        self.host = hosttest.Host(self.app.root, self.display)
-        self.addCleanup(self.host.stop)
+        super().setUp()
         self.host.wait_for("kit.ready")
         self.host.activate()
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(),
-                              capture_output=True, text=True, timeout=30).stdout
+        return self.display.input.run(*args)
 
     def open_dialog(self, title, labels):
         # The call blocks the page until the dialog ends, so it is made
@@ -38,7 +33,7 @@ class DialogOwnerTest(unittest.TestCase):
         self.host.execute("setTimeout(function () { kit.last = kit.call('Notification', 'confirm', "
                           "[%r, %r, %r]); }, 500);" % ("Save the notes?", title, labels))
         window = hosttest.wait_until(
-            lambda: self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split(),
+            lambda: self.display.input.search("^%s$" % title),
             what="the dialog")[0]
         return window
 

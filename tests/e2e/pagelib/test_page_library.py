@@ -11,7 +11,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import threading
 import unittest
 
@@ -411,8 +410,7 @@ class PageLibraryTest(unittest.TestCase):
                             what="normal window")
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(),
-                              capture_output=True, text=True, timeout=30).stdout
+        return self.display.input.run(*args)
 
     # Dialogs answered from the keyboard: (call, title, keys, answer).
     DIALOGS = [
@@ -437,7 +435,7 @@ class PageLibraryTest(unittest.TestCase):
                                   "settle(function () { return %s; }).then(function (o) {"
                                   "window.dialogOutcome = o; }); }, 200);" % call)
                 window = hosttest.wait_until(
-                    lambda: self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split(),
+                    lambda: self.display.input.search("^%s$" % title),
                     what="the dialog")[0]
                 self.xdotool("windowfocus", "--sync", window)
                 self.xdotool("key", "--delay", "50", *keys)

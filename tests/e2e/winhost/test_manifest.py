@@ -15,7 +15,7 @@ class ManifestTest(unittest.TestCase):
     def setUpClass(cls):
         if winhost.missing():
             raise unittest.SkipTest("missing: %s" % ", ".join(winhost.missing()))
-        cls.session = Session("1280x1024x24")
+        cls.session = Session(1280, 1024)
 
     @classmethod
     def tearDownClass(cls):

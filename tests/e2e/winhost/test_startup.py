@@ -48,13 +48,13 @@ class ImportsTest(unittest.TestCase):
 
 
 class SessionCase(unittest.TestCase):
-    size = "1280x1024x24"
+    size = (1280, 1024)
 
     @classmethod
     def setUpClass(cls):
         if winhost.missing():
             raise unittest.SkipTest("missing: %s" % ", ".join(winhost.missing()))
-        cls.session = Session(cls.size)
+        cls.session = Session(*cls.size)
 
     @classmethod
     def tearDownClass(cls):
@@ -159,7 +159,7 @@ class StartupTest(SessionCase):
 
 
 class SmallDesktopTest(SessionCase):
-    size = "800x600x24"
+    size = (800, 600)
 
     def test_window_is_the_whole_desktop(self):
         host, w = self.start()

@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
-from xdisplay import PrivateDisplay, tools_missing
+from support.display import Display, tools_missing
 
 HOST = os.environ.get("TAVRINE_HOST", "")
 PROBE = os.environ.get("TAVRINE_PROBE", "")
@@ -47,9 +47,10 @@ def restart_server(env):
 class Session:
     """A private display with Wine's desktop on it."""
 
-    def __init__(self, size="1280x1024x24"):
-        self.display = PrivateDisplay(size=size)
-        self.env = dict(self.display.env)
+    def __init__(self, width=1280, height=1024):
+        # No private home: Wine finds the prefix's server through TMPDIR.
+        self.display = Display(width, height, window_manager=False, private_home=False)
+        self.env = self.display.env()
         restart_server(self.env)
 
     def close(self):

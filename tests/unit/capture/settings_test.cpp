@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "tests/unit/support/private_home.h"
 #endif
 
 namespace tav::capture {
@@ -21,19 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifndef _WIN32
-// GLib reads XDG_CONFIG_HOME once per process, so the folder is chosen
+// GLib reads XDG_CONFIG_HOME once per process, so the home is made
 // before the first test and only the store inside it changes.
 class ConfigHome : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavrine-capture-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder = tmpl;
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    home = test::makePrivateHome("tavrine-capture-settings");
+    ASSERT_FALSE(home.empty());
+    folder = home / "config";
   }
-  void TearDown() override { fs::remove_all(folder); }
-  static inline std::string folder;
+  void TearDown() override { fs::remove_all(home); }
+  static inline fs::path home, folder;  // folder: XDG_CONFIG_HOME
 };
 const auto* const kConfigHome = ::testing::AddGlobalTestEnvironment(new ConfigHome);
 #endif
@@ -43,7 +43,7 @@ void removeStore() {
 #ifdef _WIN32
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Halvo\\Tavrine");
 #else
-  fs::remove_all(fs::path(ConfigHome::folder) / "Halvo");
+  fs::remove_all(ConfigHome::folder / "Halvo");
 #endif
 }
 

@@ -22,6 +22,7 @@
 #include "platform/utf.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/settings_dialog.h"
+#include "tests/unit/support/private_home.h"
 
 // From GDK's X11 backend; its header would bring the X11 macros along.
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
@@ -36,19 +37,17 @@ namespace fs = std::filesystem;
 class DialogEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavrine-capture-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home = tmpl;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    // GTK reads settings.ini from XDG_CONFIG_DIRS too: a machine's own
-    // would change what these windows do. Animations stay on, as they are
-    // where nothing turns them off; a dropped list is drawn at its final
-    // size from its first frame either way.
-    fs::path gtkSettings = fs::path(home) / "xdg/gtk-3.0";
+    home = test::makePrivateHome("tavrine-capture-dialog");
+    ASSERT_FALSE(home.empty());
+    config = home / "config";
+    // GTK reads settings.ini from XDG_CONFIG_DIRS too, which the private
+    // home points at a folder of its own: a machine's settings would
+    // change what these windows do. Animations stay on, as they are where
+    // nothing turns them off; a dropped list is drawn at its final size
+    // from its first frame either way.
+    fs::path gtkSettings = home / "config-dirs/gtk-3.0";
     fs::create_directories(gtkSettings);
     std::ofstream(gtkSettings / "settings.ini") << "[Settings]\ngtk-enable-animations=true\n";
-    setenv("XDG_CONFIG_DIRS", (home + "/xdg").c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     unsetenv("WAYLAND_DISPLAY");
     int fds[2];
@@ -75,12 +74,12 @@ class DialogEnvironment : public ::testing::Environment {
   // The display stays open to the end, as GTK expects; the server ends
   // with this process.
   void TearDown() override { fs::remove_all(home); }
-  static inline std::string home;
+  static inline fs::path home, config;  // config: XDG_CONFIG_HOME
   pid_t xvfb = -1;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
-fs::path settingsFile() { return fs::path(DialogEnvironment::home) / "Halvo/Tavrine/settings.ini"; }
+fs::path settingsFile() { return DialogEnvironment::config / "Halvo/Tavrine/settings.ini"; }
 
 std::string fileText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -97,7 +96,7 @@ std::u16string storedValue(CaptureSettingField field) {
 
 // A first run: no settings file, nothing remembered.
 void forgetSettings() {
-  fs::remove_all(fs::path(DialogEnvironment::home) / "Halvo");
+  fs::remove_all(DialogEnvironment::config / "Halvo");
   loadCaptureSettings();
 }
 

@@ -65,6 +65,11 @@ PipelineRequest requestFor(PipelineKind kind, const CaptureDevice& camera) {
   return r;
 }
 
+struct FrameCounter {
+  std::atomic<int> frames{0};
+  static void notify(void* context) { static_cast<FrameCounter*>(context)->frames++; }
+};
+
 // A photo step that writes the frame as the capture service does.
 struct PhotoTaker {
   std::u16string path;
@@ -89,18 +94,29 @@ TEST(CapturePipeline, PhotoPreviewHandsOneRgbFramePerRequest) {
     TempFolder folder;
     PhotoTaker taker;
     taker.path = folder.file("photo.jpg");
+    FrameCounter counter;
     PipelineRequest r = requestFor(PIPELINE_PHOTO_PREVIEW, camera);
     r.photoStep = PhotoTaker::take;
     r.photoContext = &taker;
+    r.preview = PreviewSink::FRAMES;
+    r.previewNotify = FrameCounter::notify;
+    r.previewContext = &counter;
     ASSERT_TRUE(startPipeline(r));
     EXPECT_TRUE(waitFor(controlThreadRuns));
-    std::this_thread::sleep_for(300ms);  // frames flow; none is asked for
+    // Frames flow through the tee; none is asked for.
+    EXPECT_TRUE(waitFor([&] { return counter.frames >= 5; }));
     EXPECT_EQ(taker.taken, 0);
+    // The grabber takes frames one after the other and clears the request
+    // after its step: every frame before the one taken was seen and made
+    // no photo.
     requestPhoto();
     EXPECT_TRUE(waitFor([] { return !photoRequested(); }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(stopPipeline(), 0);
     EXPECT_EQ(taker.taken, 1);
+    // Nor did those between the two photos.
+    requestPhoto();
+    EXPECT_TRUE(waitFor([] { return !photoRequested(); }));
+    EXPECT_GT(stopPipeline(), 0);
+    EXPECT_EQ(taker.taken, 2);
     EXPECT_EQ(taker.width, 320u);
     EXPECT_EQ(taker.height, 240u);
     EXPECT_EQ(taker.stride, 960u);
@@ -126,9 +142,15 @@ TEST(CapturePipeline, PhotoRequestWaitsForAPhotoPreviewAndEndsWithIt) {
   useDevices(kCameraAndMic);
   Devices devices;
   requestPhoto();
-  // A video preview has no grabber: the request stays.
-  ASSERT_TRUE(startPipeline(requestFor(PIPELINE_VIDEO_PREVIEW, devices.cameras.at(0))));
-  std::this_thread::sleep_for(200ms);
+  // A video preview has no grabber: the request stays while its frames
+  // pass.
+  FrameCounter counter;
+  PipelineRequest video = requestFor(PIPELINE_VIDEO_PREVIEW, devices.cameras.at(0));
+  video.preview = PreviewSink::FRAMES;
+  video.previewNotify = FrameCounter::notify;
+  video.previewContext = &counter;
+  ASSERT_TRUE(startPipeline(video));
+  EXPECT_TRUE(waitFor([&] { return counter.frames >= 5; }));
   stopPipeline();
   EXPECT_TRUE(photoRequested());
   // A photo preview without a step still takes the frame and clears it.
@@ -142,15 +164,11 @@ TEST(CapturePipeline, PhotoRequestWaitsForAPhotoPreviewAndEndsWithIt) {
   Devices dead;
   ASSERT_TRUE(startPipeline(requestFor(PIPELINE_PHOTO_PREVIEW, dead.cameras.at(0))));
   requestPhoto();
-  std::this_thread::sleep_for(100ms);
+  // Its source ends at once, without a frame: the stop, before or after
+  // that end, is what drops the request.
   stopPipeline();
   EXPECT_FALSE(photoRequested());
 }
-
-struct FrameCounter {
-  std::atomic<int> frames{0};
-  static void notify(void* context) { static_cast<FrameCounter*>(context)->frames++; }
-};
 
 TEST(CapturePipeline, PreviewKeepsTheLatestFrameAsRgbWords) {
   useDevices(kCameraAndMic);
@@ -399,13 +417,21 @@ TEST(CapturePipeline, ElapsedTimeEndsWhenTheSourcesEndByThemselves) {
   PipelineRequest r = requestFor(PIPELINE_RECORDING, devices.cameras.at(0));
   r.videoEncoder = "x264enc";
   r.outputPath = folder.file("short.mp4");
+  auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(startPipeline(r));
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_FALSE(controlThreadRuns());  // ended by itself, held until the stop
+  // Ended by itself (its thread has run), held until the stop.
+  EXPECT_TRUE(waitFor(controlThreadRuns));
+  EXPECT_TRUE(waitFor([] { return !controlThreadRuns(); }));
+  auto ended = std::chrono::steady_clock::now();
   EXPECT_TRUE(pipelineHeld());
+  // The stop comes well after the end: the time is the end's, which was
+  // before the end was seen.
+  waitFor([&] { return std::chrono::steady_clock::now() > ended + 500ms; });
   int64_t elapsed = stopPipeline();
   EXPECT_GT(elapsed, 3000000);
-  EXPECT_LT(elapsed, 9000000);  // well before the stop
+  EXPECT_LE(elapsed,
+            std::chrono::duration_cast<std::chrono::microseconds>(ended - begin).count() * 10);
+  EXPECT_LT(elapsed, 9000000);
   EXPECT_TRUE(has(topBoxes(folder.path / "short.mp4"), "moov"));
 }
 

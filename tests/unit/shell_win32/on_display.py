@@ -6,11 +6,12 @@ the Windows host's windows need a display under Wine.
 import subprocess
 import sys
 
-from xdisplay import PrivateDisplay
+from support.display import Display
 
-display = PrivateDisplay(size="1280x1024x24")
+# No private home: Wine finds the prefix's server through TMPDIR.
+display = Display(1280, 1024, window_manager=False, private_home=False)
 try:
-    code = subprocess.run(sys.argv[1:], env=display.env, timeout=120).returncode
+    code = subprocess.run(sys.argv[1:], env=display.env(), timeout=120).returncode
 finally:
     display.close()
 sys.exit(code)

@@ -10,6 +10,7 @@
 
 #include "bridge/host.h"
 #include "services/storage/storage_service.h"
+#include "tests/unit/support/private_home.h"
 
 namespace {
 
@@ -43,19 +44,14 @@ bool contains(const std::u16string& text, std::u16string_view part) {
   return text.find(part) != std::u16string::npos;
 }
 
+// A private home whose data folder (XDG_DATA_HOME) can be hidden: with
+// neither it nor HOME set there is no data folder.
 struct Environment {
-  std::string folder;
-  Environment() {
-    char tmpl[] = "/tmp/tavrine-storage-unit-XXXXXX";
-    if (mkdtemp(tmpl)) folder = tmpl;
-    savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
+  std::filesystem::path home = test::makePrivateHome("tavrine-storage-unit");
+  std::string folder = home.empty() ? std::string() : (home / "data").string();
   ~Environment() {
-    setenv("HOME", savedHome.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(home, ec);
   }
   void hideDataFolder() {
     setenv("XDG_DATA_HOME", "", 1);
@@ -63,9 +59,8 @@ struct Environment {
   }
   void restoreDataFolder() {
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    setenv("HOME", savedHome.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
   }
-  std::string savedHome;
 };
 
 TEST(StorageRemoveDatabase, WithoutDataFolderTheEntryGoesAndTheFileStays) {
