@@ -400,7 +400,7 @@ def trickle(path, token, out):
     s = connect(path)
     for b in frame(HELLO, token) + frame(CALL, call("t", "HostProbe", "answer", "[7]")):
         s.sendall(bytes([b]))
-        time.sleep(0.01)
+        time.sleep(0.01)  # the trickle's pace: what is tested, not a wait
     kind, payload = read_frame(s)
     hr, has_value, value, _ = struct.unpack("=iIiI", payload[:16])
     out["trickle"] = [kind, hr, has_value, value]

@@ -65,4 +65,4 @@ def wait_until(predicate, timeout=15, interval=0.05, what="condition"):
             return value
         if time.monotonic() > end:
             raise AssertionError("timed out after %ss waiting for %s" % (timeout, what))
-        time.sleep(interval)
+        time.sleep(interval)  # polled until the predicate holds

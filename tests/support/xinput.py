@@ -47,7 +47,7 @@ class XInput:
             ids = self.search(pattern or "^%s$" % title)
             if ids:
                 return ids[0]
-            time.sleep(0.05)
+            time.sleep(0.05)  # polled until the window shows
         return None
 
     def geometry(self, window):
@@ -168,7 +168,7 @@ def grab_window(display_name, window):
             image = lib.XGetImage(dpy, window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
             if image:
                 break
-            time.sleep(0.05)
+            time.sleep(0.05)  # polled until the image can be read
         else:
             raise RuntimeError("XGetImage failed")
         im = image.contents
