@@ -66,9 +66,9 @@ inline constexpr const char ENTRY[] = "tavrine_module_entry";
 
 // tavrine-gtk: dialogs. displayBeep: the display's bell; false when no
 // display is open.
-#define TAVRINE_UI_FUNCTIONS(X)                                                              \
-  X(runModalDialog, std::optional<int>, (const DialogTemplate& dialog, void* owner),          \
-    (dialog, owner), load)                                                                   \
+#define TAVRINE_UI_FUNCTIONS(X)                                                      \
+  X(runModalDialog, std::optional<int>, (const DialogTemplate& dialog, void* owner), \
+    (dialog, owner), load)                                                           \
   X(displayBeep, bool, (), (), own)
 
 // tavrine-http: libcurl. The transfers of platform/http.h, each within
@@ -86,57 +86,57 @@ struct HttpControl {
 #else
 #define TAVRINE_HTTP_FAULT_FUNCTIONS(X)
 #endif
-#define TAVRINE_HTTP_FUNCTIONS(X)                                                            \
-  X(curlDownload, HttpOutcome,                                                               \
-    (std::u16string_view url, std::span<char> buffer, HttpSink& sink,                        \
-     const HttpControl& control),                                                            \
-    (url, buffer, sink, control), own)                                                       \
-  X(curlPost, HttpOutcome,                                                                   \
-    (const HttpPostTarget& target, std::span<const std::u16string> headers,                  \
-     std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,                  \
-     std::size_t answerLimit, std::string& answer, const HttpControl& control),              \
-    (target, headers, contentLength, body, buffer, answerLimit, answer, control), own)       \
+#define TAVRINE_HTTP_FUNCTIONS(X)                                                      \
+  X(curlDownload, HttpOutcome,                                                         \
+    (std::u16string_view url, std::span<char> buffer, HttpSink & sink,                 \
+     const HttpControl& control),                                                      \
+    (url, buffer, sink, control), own)                                                 \
+  X(curlPost, HttpOutcome,                                                             \
+    (const HttpPostTarget& target, std::span<const std::u16string> headers,            \
+     std::uint64_t contentLength, HttpSource& body, std::span<char> buffer,            \
+     std::size_t answerLimit, std::string& answer, const HttpControl& control),        \
+    (target, headers, contentLength, body, buffer, answerLimit, answer, control), own) \
   TAVRINE_HTTP_FAULT_FUNCTIONS(X)
 
 // tavrine-mime: GIO and the shared MIME database.
-#define TAVRINE_MIME_FUNCTIONS(X) \
+#define TAVRINE_MIME_FUNCTIONS(X)                                                          \
   X(mediaTypeForExtension, std::optional<std::u16string>, (std::u16string_view extension), \
     (extension), load)
 
 // tavrine-capture: GStreamer, libjpeg and the capture windows (GTK).
 // takeLatestPreviewFrame is latestPreviewFrame's frame, raw, for the
 // program to wrap: the handle's release is the program's.
-#define TAVRINE_CAPTURE_FUNCTIONS(X)                                                         \
-  X(listCaptureDevices, std::vector<CaptureDevice>, (DeviceKind kind), (kind), load)         \
-  X(listEncoders, std::vector<EncoderInfo>, (EncoderKind kind), (kind), load)                \
-  X(startPipeline, bool, (const PipelineRequest& request), (request), load)                  \
-  X(stopPipeline, int64_t, (), (), loaded)                                                   \
-  X(pipelineHeld, bool, (), (), loaded)                                                      \
-  X(recordingFileMade, bool, (), (), loaded)                                                 \
-  X(resizePreview, void, (int width, int height), (width, height), loaded)                   \
-  X(requestPhoto, void, (), (), load)                                                        \
-  X(photoRequested, bool, (), (), loaded)                                                    \
-  X(previewFrameRelease, void, (PreviewFrame * frame), (frame), own)                         \
-  X(takeLatestPreviewFrame, PreviewFrame*, (), (), own)                                      \
-  X(previewPixels, PreviewPixels, (const PreviewFrame& frame), (frame), loaded)              \
-  X(writeJpegFile, bool,                                                                     \
-    (const std::u16string& path, uint32_t width, uint32_t height, const uint8_t* firstRow,   \
-     ptrdiff_t stride, int quality),                                                         \
-    (path, width, height, firstRow, stride, quality), load)                                  \
-  X(runCaptureSettingsDialog, std::optional<int>,                                            \
-    (void* owner, const CaptureDialogContent& content, const CaptureDialogRules& rules),     \
-    (owner, content, rules), load)                                                           \
-  X(openCaptureWindow, bool,                                                                 \
-    (void* mainWindow, std::span<const CaptureToolButton> buttons, int settingsCommand,      \
-     const CaptureWindowEvents& events),                                                     \
-    (mainWindow, buttons, settingsCommand, events), load)                                    \
-  X(captureWindowOpen, bool, (), (), loaded)                                                 \
-  X(setCaptureButton, void, (int command, bool shown, bool enabled),                         \
-    (command, shown, enabled), loaded)                                                       \
-  X(fitCaptureWindow, void, (int width, int height), (width, height), loaded)                \
-  X(destroyCaptureWindow, void, (), (), loaded)                                              \
-  X(capturePreviewArea, void*, (), (), loaded)                                               \
-  X(captureWindowOwner, void*, (), (), loaded)                                               \
+#define TAVRINE_CAPTURE_FUNCTIONS(X)                                                            \
+  X(listCaptureDevices, std::vector<CaptureDevice>, (DeviceKind kind), (kind), load)            \
+  X(listEncoders, std::vector<EncoderInfo>, (EncoderKind kind), (kind), load)                   \
+  X(startPipeline, bool, (const PipelineRequest& request), (request), load)                     \
+  X(stopPipeline, int64_t, (), (), loaded)                                                      \
+  X(pipelineHeld, bool, (), (), loaded)                                                         \
+  X(recordingFileMade, bool, (), (), loaded)                                                    \
+  X(resizePreview, void, (int width, int height), (width, height), loaded)                      \
+  X(requestPhoto, void, (), (), load)                                                           \
+  X(photoRequested, bool, (), (), loaded)                                                       \
+  X(previewFrameRelease, void, (PreviewFrame * frame), (frame), own)                            \
+  X(takeLatestPreviewFrame, PreviewFrame*, (), (), own)                                         \
+  X(previewPixels, PreviewPixels, (const PreviewFrame& frame), (frame), loaded)                 \
+  X(writeJpegFile, bool,                                                                        \
+    (const std::u16string& path, uint32_t width, uint32_t height, const uint8_t* firstRow,      \
+     ptrdiff_t stride, int quality),                                                            \
+    (path, width, height, firstRow, stride, quality), load)                                     \
+  X(runCaptureSettingsDialog, std::optional<int>,                                               \
+    (void* owner, const CaptureDialogContent& content, const CaptureDialogRules& rules),        \
+    (owner, content, rules), load)                                                              \
+  X(openCaptureWindow, bool,                                                                    \
+    (void* mainWindow, std::span<const CaptureToolButton> buttons, int settingsCommand,         \
+     const CaptureWindowEvents& events),                                                        \
+    (mainWindow, buttons, settingsCommand, events), load)                                       \
+  X(captureWindowOpen, bool, (), (), loaded)                                                    \
+  X(setCaptureButton, void, (int command, bool shown, bool enabled), (command, shown, enabled), \
+    loaded)                                                                                     \
+  X(fitCaptureWindow, void, (int width, int height), (width, height), loaded)                   \
+  X(destroyCaptureWindow, void, (), (), loaded)                                                 \
+  X(capturePreviewArea, void*, (), (), loaded)                                                  \
+  X(captureWindowOwner, void*, (), (), loaded)                                                  \
   X(capturePreviewArrived, void, (void* context), (context), loaded)
 
 // A table's field for a row.
@@ -181,9 +181,9 @@ Result none() {
 // reached through modules::<module>() and modules::<module>IfLoaded().
 #define TAVRINE_MODULE_FORWARD(module, name, Result, params, args, reach) \
   TAVRINE_MODULE_FORWARD_##reach(module, name, Result, params, args)
-#define TAVRINE_MODULE_FORWARD_load(module, name, Result, params, args) \
-  Result name params {                                                  \
-    const auto* table = ::tav::platform::modules::module();             \
+#define TAVRINE_MODULE_FORWARD_load(module, name, Result, params, args)         \
+  Result name params {                                                          \
+    const auto* table = ::tav::platform::modules::module();                     \
     return table ? table->name args : ::tav::platform::modules::none<Result>(); \
   }
 #define TAVRINE_MODULE_FORWARD_loaded(module, name, Result, params, args) \

@@ -16,10 +16,10 @@ bool takeHost(const Host* host);
 
 // The two symbols a module exports: its build and its entry, which gives
 // `table`.
-#define TAVRINE_MODULE_EXPORTS(table)                                                         \
-  extern "C" __attribute__((visibility("default"))) const char tavrine_module_build[] =      \
-      TAVRINE_BUILD_ID;                                                                       \
-  extern "C" __attribute__((visibility("default"))) const void* tavrine_module_entry(        \
-      const ::tav::platform::modules::Host* host) {                                           \
-    return ::tav::platform::modules::takeHost(host) ? &(table) : nullptr;                     \
+#define TAVRINE_MODULE_EXPORTS(table)                                                 \
+  extern "C" __attribute__((visibility("default")))                                   \
+  const char tavrine_module_build[] = TAVRINE_BUILD_ID;                               \
+  extern "C" __attribute__((visibility("default"))) const void* tavrine_module_entry( \
+      const ::tav::platform::modules::Host* host) {                                   \
+    return ::tav::platform::modules::takeHost(host) ? &(table) : nullptr;             \
   }

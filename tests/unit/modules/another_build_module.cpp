@@ -13,8 +13,8 @@ const tav::platform::modules::Mime kTable{.mediaTypeForExtension = mediaTypeForE
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const char tavrine_module_build[] =
-    "another build";
+extern "C" __attribute__((visibility("default")))
+const char tavrine_module_build[] = "another build";
 
 extern "C" __attribute__((visibility("default"))) const void* tavrine_module_entry(
     const tav::platform::modules::Host*) {

@@ -117,7 +117,8 @@ class TransferFaultTest : public ::testing::Test {
   void TearDown() override {
     sys::calls() = sys::systemCalls();
 #ifndef _WIN32
-    if (const platform::modules::Http* http = httpModule()) http->curlCalls() = http->curlSystemCalls();
+    if (const platform::modules::Http* http = httpModule())
+      http->curlCalls() = http->curlSystemCalls();
 #endif
     std::error_code ec;
     fs::remove_all(folder_, ec);
