@@ -139,7 +139,9 @@ struct HttpControl {
   X(captureWindowOwner, void*, (), (), loaded)                                                  \
   X(capturePreviewArrived, void, (void* context), (context), loaded)
 
-// A table's field for a row.
+// A table's field for a row. (The name and the parameter list take no
+// parentheses of their own.)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TAVRINE_MODULE_SLOT(name, Result, params, args, reach) Result(*name) params;
 
 struct Ui {

@@ -11,7 +11,9 @@ bool takeHost(const Host* host);
 }  // namespace tav::platform::modules
 
 // A module's table entry for a row (platform/linux/modules.h): the
-// module's function of the same name.
+// module's function of the same name. (A designator takes no
+// parentheses.)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TAVRINE_MODULE_FILL(name, Result, params, args, reach) .name = name,
 
 // The two symbols a module exports: its build and its entry, which gives
