@@ -1,6 +1,6 @@
 # Capture: GStreamer (with its video and app-sink libraries) and
 # libjpeg-turbo on Linux, in the module tavrine-capture with the capture
-# windows (GTK); Media Foundation and GDI+ on Windows.
+# windows (GTK, with the dialog module's GTK session: platform/dialog.cmake); Media Foundation and GDI+ on Windows.
 if(WIN32)
   # Media Foundation is missing from some editions of Windows: its two
   # libraries are imported through libraries that bind each call when it
@@ -24,6 +24,6 @@ else()
   pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
   file(GLOB capture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/linux/capture/*.cpp)
   tavrine_add_module(capture
-    SOURCES ${capture_sources} linux/gtk/dialog_font.cpp linux/gtk/gtk_session.cpp
-    LIBS tavrine_resources PkgConfig::GSTREAMER PkgConfig::JPEG PkgConfig::GTK3)
+    SOURCES ${capture_sources}
+    LIBS tavrine_resources tavrine_gtk_session PkgConfig::GSTREAMER PkgConfig::JPEG PkgConfig::GTK3)
 endif()

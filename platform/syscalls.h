@@ -10,7 +10,6 @@
 #include <shellapi.h>
 #include <wininet.h>
 #else
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -41,8 +40,6 @@ struct Calls {
   int (*rename)(const char*, const char*);
   int (*fsync)(int);
   int (*statvfs)(const char*, struct statvfs*);
-  // The whole libcurl transfer of one request (sys::curlTransfer).
-  CURLcode (*curlPerform)(CURL*);
 };
 #endif
 
@@ -101,13 +98,6 @@ inline int rename(const char* from, const char* to) {
 inline int fsync(int fd) { return TAVRINE_SYS(fsync, ::fsync)(fd); }
 inline int statvfs(const char* path, struct statvfs* out) {
   return TAVRINE_SYS(statvfs, ::statvfs)(path, out);
-}
-// libcurl's transfer of one request within the bounds and the stop flag
-// its session carries (platform/linux/http); defined in the HTTP module,
-// the only caller.
-CURLcode curlTransfer(CURL* session);
-inline CURLcode curlPerform(CURL* session) {
-  return TAVRINE_SYS(curlPerform, curlTransfer)(session);
 }
 #endif
 

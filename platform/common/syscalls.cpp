@@ -1,9 +1,6 @@
 #include "platform/syscalls.h"
 
 #ifdef TAVRINE_FAULT_INJECTION
-#ifndef _WIN32
-#include "platform/linux/modules.h"
-#endif
 
 namespace tav::platform::sys {
 
@@ -15,12 +12,7 @@ namespace {
 const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
                    ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
 #else
-// libcurl is in the HTTP module (platform/linux/modules.h); a session
-// exists only once that module is loaded.
-CURLcode performInModule(CURL* session) { return modules::http()->perform(session); }
-
-constexpr Calls SYSTEM{::open,   ::read,  ::write,   ::lseek,        ::ftruncate,
-                       ::rename, ::fsync, ::statvfs, performInModule};
+constexpr Calls SYSTEM{::open, ::read, ::write, ::lseek, ::ftruncate, ::rename, ::fsync, ::statvfs};
 #endif
 
 Calls g_calls = SYSTEM;

@@ -48,7 +48,7 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   const modules::Http* http = modules::http();
   if (!http) return {HttpStage::SESSION, 0};
   return runBesideMainLoop([&](const modules::HttpControl& control) {
-    return http->download(url, buffer, sink, control);
+    return http->curlDownload(url, buffer, sink, control);
   });
 }
 
@@ -58,7 +58,8 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
   const modules::Http* http = modules::http();
   if (!http) return {HttpStage::SESSION, 0};
   return runBesideMainLoop([&](const modules::HttpControl& control) {
-    return http->post(target, headers, contentLength, body, buffer, answerLimit, answer, control);
+    return http->curlPost(target, headers, contentLength, body, buffer, answerLimit, answer,
+                          control);
   });
 }
 

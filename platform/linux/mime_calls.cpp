@@ -5,9 +5,8 @@
 
 namespace tav::platform {
 
-std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extension) {
-  const modules::Mime* mime = modules::mime();
-  return mime ? mime->mediaTypeForExtension(extension) : std::nullopt;
-}
+#define TAVRINE_MIME_FORWARD(...) TAVRINE_MODULE_FORWARD(mime, __VA_ARGS__)
+TAVRINE_MIME_FUNCTIONS(TAVRINE_MIME_FORWARD)
+#undef TAVRINE_MIME_FORWARD
 
 }  // namespace tav::platform

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/linux/build_id.h"
 #include "platform/linux/modules.h"
 #include "platform/log.h"
 
@@ -91,9 +93,14 @@ const void* loadInto(Slot& slot) {
     return nullptr;
   }
   // Never closed: the tables, and objects the module made, stay in use.
+  const auto* build = static_cast<const char*>(dlsym(handle, BUILD));
+  if (!build || std::strcmp(build, TAVRINE_BUILD_ID) != 0) {
+    logFailure("module", slot.file, "of another build");
+    return nullptr;
+  }
   auto entry = reinterpret_cast<Entry>(dlsym(handle, ENTRY));
-  const void* table = entry ? entry(ABI, &host) : nullptr;
-  if (!table) logFailure("module", slot.file, entry ? "built for another program" : "no entry");
+  const void* table = entry ? entry(&host) : nullptr;
+  if (!table) logFailure("module", slot.file, "no entry");
   return table;
 }
 

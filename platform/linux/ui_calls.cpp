@@ -7,10 +7,9 @@
 
 namespace tav::platform {
 
-std::optional<int> runModalDialog(const DialogTemplate& dialog, void* owner) {
-  const modules::Ui* ui = modules::ui();
-  return ui ? ui->runModalDialog(dialog, owner) : std::nullopt;
-}
+#define TAVRINE_UI_FORWARD(...) TAVRINE_MODULE_FORWARD(ui, __VA_ARGS__)
+TAVRINE_UI_FUNCTIONS(TAVRINE_UI_FORWARD)
+#undef TAVRINE_UI_FORWARD
 
 void systemBeep() {
   // No display is open unless GTK is in the process: the console does not

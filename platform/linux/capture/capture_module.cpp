@@ -5,24 +5,12 @@ namespace tav::platform {
 
 namespace {
 
-PreviewFrame* latestFrame() { return latestPreviewFrame().release(); }
+PreviewFrame* takeLatestPreviewFrame() { return latestPreviewFrame().release(); }
 
-const modules::Capture kTable{listCaptureDevices,   listEncoders,
-                              startPipeline,        stopPipeline,
-                              pipelineHeld,         recordingFileMade,
-                              resizePreview,        requestPhoto,
-                              photoRequested,       previewFrameRelease,
-                              latestFrame,          previewPixels,
-                              writeJpegFile,        runCaptureSettingsDialog,
-                              openCaptureWindow,    captureWindowOpen,
-                              setCaptureButton,     fitCaptureWindow,
-                              destroyCaptureWindow, capturePreviewArea,
-                              captureWindowOwner,   capturePreviewArrived};
+const modules::Capture kTable{TAVRINE_CAPTURE_FUNCTIONS(TAVRINE_MODULE_FILL)};
 
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_ENTRY tavrine_module_entry(int abi, const tav::platform::modules::Host* host) {
-  return tav::platform::modules::takeHost(abi, host) ? &tav::platform::kTable : nullptr;
-}
+TAVRINE_MODULE_EXPORTS(tav::platform::kTable)

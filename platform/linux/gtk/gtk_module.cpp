@@ -16,12 +16,10 @@ bool displayBeep() {
   return true;
 }
 
-const modules::Ui kTable{runModalDialog, displayBeep};
+const modules::Ui kTable{TAVRINE_UI_FUNCTIONS(TAVRINE_MODULE_FILL)};
 
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_ENTRY tavrine_module_entry(int abi, const tav::platform::modules::Host* host) {
-  return tav::platform::modules::takeHost(abi, host) ? &tav::platform::kTable : nullptr;
-}
+TAVRINE_MODULE_EXPORTS(tav::platform::kTable)

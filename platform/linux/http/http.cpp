@@ -21,8 +21,8 @@
 #include "bridge/ascii.h"
 #include "platform/handle.h"
 #include "platform/http_framing.h"
+#include "platform/linux/http/curl_calls.h"
 #include "platform/linux/http/curl_http.h"
-#include "platform/syscalls.h"
 #include "platform/utf.h"
 
 namespace tav::platform {
@@ -239,7 +239,7 @@ HttpOutcome curlDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onDownloadBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
 
-  CURLcode rc = sys::curlPerform(c);
+  CURLcode rc = curlPerform(c);
   long status = responseCode(c);
   if (d.sinkFailed) return outcome(HttpStage::SINK);
   if (watch.badLength) return outcome(HttpStage::TRANSFER);
@@ -399,7 +399,7 @@ HttpOutcome curlPost(const HttpPostTarget& target, std::span<const std::u16strin
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
 
-  CURLcode rc = sys::curlPerform(c);
+  CURLcode rc = curlPerform(c);
   long status = responseCode(c);
   if (u.sourceFailed) return outcome(HttpStage::SOURCE);
   if (watch.badLength) return outcome(HttpStage::TRANSFER);
@@ -491,8 +491,6 @@ CURLcode runWithin(CURLM* multi, CURL* easy, const TransferLimits& limits) {
 
 }  // namespace
 
-namespace sys {
-
 CURLcode curlTransfer(CURL* session) {
   char* data = nullptr;
   curl_easy_getinfo(session, CURLINFO_PRIVATE, &data);
@@ -504,7 +502,5 @@ CURLcode curlTransfer(CURL* session) {
   if (!attached.ok) return CURLE_OUT_OF_MEMORY;
   return runWithin(multi.get(), session, *limits);
 }
-
-}  // namespace sys
 
 }  // namespace tav::platform

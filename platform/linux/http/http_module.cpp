@@ -1,15 +1,26 @@
 // The libcurl module's table (platform/linux/modules.h).
+#include "platform/linux/http/curl_calls.h"
 #include "platform/linux/http/curl_http.h"
 #include "platform/linux/modules/module_side.h"
 
 namespace tav::platform {
 
 namespace {
-const modules::Http kTable{curlDownload, curlPost, sys::curlTransfer};
+
+#ifdef TAVRINE_FAULT_INJECTION
+constexpr curl::Calls kCurlSystem{.perform = curlTransfer};
+curl::Calls g_curl = kCurlSystem;
+#endif
+
+const modules::Http kTable{TAVRINE_HTTP_FUNCTIONS(TAVRINE_MODULE_FILL)};
+
 }  // namespace
+
+#ifdef TAVRINE_FAULT_INJECTION
+curl::Calls& curlCalls() { return g_curl; }
+const curl::Calls& curlSystemCalls() { return kCurlSystem; }
+#endif
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_ENTRY tavrine_module_entry(int abi, const tav::platform::modules::Host* host) {
-  return tav::platform::modules::takeHost(abi, host) ? &tav::platform::kTable : nullptr;
-}
+TAVRINE_MODULE_EXPORTS(tav::platform::kTable)

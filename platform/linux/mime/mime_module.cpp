@@ -5,11 +5,9 @@
 namespace tav::platform {
 
 namespace {
-const modules::Mime kTable{mediaTypeForExtension};
+const modules::Mime kTable{TAVRINE_MIME_FUNCTIONS(TAVRINE_MODULE_FILL)};
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_ENTRY tavrine_module_entry(int abi, const tav::platform::modules::Host* host) {
-  return tav::platform::modules::takeHost(abi, host) ? &tav::platform::kTable : nullptr;
-}
+TAVRINE_MODULE_EXPORTS(tav::platform::kTable)

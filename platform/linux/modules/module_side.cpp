@@ -6,8 +6,8 @@ namespace {
 const modules::Host* g_host = nullptr;
 }  // namespace
 
-bool modules::takeHost(int abi, const Host* host) {
-  if (abi != ABI || !host) return false;
+bool modules::takeHost(const Host* host) {
+  if (!host) return false;
   g_host = host;
   return true;
 }

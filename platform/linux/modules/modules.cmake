@@ -6,6 +6,15 @@
 # lib/tavrine/modules (the programs in build/shell and build/tools find it
 # there as installed ones do in their package; tests and benchmarks
 # through their run path).
+# The build's identifier, which a module and the program it is loaded
+# into must share: the tables carry the standard library's types and
+# the build's settings (fault injection, sanitizers), so nothing less than
+# the same build fits. New at each configure, the same for all the build
+# makes after it.
+string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef TAVRINE_BUILD_ID)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_id.h.in
+               ${CMAKE_BINARY_DIR}/generated/platform/linux/build_id.h @ONLY)
+
 # Stateless helpers a module keeps a copy of (the log reads the same
 # environment as the program's).
 add_library(tavrine_module_support STATIC
@@ -15,6 +24,7 @@ add_library(tavrine_module_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../write_all.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../common/log.cpp)
 target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_text tavrine_flags)
+target_include_directories(tavrine_module_support PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(tavrine_module_support PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 
 function(tavrine_add_module name)

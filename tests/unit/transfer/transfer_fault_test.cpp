@@ -14,6 +14,10 @@
 
 #include "platform/status.h"
 #include "platform/syscalls.h"
+#ifndef _WIN32
+#include "platform/linux/http/curl_calls.h"
+#include "platform/linux/modules.h"
+#endif
 #include "tests/unit/support/http_test_server.h"
 #include "tests/unit/support/service_session.h"
 
@@ -126,9 +130,11 @@ int renameOntoFullDisk(const char*, const char*) {
   errno = ENOSPC;
   return -1;
 }
+// libcurl's calls are the HTTP module's, reached through its table.
+const platform::modules::Http* httpModule() { return platform::modules::http(); }
 // The whole transfer runs, then the library reports the connection lost.
 CURLcode performThenLose(CURL* session) {
-  sys::systemCalls().curlPerform(session);
+  httpModule()->curlSystemCalls().perform(session);
   return CURLE_RECV_ERROR;
 }
 #endif
@@ -162,6 +168,10 @@ class TransferFaultTest : public ::testing::Test {
   }
   void TearDown() override {
     sys::calls() = sys::systemCalls();
+#ifndef _WIN32
+    if (const platform::modules::Http* http = httpModule())
+      http->curlCalls() = http->curlSystemCalls();
+#endif
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
@@ -302,7 +312,8 @@ TEST_F(TransferFaultTest, TransferFailureReportedByTheHttpLibrary) {
   g_reads = 0;
   sys::calls().internetReadFile = readThenReset;
 #else
-  sys::calls().curlPerform = performThenLose;
+  ASSERT_NE(httpModule(), nullptr);
+  httpModule()->curlCalls().perform = performThenLose;
 #endif
   expectTargetsKept(server_.url("/bytes/" + std::to_string(kBody)), 3);
 }
