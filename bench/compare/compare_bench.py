@@ -184,7 +184,7 @@ class Program:
 def launch(program, mode, app, env, timeout):
     with open(os.path.join(app, "www", "mode.js"), "w") as f:
         f.write("window.benchMode = %s;\n" % json.dumps(mode))
-    argv = program.trips_argv if mode["run"] == "trips" else program.start_argv
+    argv = program.trips_argv if mode["run"] in ("trips", "args") else program.start_argv
     hosts = ("tavrine", "baseline")
     return Launch(argv + ([] if program.name in hosts else [os.path.join(app, "www",
                                                                         "index.html")]),
