@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,14 @@ std::string pattern(std::size_t n, char salt) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + salt) % 26);
   return s;
+}
+
+// Where two byte strings first differ (their common length when one is
+// the start of the other), for messages that do not print megabytes.
+std::size_t firstDifference(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
 }
 
 std::u16string untilZero(std::u16string s) {
@@ -82,7 +91,9 @@ TEST(CallArgs, SentWithoutCopyingAreTheBytesOfTheCopyingWay) {
   reader.join();
   ASSERT_EQ(got.size(), calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(got[i], wire::encodeCall(calls[i])) << "call " << i;
+    std::string sent = wire::encodeCall(calls[i]);
+    EXPECT_EQ(got[i].size(), sent.size()) << "call " << i;
+    EXPECT_EQ(firstDifference(got[i], sent), sent.size()) << "call " << i;
     std::vector<wire::CallArgView> views;
     std::vector<wire::CallArg> copies;
     ASSERT_TRUE(wire::decodeCall(got[i], views));
@@ -90,7 +101,7 @@ TEST(CallArgs, SentWithoutCopyingAreTheBytesOfTheCopyingWay) {
     ASSERT_EQ(views.size(), copies.size());
     for (std::size_t k = 0; k < views.size(); ++k) {
       EXPECT_EQ(views[k].isString, copies[k].isString);
-      EXPECT_EQ(views[k].text, copies[k].text);
+      EXPECT_TRUE(views[k].text == copies[k].text) << "call " << i << " argument " << k;
     }
   }
 }
@@ -138,7 +149,7 @@ TEST(CallArgs, ConvertedOnceAndCutAsTheSeparateScanCut) {
     ASSERT_EQ(kept.args.size(), call.size());
     for (std::size_t k = 0; k < call.size(); ++k) {
       EXPECT_TRUE(kept.args[k].isString);
-      EXPECT_EQ(std::u16string(kept.args[k].text), untilZero(platform::utf8ToUtf16(call[k])))
+      EXPECT_TRUE(kept.args[k].text == untilZero(platform::utf8ToUtf16(call[k])))
           << "text " << i << " place " << k;
     }
   }
@@ -191,7 +202,7 @@ TEST(CallArgs, TheServiceIsGivenWhatTheCopyingDispatchGave) {
     convertCall(views, kept);
     g_seen.clear();
     EXPECT_EQ(invokeCutTavrineExec(kept.args, nullptr), c.hr) << "case " << i;
-    EXPECT_EQ(g_seen, before) << "case " << i;
+    EXPECT_TRUE(g_seen == before) << "case " << i;
   }
   resetServiceList();
 }
