@@ -44,7 +44,14 @@ std::size_t firstDifference(std::string_view a, std::string_view b) {
   return i;
 }
 
-std::u16string untilZero(std::u16string s) {
+std::vector<wire::CallArgView> viewsOf(const std::vector<wire::CallArg>& args) {
+  std::vector<wire::CallArgView> views;
+  views.reserve(args.size());
+  for (const auto& a : args) views.push_back({a.isString, a.text});
+  return views;
+}
+
+std::u16string untilZero(const std::u16string& s) {
   auto z = s.find(u'\0');
   return z == std::u16string::npos ? s : s.substr(0, z);
 }
@@ -84,9 +91,7 @@ TEST(CallArgs, SentWithoutCopyingAreTheBytesOfTheCopyingWay) {
   std::vector<std::string> got;
   std::thread reader([&] { got = readAll(p.fd[1], calls.size()); });
   for (const auto& call : calls) {
-    std::vector<wire::CallArgView> views;
-    for (const auto& a : call) views.push_back({a.isString, a.text});
-    EXPECT_TRUE(wire::sendCall(p.fd[0], views));
+    EXPECT_TRUE(wire::sendCall(p.fd[0], viewsOf(call)));
   }
   reader.join();
   ASSERT_EQ(got.size(), calls.size());
@@ -141,15 +146,15 @@ TEST(CallArgs, ConvertedOnceAndCutAsTheSeparateScanCut) {
   // One kept set of buffers for every call, each text in each place.
   CallTexts kept;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::vector<std::string> call = {texts[i], texts[(i + 5) % texts.size()], "x",
-                                     texts[(i + 11) % texts.size()]};
-    std::vector<wire::CallArgView> views;
-    for (const std::string& t : call) views.push_back({true, t});
-    convertCall(views, kept);
+    std::vector<wire::CallArg> call = {{true, texts[i]},
+                                       {true, texts[(i + 5) % texts.size()]},
+                                       {true, "x"},
+                                       {true, texts[(i + 11) % texts.size()]}};
+    convertCall(viewsOf(call), kept);
     ASSERT_EQ(kept.args.size(), call.size());
     for (std::size_t k = 0; k < call.size(); ++k) {
       EXPECT_TRUE(kept.args[k].isString);
-      EXPECT_TRUE(kept.args[k].text == untilZero(platform::utf8ToUtf16(call[k])))
+      EXPECT_TRUE(kept.args[k].text == untilZero(platform::utf8ToUtf16(call[k].text)))
           << "text " << i << " place " << k;
     }
   }
@@ -191,15 +196,15 @@ TEST(CallArgs, TheServiceIsGivenWhatTheCopyingDispatchGave) {
     const Case& c = cases[i];
     std::vector<std::u16string> texts;
     std::vector<CallArgument> old;
+    texts.reserve(c.args.size());
+    old.reserve(c.args.size());
     for (const auto& a : c.args) texts.push_back(platform::utf8ToUtf16(a.text));
     for (std::size_t k = 0; k < texts.size(); ++k) old.push_back({c.args[k].isString, texts[k]});
     g_seen.clear();
     EXPECT_EQ(invokeTavrineExec(old, nullptr), c.hr) << "case " << i;
     std::vector<std::u16string> before = g_seen;
 
-    std::vector<wire::CallArgView> views;
-    for (const auto& a : c.args) views.push_back({a.isString, a.text});
-    convertCall(views, kept);
+    convertCall(viewsOf(c.args), kept);
     g_seen.clear();
     EXPECT_EQ(invokeCutTavrineExec(kept.args, nullptr), c.hr) << "case " << i;
     EXPECT_TRUE(g_seen == before) << "case " << i;
