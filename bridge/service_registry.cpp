@@ -11,6 +11,13 @@ std::u16string_view untilZero(std::u16string_view s) {
   auto z = s.find(u'\0');
   return z == std::u16string_view::npos ? s : s.substr(0, z);
 }
+
+HResult checkArguments(std::span<const CallArgument> args) {
+  if (args.size() != 4) return HR_DISP_E_BADPARAMCOUNT;
+  for (const CallArgument& a : args)
+    if (!a.isString) return HR_DISP_E_TYPEMISMATCH;
+  return HR_S_OK;
+}
 }  // namespace
 
 void registerService(ServiceModule* module) {
@@ -26,7 +33,6 @@ ServiceModule* findService(std::u16string_view name) {
 }
 
 void resetServiceList() { g_head = nullptr; }
-
 HResult dispatchCall(std::u16string_view callbackId, std::u16string_view service,
                      std::u16string_view action, std::u16string_view args, ResultSlot* result) {
   ServiceModule* m = findService(untilZero(service));
@@ -35,10 +41,17 @@ HResult dispatchCall(std::u16string_view callbackId, std::u16string_view service
 }
 
 HResult invokeTavrineExec(std::span<const CallArgument> args, ResultSlot* result) {
-  if (args.size() != 4) return HR_DISP_E_BADPARAMCOUNT;
-  for (const CallArgument& a : args)
-    if (!a.isString) return HR_DISP_E_TYPEMISMATCH;
+  HResult hr = checkArguments(args);
+  if (!succeeded(hr)) return hr;
   return dispatchCall(args[0].text, args[1].text, args[2].text, args[3].text, result);
+}
+
+HResult invokeCutTavrineExec(std::span<const CallArgument> args, ResultSlot* result) {
+  HResult hr = checkArguments(args);
+  if (!succeeded(hr)) return hr;
+  ServiceModule* m = findService(args[1].text);
+  if (!m) return HR_DISP_E_MEMBERNOTFOUND;
+  return m->exec(args[0].text, args[2].text, args[3].text, result);
 }
 
 bool isTavrineExecName(std::u16string_view name) {

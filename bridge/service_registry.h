@@ -50,6 +50,10 @@ struct CallArgument {
 // dispatchCall. Arguments in script order.
 HResult invokeTavrineExec(std::span<const CallArgument> args, ResultSlot* result);
 
+// As invokeTavrineExec for texts already cut at their first zero
+// character, as the Linux host cuts them while converting them.
+HResult invokeCutTavrineExec(std::span<const CallArgument> args, ResultSlot* result);
+
 // Name lookup of the external member: "TavrineExec" in any letter case.
 bool isTavrineExecName(std::u16string_view name);
 inline constexpr std::int32_t TAVRINE_EXEC_DISPID = 8086;

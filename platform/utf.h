@@ -9,6 +9,9 @@
 namespace tav::platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
+// The same units written to `out`, which has room for text.size() (no
+// byte gives more than one unit); answers how many were written.
+std::size_t utf8ToUtf16Into(std::string_view text, char16_t* out);
 std::string utf16ToUtf8(std::u16string_view text);
 // Appends the text quoted for a script literal in `quote` (' or "): the
 // bytes of utf16ToUtf8(quoteScriptText(utf8ToUtf16(text), quote)) in one

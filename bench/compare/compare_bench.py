@@ -22,6 +22,9 @@ every round:
   memory          RSS and PSS summed over the program's processes (its
                   WebKit children included) 2 s after the load event, in
                   the same launches.
+  large arguments synchronous no-op calls with an argsJson of each of
+                  --arg-sizes bytes, beside a socketpair ping-pong of the
+                  same bytes (--args-only for these alone).
 It prints min / median / max per figure and the ratios of the medians
 Tavrine/webview and Tavrine/bare. The peer's source defaults to
 ../shared/peers/webview next to the repository; without it the benchmark
@@ -181,7 +184,7 @@ class Program:
 def launch(program, mode, app, env, timeout):
     with open(os.path.join(app, "www", "mode.js"), "w") as f:
         f.write("window.benchMode = %s;\n" % json.dumps(mode))
-    argv = program.trips_argv if mode["run"] == "trips" else program.start_argv
+    argv = program.trips_argv if mode["run"] in ("trips", "args") else program.start_argv
     hosts = ("tavrine", "baseline")
     return Launch(argv + ([] if program.name in hosts else [os.path.join(app, "www",
                                                                         "index.html")]),
@@ -214,6 +217,7 @@ def main():
     parser.add_argument("--rows-only", action="store_true",
                         help="only the executeSql answers, against JSON.parse")
     add_file_options(parser)
+    add_args_options(parser)
     args = parser.parse_args()
     defaults = (2, 1000, 100, 4) if args.quick else (8, 10000, 200, 20)
     rounds, calls, warm, starts = (v if v is not None else d for v, d in zip(
@@ -252,6 +256,10 @@ def main():
         if display:
             env["DISPLAY"] = display.name
             env.pop("WAYLAND_DISPLAY", None)
+        if args.args_only:
+            measured = measure_args(programs[:2 if args.baseline else 1], app, env, args)
+            print_args(measured, args)
+            return
         rows = measure_rows(programs[0], app, env, [int(n) for n in args.row_sizes.split(",")],
                             args.row_reps or (3 if args.quick else 7))
         if args.rows_only:
@@ -261,6 +269,9 @@ def main():
         for p in programs if starts else []:  # untimed: the first start of each fills caches and the home
             launch(p, start, app, env, 60).stop()
         trips = {"run": "trips", "warm": warm, "calls": calls, "settle": SETTLE_MS}
+        arg_figures = None
+        if args.arg_sizes != "none" and not args.rows_only:
+            arg_figures = measure_args(programs[:2 if args.baseline else 1], app, env, args)
         for r in range(rounds):
             for p in rotated(programs, r):
                 run_ = launch(p, trips, app, env, 60 + calls * 0.01)
@@ -290,6 +301,8 @@ def main():
     if rounds or starts:
         print_table(programs, rounds, calls, warm, starts, peer)
     print_rows(rows)
+    if arg_figures:
+        print_args(arg_figures, args)
     print("%d cores; load average %.1f at the start, %.1f at the end; display %s" % (
         os.cpu_count(), load_before, os.getloadavg()[0],
         "a private Xvfb" if display else os.environ["DISPLAY"]))
@@ -393,6 +406,98 @@ def print_table(programs, rounds, calls, warm, starts, peer):
 
 def fmt(v):
     return "%.1f" % v if v < 1000 else "%.0f" % v
+
+
+
+# Large arguments: synchronous no-op calls (HostProbe's "nothing") whose
+# argsJson has each size, against a ping-pong of the same bytes over a Unix
+# socketpair between two processes (the bytes one way, a 16-byte answer
+# back) measured in the same run.
+def add_args_options(parser):
+    parser.add_argument("--arg-sizes", default="10,1024,102400,1048576",
+                        help="argsJson sizes in bytes for the large-argument figures; 'none' "
+                             "leaves them out")
+    parser.add_argument("--arg-rounds", type=int, help="launches per program, alternating "
+                        "(default 4, quick 2)")
+    parser.add_argument("--arg-reps", type=int, help="samples per size and launch (default 7)")
+    parser.add_argument("--args-only", action="store_true",
+                        help="only the large-argument figures (with --baseline: both hosts)")
+
+
+def measure_args(programs, app, env, args):
+    """({program: {size: [us per call, one per launch]}}, {size: [us]})."""
+    sizes = [int(n) for n in args.arg_sizes.split(",")]
+    rounds = args.arg_rounds or (2 if args.quick else 4)
+    mode = {"run": "args", "sizes": sizes, "reps": args.arg_reps or 7, "sampleMs": 40,
+            "settle": SETTLE_MS}
+    hosts = {p.name: {n: [] for n in sizes} for p in programs}
+    socket_us = {n: [] for n in sizes}
+    for r in range(rounds):
+        for p in rotated(programs, r):
+            run_ = launch(p, mode, app, env, 120)
+            run_.stop()
+            for n, v in run_.report["args"].items():
+                hosts[p.name][int(n)].append(v["us"])
+        for n in sizes:
+            socket_us[n].append(socket_ping_pong(n))
+        print("arguments: round %d of %d done" % (r + 1, rounds), file=sys.stderr)
+    return hosts, socket_us
+
+
+def socket_ping_pong(size, seconds=0.2):
+    """Median microseconds of one round over a socketpair: `size` bytes to
+    a child process, which reads them into a buffer it keeps and answers
+    16 bytes."""
+    import socket
+    a, b = socket.socketpair()
+    pid = os.fork()
+    if pid == 0:
+        a.close()
+        room = memoryview(bytearray(max(size, 1)))
+        try:
+            while True:
+                got = 0
+                while got < size:
+                    n = b.recv_into(room[got:], size - got)
+                    if n == 0:
+                        os._exit(0)
+                    got += n
+                b.sendall(b"x" * 16)
+        finally:
+            os._exit(0)
+    b.close()
+    data, answer = b"a" * size, bytearray(16)
+    samples = []
+    try:
+        for _ in range(3):
+            count, t0 = 0, time.perf_counter()
+            while time.perf_counter() - t0 < seconds / 3:
+                a.sendall(data)
+                got = 0
+                while got < 16:
+                    got += a.recv_into(memoryview(answer)[got:])
+                count += 1
+            samples.append((time.perf_counter() - t0) * 1e6 / count)
+    finally:
+        a.close()
+        os.waitpid(pid, 0)
+    return statistics.median(samples)
+
+
+def print_args(measured, args):
+    hosts, socket_us = measured
+    names = list(hosts)
+    print()
+    print("large arguments: synchronous HostProbe.nothing calls, argsJson of each size "
+          "(median of per-launch medians, us per call)")
+    print("| bytes | " + " | ".join(names) + " | socketpair ping-pong (Python) | " +
+          " | ".join("%s/socket" % n for n in names) + " |")
+    print("|---" * (2 + 2 * len(names)) + "|")
+    for size in sorted(socket_us):
+        sock = statistics.median(socket_us[size])
+        meds = [statistics.median(hosts[n][size]) for n in names]
+        print("| %d | %s | %s | %s |" % (size, " | ".join(fmt(m) for m in meds), fmt(sock),
+                                         " | ".join("%.2f" % (m / sock) for m in meds)))
 
 
 if __name__ == "__main__":

@@ -88,11 +88,8 @@ inline bool stepPlain(const Byte*& p, char16_t*& o, __m128i v, int mask) {
 
 }  // namespace
 
-std::u16string utf8ToUtf16(std::string_view s) {
-  // At most one unit per byte: size for that, write through a pointer,
-  // then trim.
-  std::u16string out(s.size(), u'\0');
-  char16_t* o = out.data();
+std::size_t utf8ToUtf16Into(std::string_view s, char16_t* out) {
+  char16_t* o = out;
   const auto* p = reinterpret_cast<const Byte*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
@@ -115,7 +112,14 @@ std::u16string utf8ToUtf16(std::string_view s) {
     p += d.length;
     o = putCodePoint(o, d.cp);
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  return static_cast<std::size_t>(o - out);
+}
+
+std::u16string utf8ToUtf16(std::string_view s) {
+  // At most one unit per byte: size for that, write through a pointer,
+  // then trim.
+  std::u16string out(s.size(), u'\0');
+  out.resize(utf8ToUtf16Into(s, out.data()));
   return out;
 }
 

@@ -22,7 +22,7 @@
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
 #include "platform/log.h"
-#include "platform/utf.h"
+#include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
 
 namespace tav::gtkshell {
@@ -85,8 +85,26 @@ struct Server {
   std::shared_ptr<Connection> page;
   unsigned long postsAnswered = 0;
   void (*callServed)() = nullptr;
+  // Kept between calls, so that a large call is read and converted into
+  // memory the last one touched; a frame or call served while another is
+  // (a nested loop) takes its own.
+  wire::Frame frame;
+  bool frameInUse = false;
+  std::vector<wire::CallArgView> callArgs;
+  CallTexts callTexts;
 };
 Server g_server;
+
+// Past this a kept buffer is let go after its call: one huge call should
+// not hold its memory for the rest of the run.
+constexpr std::size_t kKeepBytes = std::size_t{64} << 20;
+
+void trimKept() {
+  if (!g_server.calls.empty()) return;
+  if (g_server.frame.payload.capacity() > kKeepBytes) std::string().swap(g_server.frame.payload);
+  for (std::u16string& units : g_server.callTexts.units)
+    if (units.capacity() * sizeof(char16_t) > kKeepBytes) std::u16string().swap(units);
+}
 
 void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->watch) g_source_remove(c->watch);
@@ -196,20 +214,22 @@ void queueFrame(const std::shared_ptr<Connection>& c, std::uint32_t type, std::s
 }
 
 void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
-  std::vector<wire::CallArg> wireArgs;
+  // The kept buffers, unless the call being served (this one is nested
+  // in it) still reads them.
+  bool kept = g_server.calls.empty();
+  std::vector<wire::CallArgView> ownArgs;
+  CallTexts ownTexts;
+  std::vector<wire::CallArgView>& wireArgs = kept ? g_server.callArgs : ownArgs;
+  CallTexts& texts = kept ? g_server.callTexts : ownTexts;
   if (!wire::decodeCall(frame.payload, wireArgs)) {
     markBroken(c);
     return;
   }
-  std::vector<std::u16string> texts(wireArgs.size());
-  std::vector<CallArgument> args(wireArgs.size());
-  for (std::size_t i = 0; i < wireArgs.size(); ++i) {
-    texts[i] = platform::utf8ToUtf16(wireArgs[i].text);
-    args[i] = {wireArgs[i].isString, texts[i]};
-  }
+  convertCall(wireArgs, texts);
+  std::span<const CallArgument> args = texts.args;
   ResultSlot slot;
   g_server.calls.push_back(c);
-  HResult hr = invokeTavrineExec(args, &slot);
+  HResult hr = invokeCutTavrineExec(args, &slot);
   // Still in the call: what it posted goes out with its answer.
   if (!c->broken && g_server.callServed) g_server.callServed();
   g_server.calls.pop_back();
@@ -312,7 +332,18 @@ void watchFrameTime(const std::shared_ptr<Connection>& c) {
 // next. False when the connection has ended or sent what cannot be read.
 bool serveWaiting(const std::shared_ptr<Connection>& c) {
   int fd = c->fd.get();
-  wire::Frame frame;
+  wire::Frame own;
+  bool kept = !g_server.frameInUse;
+  wire::Frame& frame = kept ? g_server.frame : own;
+  g_server.frameInUse = true;
+  struct Release {
+    bool kept;
+    ~Release() {
+      if (!kept) return;
+      g_server.frameInUse = false;
+      trimKept();
+    }
+  } release{kept};
   gint64 now = g_get_monotonic_time(), sliceEnd = now + kServeSliceUs;
   if (c->answeredAt && now - c->answeredAt < kCallsInARowWaitUs) c->callsInARow = true;
   for (;;) {

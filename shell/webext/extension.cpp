@@ -11,7 +11,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/handle.h"
@@ -499,16 +501,14 @@ bool pageMayCall(guint64 pageId) {
          found->second.foreignFrames == 0;
 }
 
-std::string valueText(JSCValue* value) {
-  // to_string would stop at the first NUL character.
-  Bytes bytes(jsc_value_to_string_as_bytes(value));
-  std::string out;
-  if (bytes) {
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    if (data) out.assign(data, size);
-  }
-  return out;
+// The engine's UTF-8 bytes of a string, sent as they are: to_string would
+// stop at the first NUL character.
+std::string_view valueBytes(JSCValue* value, Bytes& keep) {
+  keep.reset(jsc_value_to_string_as_bytes(value));
+  if (!keep) return {};
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(keep.get(), &size));
+  return data ? std::string_view(data, size) : std::string_view();
 }
 
 void evaluateInPage(const std::string& script) {
@@ -541,9 +541,9 @@ void awaitAnswer(int fd) {
 }
 
 // Sends the call and serves the host's statements until its result comes.
-tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
+tav::wire::CallResult callHost(std::span<const tav::wire::CallArgView> args) {
   if (!g_ext.fd) return failure("E_FAIL: no connection to the host");
-  if (!tav::wire::sendFrame(g_ext.fd.get(), tav::wire::FRAME_CALL, tav::wire::encodeCall(args))) {
+  if (!tav::wire::sendCall(g_ext.fd.get(), args)) {
     disconnect();
     return failure("E_FAIL: the connection to the host was lost");
   }
@@ -583,14 +583,15 @@ tav::wire::CallResult callHost(const std::vector<tav::wire::CallArg>& args) {
 
 JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
   JSCContext* context = jsc_context_get_current();
-  std::vector<tav::wire::CallArg> args(arguments->len);
+  std::vector<tav::wire::CallArgView> args(arguments->len);
+  std::vector<Bytes> texts(arguments->len);
   for (guint i = 0; i < arguments->len; ++i) {
     auto* v = static_cast<JSCValue*>(g_ptr_array_index(arguments, i));
     // Primitive strings only; the host answers anything else with a
     // type mismatch.
     if (jsc_value_is_string(v)) {
       args[i].isString = true;
-      args[i].text = valueText(v);
+      args[i].text = valueBytes(v, texts[i]);
     }
   }
   auto id = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));

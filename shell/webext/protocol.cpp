@@ -99,7 +99,8 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
       partial_ = true;
       type_ = h.type;
       length_ = h.length;
-      payload_.assign(buffer_.get() + start_, buffered);
+      if (payload_.size() < buffered) payload_.resize(buffered);
+      std::memcpy(payload_.data(), buffer_.get() + start_, buffered);
       got_ = buffered;
       start_ = end_ = 0;
       break;
@@ -115,13 +116,15 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
   while (got_ < length_) {
     if (got_ == payload_.size())
       payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(kChunk, got_)));
-    ssize_t n = readSome(fd, payload_.data() + got_, payload_.size() - got_, wait);
+    std::size_t room = std::min<std::size_t>(payload_.size(), length_) - got_;
+    ssize_t n = readSome(fd, payload_.data() + got_, room, wait);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     got_ += static_cast<std::size_t>(n);
   }
+  // Shortening fills nothing; what comes back keeps its size for the next.
+  payload_.resize(length_);
   frame.type = type_;
-  frame.payload = std::move(payload_);
-  payload_.clear();
+  frame.payload.swap(payload_);
   partial_ = false;
   got_ = 0;
   return Taken::FRAME;
@@ -158,7 +161,6 @@ bool FrameReader::holdsFrame() const {
 void FrameReader::clear() {
   start_ = end_ = 0;
   partial_ = false;
-  payload_.clear();
   got_ = 0;
 }
 
@@ -174,6 +176,51 @@ std::string encodeCall(std::span<const CallArg> args) {
     out.append(a.text);
   }
   return out;
+}
+
+bool sendCall(int fd, std::span<const CallArgView> args) {
+  std::size_t size = 4;
+  for (const CallArgView& a : args) size += 8 + a.text.size();
+  // Past what one writev takes, or too large to be a frame: the copying
+  // way, which gives the same bytes or the same refusal.
+  constexpr std::size_t kMostArgs = 256;
+  if (args.size() > kMostArgs || size > MAX_FRAME_PAYLOAD) {
+    std::vector<CallArg> copies(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i)
+      copies[i] = {args[i].isString, std::string(args[i].text)};
+    return sendFrame(fd, FRAME_CALL, encodeCall(copies));
+  }
+  std::uint32_t heads[2 + 1 + 2 * kMostArgs];
+  iovec iov[1 + 2 * kMostArgs];
+  heads[0] = FRAME_CALL;
+  heads[1] = static_cast<std::uint32_t>(size);
+  heads[2] = static_cast<std::uint32_t>(args.size());
+  int count = 0;
+  iov[count++] = {heads, 12};
+  std::uint32_t* h = heads + 3;
+  for (const CallArgView& a : args) {
+    h[0] = a.isString ? 1 : 0;
+    h[1] = static_cast<std::uint32_t>(a.text.size());
+    iov[count++] = {h, 8};
+    h += 2;
+    if (!a.text.empty()) iov[count++] = {const_cast<char*>(a.text.data()), a.text.size()};
+  }
+  return writeAll(fd, iov, count);
+}
+
+bool decodeCall(std::string_view payload, std::vector<CallArgView>& args) {
+  Reader r{payload};
+  std::uint32_t count;
+  if (!r.u32(count) || count > payload.size() / 8) return false;
+  args.resize(count);
+  for (CallArgView& a : args) {
+    std::uint32_t flags, n;
+    if (!r.u32(flags) || !r.u32(n) || r.in.size() < n) return false;
+    a.text = r.in.substr(0, n);
+    r.in.remove_prefix(n);
+    a.isString = flags == 1;
+  }
+  return r.in.empty();
 }
 
 bool decodeCall(std::string_view payload, std::vector<CallArg>& args) {

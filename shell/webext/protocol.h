@@ -91,7 +91,10 @@ class FrameReader {
   // The frame whose header has been taken and whose payload is still
   // coming: `payload_` grows with what has arrived (doubling from
   // kChunk), so a header alone cannot make the reader claim its
-  // announced length; `got_` bytes of it are filled.
+  // announced length; `got_` bytes of it are filled. A whole payload
+  // trades places with the caller's frame, whose string comes back with
+  // its size: a caller that keeps its frame gets the next large payload
+  // read into memory already touched, with nothing to zero-fill.
   bool partial_ = false;
   std::uint32_t type_ = 0, length_ = 0;
   std::string payload_;
@@ -105,6 +108,18 @@ struct CallArg {
 
 std::string encodeCall(std::span<const CallArg> args);
 bool decodeCall(std::string_view payload, std::vector<CallArg>& args);
+
+// The same frame without copies: a call's texts are as large as the page
+// makes them, so they go from the engine's bytes to the socket, and the
+// host reads them where they arrived.
+struct CallArgView {
+  bool isString = false;
+  std::string_view text;
+};
+// Blocking, as sendFrame: the bytes of sendFrame(FRAME_CALL, encodeCall).
+bool sendCall(int fd, std::span<const CallArgView> args);
+// The views point into `payload`.
+bool decodeCall(std::string_view payload, std::vector<CallArgView>& args);
 
 struct CallResult {
   std::int32_t hr = 0;
