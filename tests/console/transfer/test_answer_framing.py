@@ -3,16 +3,15 @@ disagree are refused (RFC 9112 §6.3) rather than read to whichever length
 the HTTP library keeps, for downloads and for an upload's answer alike. A
 raw server on 127.0.0.1 sends each head exactly as written."""
 import os
-import socket
-import threading
 import unittest
 
+from support.raw_server import RawServer
 from transfer_support import TransferCase
 
 CONNECTION_ERR = 3
 
 
-class ScriptedServer:
+class ScriptedServer(RawServer):
     """Answers every request with `self.answer`, bytes as they are, after
     reading the request's head and the body its Content-Length gives;
     then closes the connection."""
@@ -20,29 +19,17 @@ class ScriptedServer:
     def __init__(self):
         self.answer = b""
         self.requests = 0
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
+        super().__init__()
 
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def serve(self):
-        while True:
+    def handle(self, conn):
+        with conn:
+            conn.settimeout(10)
             try:
-                conn, _ = self.sock.accept()
+                self.read_request(conn)
+                self.requests += 1
+                conn.sendall(self.answer)
             except OSError:
-                return
-            with conn:
-                conn.settimeout(10)
-                try:
-                    self.read_request(conn)
-                    self.requests += 1
-                    conn.sendall(self.answer)
-                except OSError:
-                    pass
+                pass
 
     @staticmethod
     def read_request(conn):
@@ -63,9 +50,6 @@ class ScriptedServer:
             if not chunk:
                 return
             body += chunk
-
-    def close(self):
-        self.sock.close()
 
 
 def answer(*length_fields, body=b"hello"):

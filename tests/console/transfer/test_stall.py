@@ -8,10 +8,10 @@ import json
 import os
 import select
 import socket
-import threading
 import unittest
 
 from tavexec import WINDOWS, error
+from support.raw_server import SilentServer
 from transfer_support import TRANSFER_ERROR, TransferCase
 
 CONNECTION_ERR = 3
@@ -19,38 +19,6 @@ CONNECTION_ERR = 3
 BOUNDS = "200,200,200"
 # Far longer than any bound above: a call not answered by then never is.
 DEADLINE_S = 60
-
-
-class SilentServer:
-    """Accepts every connection and holds it open: reads nothing and
-    answers nothing, until closed."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        self.held = []
-        self.accepted = threading.Event()
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-            self.held.append(conn)
-            self.accepted.set()
-
-    def close(self):
-        self.sock.close()
-        for conn in self.held:
-            conn.close()
 
 
 class FullQueue:

@@ -2,47 +2,34 @@
 framed or where it goes. A raw server on 127.0.0.1 keeps the exact bytes
 of every request, so a second length, a chunked body or another Host would
 show even where a parsing server would smooth it over."""
-import socket
 import threading
 import unittest
 
+from support.raw_server import RawServer
 from transfer_support import TransferCase, expected_body
 
 
-class CaptureServer:
+class CaptureServer(RawServer):
     """Accepts connections and keeps the bytes of each request: the head
     and as many body bytes as its first numeric Content-Length gives (up
     to the chunked terminator when there is none). Answers 200 "ok" and closes."""
 
     def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
         self.captured = []
         self.lock = threading.Lock()
-        self.thread = threading.Thread(target=self.serve, daemon=True)
-        self.thread.start()
+        super().__init__()
 
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def serve(self):
-        while True:
+    def handle(self, conn):
+        with conn:
+            conn.settimeout(10)
+            data = self.read_request(conn)
+            with self.lock:
+                self.captured.append(data)
             try:
-                conn, _ = self.sock.accept()
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"
+                             b"Connection: close\r\n\r\nok")
             except OSError:
-                return
-            with conn:
-                conn.settimeout(10)
-                data = self.read_request(conn)
-                with self.lock:
-                    self.captured.append(data)
-                try:
-                    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"
-                                 b"Connection: close\r\n\r\nok")
-                except OSError:
-                    pass
+                pass
 
     @staticmethod
     def read_request(conn):
@@ -69,9 +56,6 @@ class CaptureServer:
         except OSError:
             pass
         return data
-
-    def close(self):
-        self.sock.close()
 
 
 def header_lines(data):

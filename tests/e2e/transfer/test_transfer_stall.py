@@ -7,55 +7,15 @@ the test waits for it to end."""
 import json
 import os
 import re
-import socket
-import threading
 import unittest
 
 import hosttest
+from support.raw_server import SilentServer
 
 INDEX = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script></head>
 <body><p>transfer stall</p></body></html>
 """
-
-
-class SilentServer:
-    """Accepts connections and holds them open, reading and answering
-    nothing."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        self.held = []
-        self.accepted = threading.Event()
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self.held.append(conn)
-            self.accepted.set()
-
-    def waiting(self):
-        """Whether the transfer still holds its connection open."""
-        conn = self.held[0]
-        conn.setblocking(False)
-        try:
-            return conn.recv(1, socket.MSG_PEEK) != b""
-        except BlockingIOError:
-            return True
-        finally:
-            conn.setblocking(True)
-
-    def close(self):
-        self.sock.close()
-        for conn in self.held:
-            conn.close()
 
 
 class TransferStallTest(unittest.TestCase):
