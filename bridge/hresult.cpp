@@ -10,6 +10,7 @@ const char* hresultName(HResult hr) {
     case HR_DISP_E_MEMBERNOTFOUND: return "DISP_E_MEMBERNOTFOUND";
     case HR_DISP_E_TYPEMISMATCH: return "DISP_E_TYPEMISMATCH";
     case HR_DISP_E_BADPARAMCOUNT: return "DISP_E_BADPARAMCOUNT";
+    case HR_E_OUTOFMEMORY: return "E_OUTOFMEMORY";
     default: return nullptr;
   }
 }

@@ -17,6 +17,7 @@ inline constexpr HResult HR_DISP_E_UNKNOWNNAME = static_cast<HResult>(0x80020006
 inline constexpr HResult HR_DISP_E_MEMBERNOTFOUND = static_cast<HResult>(0x80020003u);
 inline constexpr HResult HR_DISP_E_TYPEMISMATCH = static_cast<HResult>(0x80020005u);
 inline constexpr HResult HR_DISP_E_BADPARAMCOUNT = static_cast<HResult>(0x8002000Eu);
+inline constexpr HResult HR_E_OUTOFMEMORY = static_cast<HResult>(0x8007000Eu);
 
 inline constexpr bool succeeded(HResult hr) { return hr >= 0; }
 

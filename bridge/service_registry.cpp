@@ -1,5 +1,7 @@
 #include "bridge/service_registry.h"
 
+#include <new>
+
 #include "bridge/ascii.h"
 
 namespace tav {
@@ -10,6 +12,17 @@ ServiceModule* g_head = nullptr;
 std::u16string_view untilZero(std::u16string_view s) {
   auto z = s.find(u'\0');
   return z == std::u16string_view::npos ? s : s.substr(0, z);
+}
+
+// A service that runs out of memory answers the call's failure instead of
+// ending the program; the page's other calls go on.
+HResult execGuarded(ServiceModule* m, std::u16string_view callbackId, std::u16string_view action,
+                    std::u16string_view args, ResultSlot* result) {
+  try {
+    return m->exec(callbackId, action, args, result);
+  } catch (const std::bad_alloc&) {
+    return HR_E_OUTOFMEMORY;
+  }
 }
 
 HResult checkArguments(std::span<const CallArgument> args) {
@@ -37,7 +50,7 @@ HResult dispatchCall(std::u16string_view callbackId, std::u16string_view service
                      std::u16string_view action, std::u16string_view args, ResultSlot* result) {
   ServiceModule* m = findService(untilZero(service));
   if (!m) return HR_DISP_E_MEMBERNOTFOUND;
-  return m->exec(untilZero(callbackId), untilZero(action), untilZero(args), result);
+  return execGuarded(m, untilZero(callbackId), untilZero(action), untilZero(args), result);
 }
 
 HResult invokeTavrineExec(std::span<const CallArgument> args, ResultSlot* result) {
@@ -51,7 +64,7 @@ HResult invokeCutTavrineExec(std::span<const CallArgument> args, ResultSlot* res
   if (!succeeded(hr)) return hr;
   ServiceModule* m = findService(args[1].text);
   if (!m) return HR_DISP_E_MEMBERNOTFOUND;
-  return m->exec(args[0].text, args[2].text, args[3].text, result);
+  return execGuarded(m, args[0].text, args[2].text, args[3].text, result);
 }
 
 bool isTavrineExecName(std::u16string_view name) {

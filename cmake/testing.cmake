@@ -40,6 +40,11 @@ function(tavrine_test_environment out)
   if(WIN32)
     list(APPEND env ${TAVRINE_WINE_ENV} "TAVRINE_EMULATOR=wine")
   endif()
+  if(TAVRINE_SANITIZE)
+    # The sanitizers reserve terabytes of address space: tests that bound
+    # a program's memory cannot run there.
+    list(APPEND env "TAVRINE_SANITIZED=1")
+  endif()
   set(${out} ${env} PARENT_SCOPE)
 endfunction()
 

@@ -7,6 +7,7 @@
 // not in three or four copies along the way.
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "bridge/ascii.h"
 #include "bridge/base64.h"
@@ -90,9 +91,7 @@ std::string toUtf8Replacing(std::u16string_view text) {
   return platform::utf16ToUtf8(changed ? std::u16string_view(fixed) : text);
 }
 
-}  // namespace
-
-HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
+HResult readText(std::u16string_view callbackId, std::u16string_view args) {
   JsonList list;
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_STRING, JSON_END})) return HR_E_FAIL;
   std::u16string url = stringArgument(list, 0);
@@ -148,7 +147,7 @@ HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
   return HR_S_OK;
 }
 
-HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) {
+HResult readDataUrl(std::u16string_view callbackId, std::u16string_view args) {
   JsonList list;
   if (!jsonParseArgs(args, list, {JSON_STRING, JSON_END})) return HR_E_FAIL;
   std::u16string url = stringArgument(list, 0);
@@ -185,6 +184,28 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   ready.reset();
   sendBegunStatement(std::move(statement));
   return HR_S_OK;
+}
+
+// A file too large for the memory left answers ABORT_ERR, as a failed
+// read does; the statement's room is asked for before any byte is read.
+template <HResult (*read)(std::u16string_view, std::u16string_view)>
+HResult readWhole(std::u16string_view callbackId, std::u16string_view args) {
+  try {
+    return read(callbackId, args);
+  } catch (const std::bad_alloc&) {
+    reportFileError(callbackId, ABORT_ERR);
+    return HR_S_OK;
+  }
+}
+
+}  // namespace
+
+HResult readAsText(std::u16string_view callbackId, std::u16string_view args) {
+  return readWhole<readText>(callbackId, args);
+}
+
+HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) {
+  return readWhole<readDataUrl>(callbackId, args);
 }
 
 HResult write(std::u16string_view callbackId, std::u16string_view args) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ HResult recordExec(std::u16string_view cb, std::u16string_view action, std::u16s
                    ResultSlot* result) {
   g_seen = {std::u16string(cb), std::u16string(action), std::u16string(args), g_seen.calls + 1};
   if (action == u"fail") return HR_E_FAIL;
+  if (action == u"exhaust") throw std::bad_alloc();
   if (action == u"answer" && result) *result = 42;
   return HR_S_OK;
 }
@@ -72,6 +74,14 @@ TEST_F(DispatchTest, ResultSlotAndServiceHresultPassThrough) {
   ResultSlot result;
   EXPECT_EQ(dispatchCall(u"c", u"Alpha", u"answer", u"[]", &result), HR_S_OK);
   EXPECT_EQ(result, 42);
+  EXPECT_EQ(dispatchCall(u"c", u"Alpha", u"fail", u"[]", nullptr), HR_E_FAIL);
+}
+
+TEST_F(DispatchTest, ServiceOutOfMemoryAnswersTheCallsFailure) {
+  EXPECT_EQ(dispatchCall(u"c", u"Alpha", u"exhaust", u"[]", nullptr), HR_E_OUTOFMEMORY);
+  CallArgument args[] = {{true, u"c"}, {true, u"Alpha"}, {true, u"exhaust"}, {true, u"[]"}};
+  EXPECT_EQ(invokeCutTavrineExec(args, nullptr), HR_E_OUTOFMEMORY);
+  // The registry is unharmed.
   EXPECT_EQ(dispatchCall(u"c", u"Alpha", u"fail", u"[]", nullptr), HR_E_FAIL);
 }
 
