@@ -19,14 +19,27 @@ namespace {
 struct View {
   WebKitWebView* view = nullptr;
   bool devtools = false;
+  bool committed = false;  // the load under way brought its document
   std::string productTitle;
 };
 View g_view;
 
 constexpr const char* kNoScrollBars = "::-webkit-scrollbar{display:none !important}";
 
+// A load refused after it started (a web address handed to the browser, a
+// document read through a link) still finishes, with the page that was
+// there before: only a load that brought a document of its own completes
+// one.
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) mainWindowDocumentCompleted();
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: g_view.committed = false; break;
+    case WEBKIT_LOAD_COMMITTED: g_view.committed = true; break;
+    case WEBKIT_LOAD_FINISHED:
+      if (g_view.committed) mainWindowDocumentCompleted();
+      g_view.committed = false;
+      break;
+    default: break;
+  }
 }
 
 // A failed navigation keeps what the page area showed.

@@ -98,11 +98,13 @@ class IsolationCase(HostCase):
     def settle(self):
         """Waits until a refused load would have happened (a fence of loads
         after it, then a round trip through the bridge), then checks that
-        the application's page is still there and still answers."""
+        the application's page is still there, still answers, and was not
+        told again that it is ready."""
         self.assertIs(self.host.execute_async(FENCE), True)
         self.barrier()
         self.assertEqual(self.host.execute("return location.href"), self.start)
         self.assertIs(self.host.execute("return window.stayed === true"), True)
+        self.assertEqual(self.host.execute("return kit.ready"), 1)
 
 
 class OutsideDocumentsTest(IsolationCase):
