@@ -34,5 +34,7 @@ bool mainLoopWaitFor(const std::atomic<bool>& done);
 // The host's main loop is ending (its window is gone): every wait above,
 // however deeply nested, gives up. Main thread.
 void mainLoopQuit();
+// Whether mainLoopQuit has been called: a wait of its own gives up then.
+bool mainLoopEnding();
 
 }  // namespace tav::platform

@@ -82,4 +82,6 @@ void mainLoopQuit() {
   mainLoopWake();
 }
 
+bool mainLoopEnding() { return g_quitting; }
+
 }  // namespace tav::platform

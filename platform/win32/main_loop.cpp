@@ -98,4 +98,6 @@ void mainLoopQuit() {
   mainLoopWake();
 }
 
+bool mainLoopEnding() { return g_quitting; }
+
 }  // namespace tav::platform

@@ -22,6 +22,7 @@
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/main_loop.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
 
@@ -43,9 +44,24 @@ constexpr guint kHelloLimitSeconds = 5;
 constexpr gint64 kFrameLimitUs = 10 * G_USEC_PER_SEC;
 // While a call is being served the main loop does not run: waiting inside
 // it for the call's web process (the end of a statement run at once), the
-// host gives the web process this long for each frame. One that takes
-// longer loses its connection, and the call goes on without it.
+// host gives the web process this long for each frame. One that stops
+// halfway through a frame loses its connection, and the call goes on
+// without it; one that sends nothing may be busy, or may wait for this
+// process (a dialog of the page's), so the main loop runs from then on
+// until the statement has ended.
 constexpr gint64 kInCallLimitUs = 5 * G_USEC_PER_SEC;
+
+gint64 inCallLimitUs() {
+#ifdef TAVRINE_FAULT_INJECTION
+  // Tests shorten the bound to meet it with a statement that is merely slow.
+  static const gint64 test = [] {
+    const char* ms = g_getenv("TAVRINE_TEST_IN_CALL_MS");
+    return ms ? g_ascii_strtoll(ms, nullptr, 10) * 1000 : 0;
+  }();
+  if (test > 0) return test;
+#endif
+  return kInCallLimitUs;
+}
 
 using platform::Fd;
 
@@ -60,6 +76,13 @@ struct Connection {
   gint64 frameBegun = 0;
   bool authenticated = false;
   bool broken = false;
+  // Statements run at once whose end has not come yet; they nest (a
+  // statement's call may run another), so an end is the latest one's.
+  std::size_t evalsOpen = 0;
+  // While a wait for a late statement's end runs the main loop: how many
+  // calls were open then (0: no such wait).
+  std::size_t lateDepth = 0;
+  guint lateWatch = 0;
   // When the last call served from the main loop was answered, and whether
   // the calls come one soon after another.
   gint64 answeredAt = 0;
@@ -285,6 +308,10 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
       break;
     }
     case wire::FRAME_POST_DONE: ++g_server.postsAnswered; break;
+    // The end of a statement whose wait went on in the main loop.
+    case wire::FRAME_EVAL_DONE:
+      if (c->evalsOpen) --c->evalsOpen;
+      break;
     default: break;  // anything else out of turn is ignored
   }
 }
@@ -455,19 +482,59 @@ std::string randomToken() {
   return token;
 }
 
+enum class Awaited { FRAME, LATE, BROKEN };
+
 // The next whole frame of a connection whose call is being served,
-// writing what waits to go to it meanwhile. False when the connection
-// broke or no frame came whole by `deadline`.
-bool awaitFrame(const std::shared_ptr<Connection>& c, wire::Frame& frame, gint64 deadline) {
+// writing what waits to go to it meanwhile.
+Awaited awaitFrame(const std::shared_ptr<Connection>& c, wire::Frame& frame, gint64 deadline) {
   for (;;) {
     wire::FrameReader::Taken taken = c->in.take(c->fd.get(), frame);
-    if (taken != wire::FrameReader::Taken::WAITING) return taken == wire::FrameReader::Taken::FRAME;
-    if (!c->out.empty() && !sendQueued(c)) return false;
+    if (taken == wire::FrameReader::Taken::FRAME) return Awaited::FRAME;
+    if (taken == wire::FrameReader::Taken::BROKEN) return Awaited::BROKEN;
+    if (!c->out.empty() && !sendQueued(c)) return Awaited::BROKEN;
     gint64 left = deadline - g_get_monotonic_time();
-    if (left <= 0) return false;
+    if (left <= 0) return Awaited::LATE;
     pollfd p{c->fd.get(), static_cast<short>(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0};
-    if (::poll(&p, 1, static_cast<int>((left + 999) / 1000)) < 0 && errno != EINTR) return false;
+    if (::poll(&p, 1, static_cast<int>((left + 999) / 1000)) < 0 && errno != EINTR)
+      return Awaited::BROKEN;
   }
+}
+
+// The connection's own watch is the source being dispatched while its
+// call is served, and GLib does not dispatch a source inside itself: a
+// wait in the main loop reads the connection through a watch of its own.
+gboolean onLateReadable(gint fd, GIOCondition, gpointer) {
+  std::shared_ptr<Connection> c = findConnection(fd);
+  if (!c) return G_SOURCE_REMOVE;
+  if (c->broken || !serveWaiting(c)) {
+    c->lateWatch = 0;
+    markBroken(c);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// Waits in the main loop until fewer than `mine` statements are open (the
+// late one has ended), serving the connection's frames meanwhile. A call
+// the late statement makes may be late in turn; but another late
+// statement outside such a call (the window closing meanwhile, say) is
+// not waited for: the web process is not getting on.
+void awaitLateStatement(const std::shared_ptr<Connection>& c, std::size_t mine) {
+  if (c->lateDepth && g_server.calls.size() <= c->lateDepth) {
+    c->broken = true;
+    return;
+  }
+  std::size_t outerDepth = c->lateDepth;
+  guint outerWatch = c->lateWatch;
+  c->lateDepth = g_server.calls.size();
+  c->lateWatch = g_unix_fd_add(c->fd.get(),
+                               static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                               onLateReadable, nullptr);
+  while (!c->broken && c->evalsOpen >= mine && !platform::mainLoopEnding())
+    platform::mainLoopIterate(true);
+  if (c->lateWatch) g_source_remove(c->lateWatch);
+  c->lateWatch = outerWatch;
+  c->lateDepth = outerDepth;
 }
 
 }  // namespace
@@ -537,6 +604,7 @@ void bridgeRunInCall(std::string_view statement) {
   if (g_server.calls.empty()) return;
   std::shared_ptr<Connection> c = g_server.calls.back();
   if (c->broken) return;
+  std::size_t mine = ++c->evalsOpen;
   queueFrame(c, wire::FRAME_EVAL, std::string(statement));
   if (!sendQueued(c)) {
     c->broken = true;
@@ -544,11 +612,20 @@ void bridgeRunInCall(std::string_view statement) {
   }
   wire::Frame frame;
   for (;;) {
-    if (!awaitFrame(c, frame, g_get_monotonic_time() + kInCallLimitUs)) {
-      c->broken = true;
+    switch (awaitFrame(c, frame, g_get_monotonic_time() + inCallLimitUs())) {
+      case Awaited::FRAME: break;
+      case Awaited::BROKEN: c->broken = true; return;
+      case Awaited::LATE:
+        if (c->in.inFrame())
+          c->broken = true;
+        else
+          awaitLateStatement(c, mine);
+        return;
+    }
+    if (frame.type == wire::FRAME_EVAL_DONE) {
+      --c->evalsOpen;
       return;
     }
-    if (frame.type == wire::FRAME_EVAL_DONE) return;
     serveFrame(c, frame);
     if (c->broken) return;
   }

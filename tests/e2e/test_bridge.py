@@ -496,5 +496,68 @@ class BridgeFramesTest(unittest.TestCase):
         self.assertEqual(host.execute("return kit.call('HostProbe', 'answer', [6]).value"), 6)
 
 
+
+class LateStatementTest(unittest.TestCase):
+    """A statement run at once in a call that takes longer than the host
+    waits with its main loop stopped: the wait goes on with the main loop
+    running, and the page keeps its bridge."""
+
+    BOUND_MS = 200  # the host's in-call bound, shortened for the test
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = hosttest.Display()
+        cls.addClassCleanup(cls.display.close)
+        cls.app = hosttest.TempApp(INDEX)
+        cls.addClassCleanup(cls.app.cleanup)
+        cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path(),
+                                 env={"TAVRINE_TEST_IN_CALL_MS": str(cls.BOUND_MS)})
+        cls.addClassCleanup(cls.host.stop)
+        cls.host.wait_for("kit.ready")
+
+    def test_slow_statements_end_inside_their_call(self):
+        # Each statement computes for three bounds; the second makes calls
+        # of its own, one of which runs another slow statement.
+        got = self.host.execute("""
+            window.spin = function () { var end = Date.now() + %d; while (Date.now() < end) {} };
+            window.order = [];
+            var innermost = 'spin(); order.push("innermost");';
+            var first = kit.call('HostProbe', 'runAtOnce', ['spin(); order.push("first");']);
+            order.push('after first');
+            var second = kit.call('HostProbe', 'runAtOnce', [
+                'spin(); order.push("inner " + kit.call("HostProbe", "answer", [9]).value);' +
+                'kit.call("HostProbe", "runAtOnce", [' + JSON.stringify(innermost) + ']);' +
+                'order.push("second");']);
+            order.push('after second');
+            return {first: first, second: second, order: order,
+                    next: kit.call('HostProbe', 'answer', [7]).value};""" % (3 * self.BOUND_MS))
+        self.assertNotIn("error", got["first"])
+        self.assertNotIn("error", got["second"])
+        self.assertEqual(got["order"], ["first", "after first", "inner 9", "innermost", "second",
+                                        "after second"])
+        self.assertEqual(got["next"], 7)
+
+    def test_dialog_of_a_statement_run_at_once(self):
+        # The page's alert needs this process: it shows once the host's
+        # main loop runs again, and the call ends when it is closed.
+        self.host.execute("""
+            setTimeout(function () {
+              window.dialogCall = kit.call('HostProbe', 'runAtOnce',
+                                           ['alert("from the statement"); window.afterDialog = 1;']);
+            }, 0);""")
+        driver = self.host.driver
+
+        def dialog_text():
+            try:
+                return driver.session_request("GET", "/alert/text")
+            except hosttest.WebDriverError:
+                return None
+        self.assertEqual(hosttest.wait_until(dialog_text, what="the page's dialog"),
+                         "from the statement")
+        driver.session_request("POST", "/alert/accept", {})
+        got = self.host.wait_for("window.dialogCall && window.afterDialog && window.dialogCall")
+        self.assertNotIn("error", got)
+        self.assertEqual(self.host.execute("return kit.call('HostProbe', 'answer', [8]).value"), 8)
+
 if __name__ == "__main__":
     unittest.main()
