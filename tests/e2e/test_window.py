@@ -158,9 +158,16 @@ class WindowTest(unittest.TestCase):
         self.host.maximize()
         hosttest.wait_until(lambda: FULL in self.host.wm_state(), what="full screen")
         self.wait_geometry((0, 0) + SCREEN)
-        # The window manager's state can be set before the host has seen
-        # the change; F11 is meant for a host that knows it is full screen.
+        # The window manager's state, and the page's size, can change
+        # before the host has seen the window's new state; F11 is meant
+        # for a host that knows it is full screen.
         self.host.wait_for("innerWidth === %d && innerHeight === %d" % SCREEN)
+
+        def host_full_screen():
+            made = self.host.execute(
+                "return kit.call('TeskCore', 'getFullSreenStatus', []).id")
+            return self.host.wait_for("kit.results[%r]" % made)["message"] == 1
+        hosttest.wait_until(host_full_screen, what="the host in full screen")
         self.host.key("F11")
         hosttest.wait_until(lambda: not (self.host.wm_state() & {
             FULL, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}),
