@@ -1,6 +1,6 @@
 #include "bridge/service_registry.h"
 
-#include "bridge/ascii.h"
+#include "text/ascii.h"
 
 namespace tav {
 

@@ -12,7 +12,6 @@
 #include "platform/app_identity.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
-#include "platform/utf.h"
 #include "platform/whole_file.h"
 #include "shell/common/command_line.h"
 #include "shell/common/manifest.h"
@@ -24,6 +23,7 @@
 #include "shell/win32/page_script.h"
 #include "shell/win32/product.h"
 #include "shell/win32/win_handles.h"
+#include "text/utf.h"
 
 namespace tav::win32shell {
 
@@ -49,7 +49,7 @@ const HostInterface kWin32Host = {postStatement, runStatement,    hostMainWindow
 shell::Rect rectOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 std::wstring wideOf(const std::string& utf8) {
-  std::u16string u = platform::utf8ToUtf16(utf8);
+  std::u16string u = text::utf8ToUtf16(utf8);
   return std::wstring(u.begin(), u.end());
 }
 
@@ -63,7 +63,7 @@ void readCommandLine() {
   if (!raw) return;
   std::vector<std::string> texts;
   for (int i = 1; i < count; ++i)
-    texts.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(raw[i])));
+    texts.push_back(text::utf16ToUtf8(reinterpret_cast<const char16_t*>(raw[i])));
   LocalFree(raw);
   std::vector<std::string_view> args(texts.begin(), texts.end());
   // No scaffold and no development mode here: they are the Linux host's.
@@ -92,7 +92,7 @@ shell::Manifest readManifest() {
                    INVALID_FILE_ATTRIBUTES)
     return {};
   platform::Result<std::string> text = platform::readWholeFile(*path);
-  std::string file = platform::utf16ToUtf8(*path);
+  std::string file = text::utf16ToUtf8(*path);
   shell::ManifestResult result;
   if (text) result = shell::parseManifest(*text);
   if (!text || !result.ok) {

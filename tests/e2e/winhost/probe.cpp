@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace {
 
 std::string utf8(const std::wstring& s) {
-  return tav::platform::utf16ToUtf8(
+  return tav::text::utf16ToUtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tav::platform {
+namespace tav::text {
 
 inline const wchar_t* wide(const std::u16string& s) {
   return reinterpret_cast<const wchar_t*>(s.c_str());
@@ -15,4 +15,4 @@ inline std::u16string fromWide(const wchar_t* s, std::size_t n) {
   return std::u16string(reinterpret_cast<const char16_t*>(s), n);
 }
 
-}  // namespace tav::platform
+}  // namespace tav::text
