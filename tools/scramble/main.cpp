@@ -15,6 +15,10 @@
 #include "text/utf.h"
 #include "tools/common/tool_options.h"
 
+#ifdef _WIN32
+#include "text/wide.h"
+#endif
+
 namespace {
 
 using namespace tav;
@@ -72,8 +76,7 @@ int runWith(const std::vector<std::string>& args) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.push_back(text::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  for (int i = 1; i < argc; ++i) args.push_back(text::utf16ToUtf8(text::wideView(argv[i])));
   return runWith(args);
 }
 #else
