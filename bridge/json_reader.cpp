@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "bridge/ascii.h"
-#include "bridge/scan.h"
+#include "text/ascii.h"
+#include "text/scan.h"
 
 namespace tav {
 

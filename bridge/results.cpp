@@ -3,10 +3,10 @@
 #include <array>
 #include <charconv>
 
-#include "bridge/ascii.h"
 #include "bridge/host.h"
-#include "bridge/scan.h"
-#include "platform/utf.h"
+#include "text/ascii.h"
+#include "text/scan.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -90,7 +90,7 @@ std::string beginSuccessStatement(std::u16string_view callbackId, bool keepCallb
                                        0);
   std::string s;
   s.reserve(head.size() * 3 + messageRoom + kStatementTail.size());
-  platform::utf16ToUtf8Append(s, head);
+  text::utf16ToUtf8Append(s, head);
   return s;
 }
 
@@ -101,7 +101,7 @@ void sendBegunStatement(std::string statement) {
   if (h->postScriptUtf8)
     h->postScriptUtf8(std::move(statement));
   else if (h->postScript)
-    h->postScript(platform::utf8ToUtf16(statement));
+    h->postScript(text::utf8ToUtf16(statement));
 }
 
 void postScript(std::u16string_view statement) {

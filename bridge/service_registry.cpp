@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "bridge/ascii.h"
+#include "text/ascii.h"
 
 namespace tav {
 

@@ -35,5 +35,6 @@ if(NOT WIN32)
     DEPENDS ${resource_xml} ${resource_files})
   add_library(tavrine_resources STATIC ${CMAKE_CURRENT_SOURCE_DIR}/linux/resources/resources.cpp
               ${resource_c})
-  target_link_libraries(tavrine_resources PUBLIC tavrine_bridge tavrine_flags PkgConfig::GLIB)
+  target_include_directories(tavrine_resources PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(tavrine_resources PUBLIC tavrine_flags PkgConfig::GLIB)
 endif()

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "bridge/base64.h"
 #include "services/appcore/app_script.h"
 #include "services/appcore/scramble.h"
+#include "text/base64.h"
 
 namespace {
 

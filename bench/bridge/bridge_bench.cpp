@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "bridge/base64.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
+#include "text/base64.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bridge/host.h"
-#include "platform/utf.h"
 #include "services/file/file_service.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ Fixture& fixture() {
       }
     }
     x.size = std::filesystem::file_size(path);
-    x.args = u"[\"file://" + platform::utf8ToUtf16(path.string()) + u"\"";
+    x.args = u"[\"file://" + text::utf8ToUtf16(path.string()) + u"\"";
     return x;
   }();
   return f;

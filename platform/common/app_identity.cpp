@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/app_id.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -44,12 +44,12 @@ bool adoptAppId(std::string_view id) {
 
 std::u16string appFolderName() {
   std::string id = appId();
-  return id == kHostId ? u"Tavrine" : utf8ToUtf16(id);
+  return id == kHostId ? u"Tavrine" : text::utf8ToUtf16(id);
 }
 
 std::u16string appSettingsPath() {
   std::string id = appId();
-  return id == kHostId ? u"Halvo/Tavrine" : utf8ToUtf16(id);
+  return id == kHostId ? u"Halvo/Tavrine" : text::utf8ToUtf16(id);
 }
 
 }  // namespace tav::platform

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -54,7 +54,7 @@ void logFailure(std::string_view what, std::u16string_view path, const Status& s
   if (!loggingEnabled() || status) return;
   std::string reason(operationName(status.operation()));
   reason.append(" failed: ").append(status.description());
-  writeLine(what, utf16ToUtf8(path), reason);
+  writeLine(what, text::utf16ToUtf8(path), reason);
 }
 
 void logFailure(std::string_view what, std::string_view path, std::string_view reason) {

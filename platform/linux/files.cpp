@@ -16,11 +16,11 @@
 #include <system_error>
 #include <utility>
 
-#include "bridge/ascii.h"
 #include "platform/folders.h"
 #include "platform/handle.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/ascii.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string toNative(std::u16string_view path) { return utf16ToUtf8(path); }
+std::string toNative(std::u16string_view path) { return text::utf16ToUtf8(path); }
 
 using DirHandle = Handle<DIR, closedir>;
 
@@ -223,7 +223,7 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
   // hex digits stays as it is.
-  std::string bytes = utf16ToUtf8(rest);
+  std::string bytes = text::utf16ToUtf8(rest);
   std::string decoded;
   decoded.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -236,8 +236,8 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
       decoded.push_back(bytes[i]);
     }
   }
-  if (decoded.find('\0') != std::string::npos || !isValidUtf8(decoded)) return std::nullopt;
-  std::u16string path = canonicalPath(utf8ToUtf16(decoded));
+  if (decoded.find('\0') != std::string::npos || !text::isValidUtf8(decoded)) return std::nullopt;
+  std::u16string path = canonicalPath(text::utf8ToUtf16(decoded));
   if (!pathFits(path)) return std::nullopt;
   return path;
 }
@@ -262,7 +262,7 @@ bool pathFits(std::u16string_view path) {
   for (std::size_t start = 0; start < path.size();) {
     std::size_t end = path.find(u'/', start);
     if (end == std::u16string_view::npos) end = path.size();
-    if (utf16ToUtf8(path.substr(start, end - start)).size() > NAME_MAX) return false;
+    if (text::utf16ToUtf8(path.substr(start, end - start)).size() > NAME_MAX) return false;
     start = end + 1;
   }
   return true;
@@ -277,7 +277,7 @@ bool treeFitsAt(std::u16string_view source, std::u16string_view destination) {
   fs::recursive_directory_iterator walk(top, error);
   for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
     place.resize(destination.size());
-    place += utf8ToUtf16(std::string_view(walk->path().native()).substr(top.size()));
+    place += text::utf8ToUtf16(std::string_view(walk->path().native()).substr(top.size()));
     if (!pathFits(place)) return false;
   }
   // A tree that cannot be listed fails in the copy itself, which says why.
@@ -329,7 +329,7 @@ std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::string out = real.get();
   if (out == "/" && !tail.empty()) out.clear();
   out += tail;
-  return utf8ToUtf16(out);
+  return text::utf8ToUtf16(out);
 }
 
 ItemKind itemKind(std::u16string_view path) {
@@ -366,7 +366,7 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
     ListedItem item;
-    item.name = utf8ToUtf16(name);
+    item.name = text::utf8ToUtf16(name);
     struct stat st;
     if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       item.isLink = S_ISLNK(st.st_mode);
@@ -410,7 +410,7 @@ Status copyItem(std::u16string_view source, std::u16string_view destination) {
   std::error_code error;
   fs::path realSrc = fs::canonical(src, error);
   if (auto realDst = pathWithLinksResolved(destination);
-      !error && realDst && isInsideOrEqual(utf16ToUtf8(*realDst), realSrc.native()))
+      !error && realDst && isInsideOrEqual(text::utf16ToUtf8(*realDst), realSrc.native()))
     return Status(Operation::COPY, EINVAL);
   if (Status room = roomForCopy(src, true, dst); !room) return room;
   makeParentFolders(destination);

@@ -5,7 +5,7 @@
 
 #include "platform/handle.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -21,7 +21,7 @@ struct MappedFile {
 void mappedFileClose(MappedFile* file) { delete file; }
 
 MappedFileHandle mapFileReadWrite(std::u16string_view path) {
-  std::string p = utf16ToUtf8(path);
+  std::string p = text::utf16ToUtf8(path);
   MappedFileHandle file(new MappedFile);
   file->fd.reset(sys::open(p.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   if (!file->fd) return nullptr;

@@ -9,7 +9,7 @@
 #include "platform/app_identity.h"
 #include "platform/handle.h"
 #include "platform/log.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kGroup = "Tavrine";
 
 std::string settingsFolder() {
-  std::string relative = utf16ToUtf8(appSettingsPath());
+  std::string relative = text::utf16ToUtf8(appSettingsPath());
   Handle<gchar, g_free> dir(g_build_filename(g_get_user_config_dir(), relative.c_str(), nullptr));
   return dir.get();
 }
@@ -33,7 +33,8 @@ std::string settingsFolder() {
 SettingsHandle settingsOpen(bool* existed) {
   std::string folder = settingsFolder();
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    logFailure("settings folder", utf8ToUtf16(folder), Status::lastError(Operation::MAKE_FOLDER));
+    logFailure("settings folder", text::utf8ToUtf16(folder),
+               Status::lastError(Operation::MAKE_FOLDER));
     return nullptr;
   }
   SettingsHandle h(new SettingsStore);
@@ -63,17 +64,17 @@ SettingsHandle settingsOpen(bool* existed) {
 
 std::optional<std::u16string> settingsRead(SettingsStore& s, std::u16string_view name,
                                            std::size_t maxChars) {
-  std::string key = utf16ToUtf8(name);
+  std::string key = text::utf16ToUtf8(name);
   Handle<gchar, g_free> value(g_key_file_get_string(s.file.get(), kGroup, key.c_str(), nullptr));
   if (!value) return std::nullopt;
-  std::u16string text = utf8ToUtf16(value.get());
+  std::u16string text = text::utf8ToUtf16(value.get());
   if (text.size() > maxChars) return std::nullopt;
   return text;
 }
 
 bool settingsWrite(SettingsStore& s, std::u16string_view name, std::u16string_view value) {
-  std::string key = utf16ToUtf8(name);
-  std::string v = utf16ToUtf8(value);
+  std::string key = text::utf16ToUtf8(name);
+  std::string v = text::utf16ToUtf8(value);
   g_key_file_set_string(s.file.get(), kGroup, key.c_str(), v.c_str());
   GError* err = nullptr;
   // g_key_file_save_to_file writes a temporary file and renames it over.

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
 bool SharedUse::claim(std::u16string_view path) {
   release();
-  std::string lock = utf16ToUtf8(path) + ".lock";
+  std::string lock = text::utf16ToUtf8(path) + ".lock";
   Fd fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return false;
   // An instance that is just removing the folder holds the lock alone;

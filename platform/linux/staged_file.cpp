@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -42,7 +42,7 @@ StagedFile::~StagedFile() { discard(); }
 Status StagedFile::open(std::u16string_view target) {
   discard();
   std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
-  std::string native = utf16ToUtf8(path);
+  std::string native = text::utf16ToUtf8(path);
   struct stat st;
   bool exists = stat(native.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Status(Operation::OPEN, EISDIR);
@@ -58,7 +58,7 @@ Status StagedFile::open(std::u16string_view target) {
     // The new content keeps the permissions of the file it replaces.
     if (exists) fchmod(fd, st.st_mode & 07777);
     target_ = path;
-    staging_ = utf8ToUtf16(staging);
+    staging_ = text::utf8ToUtf16(staging);
     return Status();
   }
   return Status(Operation::OPEN, EEXIST);
@@ -71,8 +71,8 @@ Status StagedFile::write(const void* bytes, std::size_t count) {
 
 Status StagedFile::commit() {
   if (!file_) return Status(Operation::FLUSH, EBADF);
-  std::string staging = utf16ToUtf8(staging_);
-  std::string target = utf16ToUtf8(target_);
+  std::string staging = text::utf16ToUtf8(staging_);
+  std::string target = text::utf16ToUtf8(target_);
   // A file system that reserves space late reports a full disk at the
   // flush or the close, not at the write.
   Status done;
@@ -93,7 +93,7 @@ Status StagedFile::commit() {
 
 void StagedFile::discard() {
   file_.reset();
-  if (!staging_.empty()) ::unlink(utf16ToUtf8(staging_).c_str());
+  if (!staging_.empty()) ::unlink(text::utf16ToUtf8(staging_).c_str());
   staging_.clear();
 }
 

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
 std::u16string computerName() {
-  std::u16string name = utf8ToUtf16(g_get_host_name());
+  std::u16string name = text::utf8ToUtf16(g_get_host_name());
   if (name.size() > 99) name.resize(99);
   return name;
 }

@@ -10,7 +10,7 @@
 
 #include "platform/handle.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -30,7 +30,7 @@ std::optional<std::u16string> captureTempFolder() {
     return std::nullopt;
   if ((st.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0) return std::nullopt;
   path += '/';
-  return utf8ToUtf16(path);
+  return text::utf8ToUtf16(path);
 }
 
 }  // namespace tav::platform

@@ -6,7 +6,7 @@
 
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -66,7 +66,7 @@ std::u16string friendlyName(IMFActivate* activate) {
   UINT32 length = 0;
   if (FAILED(activate->GetAllocatedString(MF_DEVSOURCE_ATTRIBUTE_FRIENDLY_NAME, &text, &length)))
     return {};
-  std::u16string name = fromWide(text, length);
+  std::u16string name = text::fromWide(text, length);
   CoTaskMemFree(text);
   return name;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -27,7 +27,7 @@ struct Dialog {
 void fill(HWND list, const CaptureDialogList& content) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (const std::u16string& e : content.entries)
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(e)));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text::wide(e)));
   WPARAM selected = content.selected && *content.selected < content.entries.size()
                         ? static_cast<WPARAM>(*content.selected)
                         : static_cast<WPARAM>(-1);
@@ -46,7 +46,7 @@ std::u16string listText(HWND dialog, int id) {
   LRESULT got = SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
                              reinterpret_cast<LPARAM>(text.data()));
   if (got == CB_ERR) return {};
-  std::u16string s = fromWide(text.data(), static_cast<std::size_t>(got));
+  std::u16string s = text::fromWide(text.data(), static_cast<std::size_t>(got));
   if (s.size() > kTextChars) s.resize(kTextChars);
   return s;
 }

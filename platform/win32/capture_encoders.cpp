@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/utf.h"
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -26,7 +26,7 @@ std::u16string stringOf(IMFAttributes* a, REFGUID key) {
   wchar_t* text = nullptr;
   UINT32 length = 0;
   if (FAILED(a->GetAllocatedString(key, &text, &length))) return {};
-  std::u16string s = fromWide(text, length);
+  std::u16string s = text::fromWide(text, length);
   CoTaskMemFree(text);
   return s;
 }
@@ -35,9 +35,9 @@ std::string idOf(IMFActivate* a) {
   GUID clsid = GUID_NULL;
   if (SUCCEEDED(a->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid))) {
     wchar_t text[40];
-    if (StringFromGUID2(clsid, text, 40) > 0) return utf16ToUtf8(fromWide(text));
+    if (StringFromGUID2(clsid, text, 40) > 0) return text::utf16ToUtf8(text::fromWide(text));
   }
-  return utf16ToUtf8(stringOf(a, MFT_ENUM_HARDWARE_URL_Attribute));
+  return text::utf16ToUtf8(stringOf(a, MFT_ENUM_HARDWARE_URL_Attribute));
 }
 
 bool isHardware(IMFActivate* a) {

@@ -5,9 +5,9 @@
 #include <bit>
 #include <string>
 
-#include "platform/utf.h"
 #include "platform/video_subtypes.h"
 #include "platform/win32/capture_mf.h"
+#include "text/utf.h"
 
 namespace tav::platform::mf {
 
@@ -35,7 +35,7 @@ NativeFormat nativeFormatOf(IMFMediaType* type, DWORD index) {
   }
   GUID subtype = GUID_NULL;
   type->GetGUID(MF_MT_SUBTYPE, &subtype);
-  f.subtype = utf16ToUtf8(
+  f.subtype = text::utf16ToUtf8(
       subtypeTableName(std::bit_cast<VideoSubtype>(subtype)).value_or(u"<unknown>"));
   f.interlaced = MFGetAttributeUINT32(type, MF_MT_INTERLACE_MODE, 0) !=
                  MFVideoInterlace_Progressive;

@@ -20,8 +20,8 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -109,7 +109,7 @@ std::vector<unsigned char> encode(uint32_t width, uint32_t height, const uint8_t
 
 bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
-  std::string p = utf16ToUtf8(path);
+  std::string p = text::utf16ToUtf8(path);
   if (width == 0 || height == 0 || !firstRow || path.empty()) {
     logFailure(kWhat, p, "no picture");
     return false;
@@ -131,12 +131,12 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
   // A path that is a link is not written: it is refused when seen, and
   // opened as the link itself (never its target) when it becomes one in
   // between.
-  DWORD attributes = GetFileAttributesW(wide(path));
+  DWORD attributes = GetFileAttributesW(text::wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     logFailure(kWhat, p, "a link stands at the name");
     return false;
   }
-  FileHandle file(sys::createFileW(wide(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  FileHandle file(sys::createFileW(text::wide(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     logFailure(kWhat, path, Status::lastError(Operation::OPEN));
@@ -157,7 +157,7 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
   }
   if (Status written = writeAll(file.get(), bytes.data(), bytes.size()); !written) {
     file.reset();
-    DeleteFileW(wide(path));
+    DeleteFileW(text::wide(path));
     logFailure(kWhat, path, written);
     return false;
   }

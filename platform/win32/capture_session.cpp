@@ -19,10 +19,10 @@
 
 #include "platform/log.h"
 #include "platform/thread_name.h"
-#include "platform/utf.h"
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -58,7 +58,7 @@ void logSessionFailure(HRESULT hr) {
                 static_cast<unsigned long>(hr));
   bool recording = !state.outputPath.empty();
   logFailure(recording ? "Capture recording" : "Capture pipeline",
-             recording ? utf16ToUtf8(state.outputPath) : std::string(), text);
+             recording ? text::utf16ToUtf8(state.outputPath) : std::string(), text);
 }
 
 void shutDownTransform(ComPtr<IMFTransform>& t) {
@@ -174,7 +174,7 @@ bool startPipeline(const PipelineRequest& request) {
   state.fileMade = false;
   bool recording = request.kind == PIPELINE_RECORDING;
   auto logNoFile = [&](const char* why) {
-    if (recording) logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+    if (recording) logFailure("Capture recording", text::utf16ToUtf8(request.outputPath), why);
   };
   if (!request.camera && !(recording && request.microphone)) {
     logNoFile("no camera and no microphone");
@@ -225,8 +225,8 @@ int64_t stopPipeline() {
   state.frameworkStarted = false;
   // A recording whose sources never started holds no media: no file stays.
   if (!state.outputPath.empty() && start == 0) {
-    DeleteFileW(wide(state.outputPath));
-    logFailure("Capture recording", utf16ToUtf8(state.outputPath),
+    DeleteFileW(text::wide(state.outputPath));
+    logFailure("Capture recording", text::utf16ToUtf8(state.outputPath),
                "stopped before the sources started");
   }
   // One that a failure ended stays as far as it was written, but is not a

@@ -21,10 +21,10 @@
 #include <string_view>
 
 #include "platform/log.h"
-#include "platform/utf.h"
 #include "platform/win32/capture_calls.h"
 #include "platform/win32/capture_mf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform::mf {
 
@@ -174,7 +174,7 @@ std::string hex(HRESULT hr) {
 
 // Why a recording makes no file, for the log.
 void logNoFile(const PipelineRequest& request, std::string_view why) {
-  logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+  logFailure("Capture recording", text::utf16ToUtf8(request.outputPath), why);
 }
 
 ComPtr<IMFTransform> encoderOf(const PipelineRequest& request, EncoderKind kind,
@@ -218,7 +218,7 @@ ComPtr<IMFMediaSink> mp4Sink(const PipelineRequest& request, IMFMediaType* video
   }
   ComPtr<IMFByteStream> file;
   if (HRESULT hr = MFCreateFile(MF_ACCESSMODE_READWRITE, MF_OPENMODE_DELETE_IF_EXIST,
-                                MF_FILEFLAGS_NONE, wide(path), &file);
+                                MF_FILEFLAGS_NONE, text::wide(path), &file);
       FAILED(hr)) {
     logNoFile(request, "the file cannot be made (" + hex(hr) + ")");
     return nullptr;
@@ -230,7 +230,7 @@ ComPtr<IMFMediaSink> mp4Sink(const PipelineRequest& request, IMFMediaType* video
   // No file stays behind a sink that could not be made.
   file->Close();
   file.Reset();
-  DeleteFileW(wide(path));
+  DeleteFileW(text::wide(path));
   return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/whole_file.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -10,9 +10,9 @@ std::optional<std::u16string> absolutePathFromCurrent(std::u16string_view relati
   for (char16_t& c : rel)
     if (c == u'/') c = u'\\';
   wchar_t buf[MAX_PATH];
-  DWORD n = GetFullPathNameW(wide(rel), MAX_PATH, buf, nullptr);
+  DWORD n = GetFullPathNameW(text::wide(rel), MAX_PATH, buf, nullptr);
   if (n == 0 || n >= MAX_PATH) return std::nullopt;
-  return fromWide(buf, n);
+  return text::fromWide(buf, n);
 }
 
 }  // namespace tav::platform

@@ -9,7 +9,7 @@
 #include "platform/folders.h"
 #include "platform/handle.h"
 #include "platform/syscalls.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -30,8 +30,8 @@ Status shellOperation(UINT op, std::u16string_view source, const std::u16string*
   std::u16string to = destination ? shellList(*destination) : std::u16string();
   SHFILEOPSTRUCTW fo = {};
   fo.wFunc = op;
-  fo.pFrom = wide(from);
-  fo.pTo = destination ? wide(to) : nullptr;
+  fo.pFrom = text::wide(from);
+  fo.pTo = destination ? text::wide(to) : nullptr;
   fo.fFlags = kQuietFlags;
   int r = sys::shFileOperationW(&fo);
   if (r == 0) return Status();
@@ -55,14 +55,15 @@ using FindHandle = UniqueHandle<FindTraits>;
 
 // The final path of an existing item, "\\?\" prefix removed.
 std::optional<std::u16string> finalPath(const std::u16string& path) {
-  HANDLE h = sys::createFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = sys::createFileW(text::wide(path), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   wchar_t buf[1024];
   DWORD n = GetFinalPathNameByHandleW(h, buf, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   CloseHandle(h);
   if (n == 0 || n >= 1024) return std::nullopt;
-  std::u16string out = fromWide(buf, n);
+  std::u16string out = text::fromWide(buf, n);
   if (out.rfind(u"\\\\?\\UNC\\", 0) == 0) return std::nullopt;
   if (out.rfind(u"\\\\?\\", 0) == 0) out.erase(0, 4);
   return out;
@@ -76,14 +77,14 @@ bool staysInside(const std::u16string& path, const std::u16string& top) {
   if (real->size() < top.size() || real->compare(0, top.size(), top) != 0 ||
       (real->size() > top.size() && (*real)[top.size()] != u'\\'))
     return false;
-  DWORD a = GetFileAttributesW(wide(path));
+  DWORD a = GetFileAttributesW(text::wide(path));
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return true;
   std::u16string pattern = path + u"\\*";
   WIN32_FIND_DATAW fd;
-  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  FindHandle find(FindFirstFileW(text::wide(pattern), &fd));
   if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
-    std::u16string name = fromWide(fd.cFileName);
+    std::u16string name = text::fromWide(fd.cFileName);
     if (name == u"." || name == u"..") continue;
     if (!staysInside(path + u"\\" + name, top)) return false;
   } while (FindNextFileW(find.get(), &fd));
@@ -99,16 +100,16 @@ bool treeStaysInside(std::u16string_view path) {
 // The bytes the files of a tree hold: what the shell's copy writes.
 std::uint64_t treeBytes(const std::u16string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExW(wide(path), GetFileExInfoStandard, &a)) return 0;
+  if (!GetFileAttributesExW(text::wide(path), GetFileExInfoStandard, &a)) return 0;
   if (!(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   std::uint64_t total = 0;
   std::u16string pattern = path + u"\\*";
   WIN32_FIND_DATAW fd;
-  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  FindHandle find(FindFirstFileW(text::wide(pattern), &fd));
   if (!find) return 0;
   do {
-    std::u16string name = fromWide(fd.cFileName);
+    std::u16string name = text::fromWide(fd.cFileName);
     if (name != u"." && name != u"..") total += treeBytes(path + u"\\" + name);
   } while (FindNextFileW(find.get(), &fd));
   return total;
@@ -124,8 +125,8 @@ std::u16string parentOf(std::u16string_view path) {
 // it starts. A file it replaces gives its room back.
 std::optional<std::u16string> volumeOf(const std::u16string& path) {
   wchar_t buf[MAX_PATH + 1];
-  if (!GetVolumePathNameW(wide(path), buf, MAX_PATH + 1)) return std::nullopt;
-  return fromWide(buf);
+  if (!GetVolumePathNameW(text::wide(path), buf, MAX_PATH + 1)) return std::nullopt;
+  return text::fromWide(buf);
 }
 
 Status roomForCopy(std::u16string_view source, std::u16string_view destination) {
@@ -135,7 +136,7 @@ Status roomForCopy(std::u16string_view source, std::u16string_view destination) 
   if (!room) return Status();
   std::u16string to(destination);
   WIN32_FILE_ATTRIBUTE_DATA a;
-  if (GetFileAttributesExW(wide(to), GetFileExInfoStandard, &a) &&
+  if (GetFileAttributesExW(text::wide(to), GetFileExInfoStandard, &a) &&
       !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     *room += (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   if (treeBytes(std::u16string(source)) > *room) return Status(Operation::COPY, ERROR_DISK_FULL);
@@ -148,8 +149,8 @@ std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
   if (url.size() >= 10) url[9] = u':';
   wchar_t buf[MAX_PATH];
   DWORD len = MAX_PATH;
-  if (PathCreateFromUrlW(wide(url), buf, &len, 0) != S_OK) return std::nullopt;
-  std::u16string path = canonicalPath(fromWide(buf));
+  if (PathCreateFromUrlW(text::wide(url), buf, &len, 0) != S_OK) return std::nullopt;
+  std::u16string path = canonicalPath(text::fromWide(buf));
   if (!pathFits(path)) return std::nullopt;
   return path;
 }
@@ -162,10 +163,10 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   std::u16string p(path);
   wchar_t buf[MAX_FILE_URL + 1];
   DWORD len = MAX_FILE_URL + 1;
-  if (FAILED(UrlCreateFromPathW(wide(p), buf, &len, 0))) return std::nullopt;
+  if (FAILED(UrlCreateFromPathW(text::wide(p), buf, &len, 0))) return std::nullopt;
   if (len >= 10) buf[9] = L'_';
   if (FAILED(UrlUnescapeW(buf, nullptr, nullptr, URL_UNESCAPE_INPLACE))) return std::nullopt;
-  return fromWide(buf);
+  return text::fromWide(buf);
 }
 
 bool pathFits(std::u16string_view path) {
@@ -229,7 +230,7 @@ std::u16string_view pathNames(std::u16string_view path) {
 
 std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
   std::u16string head(path), tail;
-  while (GetFileAttributesW(wide(head)) == INVALID_FILE_ATTRIBUTES) {
+  while (GetFileAttributesW(text::wide(head)) == INVALID_FILE_ATTRIBUTES) {
     std::size_t slash = head.rfind(u'\\');
     if (slash == std::u16string::npos || slash < 2) return std::nullopt;
     tail.insert(0, head.substr(slash));
@@ -244,7 +245,7 @@ std::optional<std::u16string> pathWithLinksResolved(std::u16string_view path) {
 
 ItemKind itemKind(std::u16string_view path) {
   std::u16string p(path);
-  DWORD a = GetFileAttributesW(wide(p));
+  DWORD a = GetFileAttributesW(text::wide(p));
   if (a == INVALID_FILE_ATTRIBUTES) return ItemKind::MISSING;
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? ItemKind::FOLDER : ItemKind::FILE;
 }
@@ -252,7 +253,7 @@ ItemKind itemKind(std::u16string_view path) {
 Lookup lookupItem(std::u16string_view path, ItemInfo* info) {
   std::u16string p(path);
   WIN32_FIND_DATAW fd;
-  FindHandle find(FindFirstFileW(wide(p), &fd));
+  FindHandle find(FindFirstFileW(text::wide(p), &fd));
   if (!find) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND) return Lookup::NOT_FOUND;
@@ -264,7 +265,7 @@ Lookup lookupItem(std::u16string_view path, ItemInfo* info) {
     return Lookup::FAILED;
   }
   if (info) {
-    info->name = fromWide(fd.cFileName);
+    info->name = text::fromWide(fd.cFileName);
     info->isDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) |
                                            fd.nFileSizeLow);
@@ -277,10 +278,10 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
   std::u16string pattern(path);
   pattern += u"\\*";
   WIN32_FIND_DATAW fd;
-  FindHandle find(FindFirstFileW(wide(pattern), &fd));
+  FindHandle find(FindFirstFileW(text::wide(pattern), &fd));
   if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND ? Lookup::NOT_FOUND : Lookup::FAILED;
   do {
-    std::u16string name = fromWide(fd.cFileName);
+    std::u16string name = text::fromWide(fd.cFileName);
     bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (folder && (name == u"." || name == u"..")) continue;
     ListedItem item;
@@ -294,12 +295,12 @@ Lookup listFolder(std::u16string_view path, std::vector<ListedItem>& items) {
 
 bool isFolderEmpty(std::u16string_view path) {
   std::u16string p(path);
-  return PathIsDirectoryEmptyW(wide(p)) != FALSE;
+  return PathIsDirectoryEmptyW(text::wide(p)) != FALSE;
 }
 
 Status removeEmptyFolder(std::u16string_view path) {
   std::u16string p(path);
-  if (!RemoveDirectoryW(wide(p))) return Status::lastError(Operation::REMOVE);
+  if (!RemoveDirectoryW(text::wide(p))) return Status::lastError(Operation::REMOVE);
   return Status();
 }
 
@@ -316,7 +317,8 @@ Status moveItem(std::u16string_view source, std::u16string_view destination) {
   // Between volumes the shell moves by copying.
   std::optional<std::u16string> from = volumeOf(std::u16string(source));
   std::optional<std::u16string> onto = volumeOf(parentOf(destination));
-  if (from && onto && CompareStringOrdinal(wide(*from), -1, wide(*onto), -1, TRUE) != CSTR_EQUAL)
+  if (from && onto &&
+      CompareStringOrdinal(text::wide(*from), -1, text::wide(*onto), -1, TRUE) != CSTR_EQUAL)
     if (Status room = roomForCopy(source, destination); !room) return room;
   // Made here rather than left to the shell: Wine's move gives up with
   // ERROR_CANCELLED where its copy makes them.
@@ -332,7 +334,7 @@ Status removeItem(std::u16string_view path) {
 std::optional<std::uint64_t> freeBytesAvailable(std::u16string_view path) {
   std::u16string p(path);
   ULARGE_INTEGER avail;
-  if (!GetDiskFreeSpaceExW(wide(p), &avail, nullptr, nullptr)) return std::nullopt;
+  if (!GetDiskFreeSpaceExW(text::wide(p), &avail, nullptr, nullptr)) return std::nullopt;
   return avail.QuadPart;
 }
 
@@ -357,7 +359,7 @@ Status File::open(std::u16string_view path, Mode mode) {
   if (mode == WRITE_NEW) disposition = CREATE_NEW;
   if (mode == WRITE_REPLACE) disposition = CREATE_ALWAYS;
   std::u16string p(path);
-  HANDLE h = sys::createFileW(wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = sys::createFileW(text::wide(p), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (h == INVALID_HANDLE_VALUE) return Status::lastError(Operation::OPEN);
   handle_ = h;

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -11,7 +11,7 @@ std::optional<std::u16string> userDataFolder() {
   wchar_t buf[MAX_PATH];
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)))
     return std::nullopt;
-  return fromWide(buf);
+  return text::fromWide(buf);
 }
 
 std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) {
@@ -23,7 +23,7 @@ std::u16string pathJoin(std::u16string_view base, std::u16string_view relative) 
 
 Status createFolderWithParents(std::u16string_view path) {
   std::u16string p(path);
-  int r = SHCreateDirectoryExW(nullptr, wide(p), nullptr);
+  int r = SHCreateDirectoryExW(nullptr, text::wide(p), nullptr);
   if (r == ERROR_SUCCESS || r == ERROR_FILE_EXISTS || r == ERROR_ALREADY_EXISTS) return Status();
   return Status(Operation::MAKE_FOLDER, r);
 }

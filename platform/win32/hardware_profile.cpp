@@ -5,15 +5,15 @@
 #include <type_traits>
 
 #include "platform/handle.h"
-#include "platform/utf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
 std::optional<std::u16string> currentHardwareProfileGuid() {
   HW_PROFILE_INFOW info{};
   if (!GetCurrentHwProfileW(&info)) return std::nullopt;
-  std::u16string guid = fromWide(info.szHwProfileGuid);
+  std::u16string guid = text::fromWide(info.szHwProfileGuid);
   if (guid.empty()) return std::nullopt;
   return guid;
 }
@@ -33,7 +33,7 @@ std::optional<std::string> machineIdentity() {
   std::size_t len = 0;
   while (len < bytes / sizeof(wchar_t) && buf[len]) ++len;
   if (len == 0) return std::nullopt;
-  return utf16ToUtf8(fromWide(buf, len));
+  return text::utf16ToUtf8(text::fromWide(buf, len));
 }
 
 }  // namespace tav::platform

@@ -16,7 +16,7 @@
 #include "platform/handle.h"
 #include "platform/http_framing.h"
 #include "platform/syscalls.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -130,8 +130,8 @@ HttpOutcome httpDownload(std::u16string_view url, std::span<char> buffer, HttpSi
   if (url.find(u'\0') != std::u16string_view::npos) return outcome(HttpStage::OPEN);
   std::u16string text(url);
   OpenWatch watch;
-  Internet request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), wide(text), nullptr, 0,
-                                    0, reinterpret_cast<DWORD_PTR>(&watch)));
+  Internet request(InternetOpenUrlW(static_cast<HINTERNET>(session.get()), text::wide(text),
+                                    nullptr, 0, 0, reinterpret_cast<DWORD_PTR>(&watch)));
   // A server that stalls failed as a connection, whatever step it was at.
   if (!request)
     return outcome(stalled(watch, GetLastError()) ? HttpStage::TRANSFER : HttpStage::OPEN);
@@ -164,14 +164,15 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
   answer.clear();
   Internet session = openSession();
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
-  Internet connection(InternetConnectW(
-      static_cast<HINTERNET>(session.get()), wide(target.host), target.port,
-      target.user.empty() ? nullptr : wide(target.user),
-      target.password.empty() ? nullptr : wide(target.password), INTERNET_SERVICE_HTTP, 0, 0));
+  Internet connection(
+      InternetConnectW(static_cast<HINTERNET>(session.get()), text::wide(target.host), target.port,
+                       target.user.empty() ? nullptr : text::wide(target.user),
+                       target.password.empty() ? nullptr : text::wide(target.password),
+                       INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection || !setTimeouts(static_cast<HINTERNET>(connection.get())))
     return outcome(HttpStage::REQUEST);
   Internet request(HttpOpenRequestW(static_cast<HINTERNET>(connection.get()), L"POST",
-                                    wide(target.objectName), nullptr, nullptr, nullptr,
+                                    text::wide(target.objectName), nullptr, nullptr, nullptr,
                                     target.secure ? INTERNET_FLAG_SECURE : 0, 0));
   if (!request) return outcome(HttpStage::REQUEST);
   HINTERNET r = static_cast<HINTERNET>(request.get());
@@ -180,7 +181,7 @@ HttpOutcome httpPost(const HttpPostTarget& target, std::span<const std::u16strin
     // One line is one header: a line break would add headers of its own.
     if (line.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos)
       return outcome(HttpStage::HEADER);
-    if (!HttpAddRequestHeadersW(r, wide(line), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
+    if (!HttpAddRequestHeadersW(r, text::wide(line), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
       return outcome(HttpStage::HEADER);
   }
   if (!HttpSendRequestExW(r, nullptr, nullptr, 0, 0)) return outcome(HttpStage::TRANSFER);

@@ -4,7 +4,7 @@
 
 #include "platform/handle.h"
 #include "platform/syscalls.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -26,8 +26,8 @@ void mappedFileClose(MappedFile* file) { delete file; }
 MappedFileHandle mapFileReadWrite(std::u16string_view path) {
   std::u16string p(path);
   MappedFileHandle f(new MappedFile);
-  f->file.reset(sys::createFileW(wide(p), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  f->file.reset(sys::createFileW(text::wide(p), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f->file) return nullptr;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(f->file.get(), &size) || size.QuadPart <= 0) return nullptr;

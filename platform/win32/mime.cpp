@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/handle.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -14,7 +14,7 @@ std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extensio
   if (extension.empty()) return std::nullopt;
   std::u16string key(extension);
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, wide(key), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, text::wide(key), 0, KEY_READ, &opened) != ERROR_SUCCESS)
     return std::nullopt;
   Handle<std::remove_pointer_t<HKEY>, RegCloseKey> h(opened);
   std::optional<std::u16string> out;
@@ -26,7 +26,7 @@ std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extensio
     if (RegQueryValueExW(h.get(), L"Content Type", nullptr, &type,
                          reinterpret_cast<BYTE*>(buf.data()), &got) == ERROR_SUCCESS) {
       buf[got / sizeof(wchar_t)] = L'\0';
-      out = fromWide(buf.data());
+      out = text::fromWide(buf.data());
     }
   }
   return out;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/handle.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -22,7 +22,7 @@ bool SharedUse::claim(std::u16string_view path) {
   release();
   lock_ = std::u16string(path) + u".lock";
   for (int i = 0; i < kClaimTries; ++i) {
-    FileHandle h(CreateFileW(wide(lock_), GENERIC_READ,
+    FileHandle h(CreateFileW(text::wide(lock_), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h) {
@@ -41,7 +41,7 @@ bool SharedUse::claim(std::u16string_view path) {
 bool SharedUse::lastUser() {
   if (!file_) return false;
   file_.reset();
-  FileHandle alone(CreateFileW(wide(lock_), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  FileHandle alone(CreateFileW(text::wide(lock_), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!alone) return false;
   file_ = std::move(alone);

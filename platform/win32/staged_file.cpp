@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/syscalls.h"
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -25,7 +25,7 @@ std::u16string stagingPath(const std::u16string& folder) {
                  static_cast<unsigned>(GetTickCount64()) ^ (counter.fetch_add(1) << 20);
   wchar_t name[32];
   std::swprintf(name, 32, L"\\.tavrine-%08x.part", mix);
-  return folder + fromWide(name);
+  return folder + text::fromWide(name);
 }
 
 }  // namespace
@@ -35,14 +35,14 @@ StagedFile::~StagedFile() { discard(); }
 Status StagedFile::open(std::u16string_view target) {
   discard();
   std::u16string path = pathWithLinksResolved(target).value_or(std::u16string(target));
-  DWORD attributes = GetFileAttributesW(wide(path));
+  DWORD attributes = GetFileAttributesW(text::wide(path));
   // What the system answers for a folder opened to be written.
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return Status(Operation::OPEN, ERROR_ACCESS_DENIED);
   std::u16string folder = folderOf(path);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::u16string staging = stagingPath(folder);
-    HANDLE h = sys::createFileW(wide(staging), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = sys::createFileW(text::wide(staging), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -68,7 +68,7 @@ Status StagedFile::commit() {
     done = Status::lastError(Operation::FLUSH);
   if (!CloseHandle(static_cast<HANDLE>(file_.release())) && done)
     done = Status::lastError(Operation::CLOSE);
-  if (done && !sys::moveFileExW(wide(staging_), wide(target_),
+  if (done && !sys::moveFileExW(text::wide(staging_), text::wide(target_),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     done = Status::lastError(Operation::MOVE);
   if (!done) {
@@ -81,7 +81,7 @@ Status StagedFile::commit() {
 
 void StagedFile::discard() {
   file_.reset();
-  if (!staging_.empty()) DeleteFileW(wide(staging_));
+  if (!staging_.empty()) DeleteFileW(text::wide(staging_));
   staging_.clear();
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/utf.h"
-#include "platform/win32/wide.h"
+#include "text/utf.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -28,7 +28,7 @@ std::string Status::description() const {
       nullptr, static_cast<DWORD>(code_), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n > 0 && text) {
     while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
-    out = utf16ToUtf8(fromWide(text, n));
+    out = text::utf16ToUtf8(text::fromWide(text, n));
   }
   if (text) LocalFree(text);
   std::snprintf(number, sizeof number, "error %u", static_cast<unsigned>(code_));

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -10,7 +10,7 @@ std::u16string computerName() {
   wchar_t buf[100];
   DWORD n = 100;
   if (!GetComputerNameW(buf, &n)) return {};
-  return fromWide(buf, n);
+  return text::fromWide(buf, n);
 }
 
 void osVersion(int& major, int& minor) {

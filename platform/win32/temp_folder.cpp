@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -12,7 +12,7 @@ std::optional<std::u16string> captureTempFolder() {
   wchar_t buf[239 + 1];
   DWORD n = GetTempPathW(static_cast<DWORD>(std::size(buf)), buf);
   if (n == 0 || n >= std::size(buf)) return std::nullopt;
-  return fromWide(buf, n);
+  return text::fromWide(buf, n);
 }
 
 }  // namespace tav::platform

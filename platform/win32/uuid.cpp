@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <rpc.h>
 
-#include "platform/win32/wide.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 
@@ -13,7 +13,7 @@ std::optional<std::u16string> uuidCreate() {
   if (st != RPC_S_OK && st != RPC_S_UUID_LOCAL_ONLY) return std::nullopt;
   RPC_WSTR text = nullptr;
   if (UuidToStringW(&id, &text) != RPC_S_OK || !text) return std::nullopt;
-  std::u16string out = fromWide(reinterpret_cast<const wchar_t*>(text));
+  std::u16string out = text::fromWide(reinterpret_cast<const wchar_t*>(text));
   RpcStringFreeW(&text);
   return out;
 }

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "bridge/base64.h"
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "platform/whole_file.h"
 #include "services/appcore/scramble.h"
+#include "text/base64.h"
 
 namespace tav::appcore {
 

@@ -1,8 +1,8 @@
 #include "services/appcore/device_hash.h"
 
-#include "bridge/ascii.h"
 #include "platform/hardware_profile.h"
 #include "services/appcore/sha256.h"
+#include "text/ascii.h"
 
 namespace tav::appcore {
 

@@ -1,7 +1,7 @@
 #include "services/appcore/scramble.h"
 
 #include "appcore/scramble_key.h"
-#include "bridge/base64.h"
+#include "text/base64.h"
 
 namespace tav::appcore {
 

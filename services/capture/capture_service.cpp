@@ -10,13 +10,13 @@
 #include "platform/capture_window.h"
 #include "platform/log.h"
 #include "platform/temp_folder.h"
-#include "platform/utf.h"
 #include "services/capture/capture_files.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/movie_duration.h"
 #include "services/capture/native_format.h"
 #include "services/capture/photo_rows.h"
 #include "services/capture/settings_dialog.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -44,12 +44,12 @@ bool canWriteFiles() { return !captureModule().tempFolder.empty(); }
 
 bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
   if (!canWriteFiles()) {
-    platform::logFailure("Capture photo", platform::utf16ToUtf8(path), "no temporary folder");
+    platform::logFailure("Capture photo", text::utf16ToUtf8(path), "no temporary folder");
     return false;
   }
   PhotoRows rows = photoRows(frame.width, frame.height, g_chosenStride);
   if (!frame.pixels || frame.height == 0 || frame.size < rows.rowLength * frame.height) {
-    platform::logFailure("Capture photo", platform::utf16ToUtf8(path),
+    platform::logFailure("Capture photo", text::utf16ToUtf8(path),
                          "the frame holds fewer bytes than its size needs");
     return false;
   }
@@ -108,7 +108,7 @@ void chooseRecording(platform::PipelineRequest& r) {
   if (canWriteFiles())
     r.outputPath = path;
   else
-    platform::logFailure("Capture recording", platform::utf16ToUtf8(path), "no temporary folder");
+    platform::logFailure("Capture recording", text::utf16ToUtf8(path), "no temporary folder");
 }
 
 void startPipelineOf(platform::PipelineKind kind) {

@@ -1,6 +1,6 @@
 #include "services/capture/native_format.h"
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::capture {
 
@@ -10,7 +10,7 @@ CaptureFormat coreFormat(const platform::NativeFormat& f) {
   out.height = f.height;
   out.rateNumerator = f.rateNumerator;
   out.rateDenominator = f.rateDenominator;
-  out.subtype = subtypeNamed(platform::utf8ToUtf16(f.subtype)).value_or(VideoSubtype{});
+  out.subtype = subtypeNamed(text::utf8ToUtf16(f.subtype)).value_or(VideoSubtype{});
   out.progressive = !f.interlaced;
   return out;
 }

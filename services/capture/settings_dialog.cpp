@@ -2,9 +2,9 @@
 
 #include "platform/capture.h"
 #include "platform/capture_dialog.h"
-#include "platform/utf.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/native_format.h"
+#include "text/utf.h"
 
 namespace tav::capture {
 

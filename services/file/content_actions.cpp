@@ -9,14 +9,14 @@
 #include <memory>
 #include <new>
 
-#include "bridge/ascii.h"
-#include "bridge/base64.h"
 #include "bridge/results.h"
 #include "platform/files.h"
 #include "platform/memory_advice.h"
-#include "platform/utf.h"
 #include "services/file/file_actions.h"
 #include "services/file/file_paths.h"
+#include "text/ascii.h"
+#include "text/base64.h"
+#include "text/utf.h"
 
 namespace tav::file {
 
@@ -88,7 +88,7 @@ std::string toUtf8Replacing(std::u16string_view text) {
       if (changed) fixed.push_back(text[i]);
     }
   }
-  return platform::utf16ToUtf8(changed ? std::u16string_view(fixed) : text);
+  return text::utf16ToUtf8(changed ? std::u16string_view(fixed) : text);
 }
 
 HResult readText(std::u16string_view callbackId, std::u16string_view args) {
@@ -132,8 +132,8 @@ HResult readText(std::u16string_view callbackId, std::u16string_view args) {
       bytes = bytes.substr(0, zero);
       last = ended = true;
     }
-    std::size_t keep = last ? 0 : platform::utf8PieceTail(bytes);
-    platform::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
+    std::size_t keep = last ? 0 : text::utf8PieceTail(bytes);
+    text::utf8AppendQuoted(statement, bytes.substr(0, bytes.size() - keep), '\'');
     // A text of many escapes outgrew the room: the block made ready is
     // gone.
     if (statement.data() != block) ready.reset();

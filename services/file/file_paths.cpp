@@ -9,8 +9,8 @@
 #include "platform/log.h"
 #include "platform/mime.h"
 #include "platform/shared_use.h"
-#include "platform/utf.h"
 #include "services/file/file_service.h"
+#include "text/utf.h"
 
 namespace tav::file {
 
@@ -83,7 +83,7 @@ bool createRoot(Root& root) {
     if (!made)
       platform::logFailure("File root", root.path, made);
     else
-      platform::logFailure("File root", platform::utf16ToUtf8(root.path), "not a folder");
+      platform::logFailure("File root", text::utf16ToUtf8(root.path), "not a folder");
     root.path.clear();
     return false;
   }

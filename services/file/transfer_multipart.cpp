@@ -1,8 +1,8 @@
 #include "services/file/transfer_multipart.h"
 
-#include "bridge/ascii.h"
 #include "bridge/results.h"
-#include "platform/utf.h"
+#include "text/ascii.h"
+#include "text/utf.h"
 
 namespace tav::file {
 
@@ -92,7 +92,7 @@ std::optional<std::string> multipartHead(std::u16string_view fileKey, std::u16st
   head += u"\"\r\nContent-Type: ";
   head += mediaType;
   head += u"\r\n\r\n";
-  return platform::utf16ToUtf8(head);
+  return text::utf16ToUtf8(head);
 }
 
 }  // namespace tav::file

@@ -12,11 +12,11 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/staged_file.h"
-#include "platform/utf.h"
 #include "services/file/file_paths.h"
 #include "services/file/transfer_multipart.h"
 #include "services/file/transfer_report.h"
 #include "services/file/transfer_url.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -221,7 +221,7 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
     reportOutcome(callbackId, source, server, outcome);
     return HR_S_OK;
   }
-  sendSuccess(callbackId, false, uploadReport(platform::utf8ToUtf16(answer), *size));
+  sendSuccess(callbackId, false, uploadReport(text::utf8ToUtf16(answer), *size));
   return HR_S_OK;
 }
 

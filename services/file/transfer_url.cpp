@@ -1,6 +1,6 @@
 #include "services/file/transfer_url.h"
 
-#include "bridge/ascii.h"
+#include "text/ascii.h"
 
 namespace tav::file {
 

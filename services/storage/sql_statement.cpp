@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#include "bridge/ascii.h"
 #include "bridge/results.h"
-#include "bridge/scan.h"
-#include "platform/utf.h"
 #include "services/storage/sql_confinement.h"
 #include "services/storage/sqlite_handles.h"
+#include "text/ascii.h"
+#include "text/scan.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -365,7 +365,7 @@ SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* p
           std::u16string quoted;
           if (name) appendQuoted(quoted, name, u'"');
           describe(cause, "column " + std::to_string(column + 1) + " \"" +
-                              platform::utf16ToUtf8(quoted) +
+                              text::utf16ToUtf8(quoted) +
                               "\" holds a blob, which has no value the page can be given");
           return SqlOutcome::DATABASE_ERROR;
         }

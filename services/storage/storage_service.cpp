@@ -12,11 +12,11 @@
 #include "platform/app_identity.h"
 #include "platform/folders.h"
 #include "platform/log.h"
-#include "platform/utf.h"
 #include "services/storage/database_list.h"
 #include "services/storage/sql_confinement.h"
 #include "services/storage/sql_statement.h"
 #include "services/storage/statement_limits.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -73,12 +73,12 @@ HResult openDatabase(std::u16string_view, std::u16string_view args, ResultSlot* 
     int rc = sqlite3_open16(path.c_str(), &raw);
     Connection connection(raw);  // closed here if the open failed
     if (rc != SQLITE_OK) {
-      platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
+      platform::logFailure("Storage openDatabase", text::utf16ToUtf8(path),
                            raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
       return HR_E_FAIL;
     }
     if (!confineToOwnFile(raw)) {
-      platform::logFailure("Storage openDatabase", platform::utf16ToUtf8(path),
+      platform::logFailure("Storage openDatabase", text::utf16ToUtf8(path),
                            "SQLite refused a confining setting");
       return HR_E_FAIL;
     }
@@ -136,7 +136,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
                                     paramsArg->child, jsonText(*idArg, idScratch), g_message,
                                     statementLimits(), &cause);
   if (!cause.empty())
-    platform::logFailure("Storage executeSql", platform::utf16ToUtf8(db->name), cause);
+    platform::logFailure("Storage executeSql", text::utf16ToUtf8(db->name), cause);
   switch (outcome) {
     case SqlOutcome::SUCCESS: sendSuccess(callbackId, false, g_message.view()); break;
     case SqlOutcome::SYNTAX_ERROR:

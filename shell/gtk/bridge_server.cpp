@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
-#include "bridge/ascii.h"
 #include "bridge/service_registry.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
+#include "text/ascii.h"
 
 namespace tav::gtkshell {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav {
 
@@ -17,7 +17,7 @@ void convertCall(std::span<const wire::CallArgView> in, CallTexts& out) {
     std::u16string& units = out.units[i];
     // Grown once to the largest text seen; never filled again.
     if (units.size() < text.size()) units.resize(text.size());
-    std::size_t n = platform::utf8ToUtf16Into(text, units.data());
+    std::size_t n = text::utf8ToUtf16Into(text, units.data());
     out.args[i] = {in[i].isString, std::u16string_view(units.data(), n)};
   }
 }

@@ -11,10 +11,10 @@
 
 #include "platform/handle.h"
 #include "platform/main_loop.h"
-#include "platform/utf.h"
 #include "shell/common/statement_batch.h"
 #include "shell/gtk/bridge_server.h"
 #include "shell/webext/protocol.h"
+#include "text/utf.h"
 
 namespace tav::gtkshell {
 
@@ -116,7 +116,7 @@ void evaluate(const std::string& script, Batch* batch) {
 // the two apart.
 bool batchParses(const Batch& batch) {
   if (!g_page.syntaxChecker) g_page.syntaxChecker.reset(jsc_context_new());
-  std::string script = platform::utf16ToUtf8(
+  std::string script = text::utf16ToUtf8(
       shell::buildStatementBatch(batch.statements, g_page.reportErrors));
   return jsc_context_check_syntax(g_page.syntaxChecker.get(), script.data(),
                                   static_cast<gssize>(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT,
@@ -135,8 +135,7 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   --g_page.evaluating;
   if (batch && failed && batch->statements.size() > 1 && g_page.view && !batchParses(*batch)) {
     // Run them singly, so that only the broken one is lost.
-    for (const std::u16string& one : batch->statements)
-      evaluate(platform::utf16ToUtf8(one), nullptr);
+    for (const std::u16string& one : batch->statements) evaluate(text::utf16ToUtf8(one), nullptr);
     return;
   }
   if (g_page.evaluating == 0) flush();
@@ -163,8 +162,8 @@ void flush() {
   }
   auto batch = std::make_unique<Batch>();
   batch->statements.reserve(statements.size());
-  for (const std::string& s : statements) batch->statements.push_back(platform::utf8ToUtf16(s));
-  std::string script = platform::utf16ToUtf8(
+  for (const std::string& s : statements) batch->statements.push_back(text::utf8ToUtf16(s));
+  std::string script = text::utf16ToUtf8(
       shell::buildStatementBatch(batch->statements, g_page.reportErrors));
   evaluate(script, batch.release());
 }
@@ -212,9 +211,7 @@ void pageScriptDetach() {
 
 // By value, as HostInterface::postScript takes it.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
-void postStatement(std::u16string statement) {
-  postStatementUtf8(platform::utf16ToUtf8(statement));
-}
+void postStatement(std::u16string statement) { postStatementUtf8(text::utf16ToUtf8(statement)); }
 
 void postStatementUtf8(std::string statement) {
   std::lock_guard<std::mutex> hold(g_page.lock);
@@ -226,7 +223,7 @@ void postStatementUtf8(std::string statement) {
 
 void runStatement(std::u16string_view statement) {
   if (!g_page.ready || !g_page.view) return;
-  std::string script = platform::utf16ToUtf8(statement);
+  std::string script = text::utf16ToUtf8(statement);
   if (bridgeInCall()) {
     bridgeRunInCall(script);
     return;
@@ -236,7 +233,7 @@ void runStatement(std::u16string_view statement) {
 
 void runStatementAndWait(std::u16string_view statement, int timeoutMs) {
   if (!g_page.ready || !g_page.view) return;
-  std::string script = platform::utf16ToUtf8(statement);
+  std::string script = text::utf16ToUtf8(statement);
   if (bridgeInCall()) {
     bridgeRunInCall(script);
     return;

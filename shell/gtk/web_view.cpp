@@ -8,9 +8,9 @@
 #include "platform/app_identity.h"
 #include "platform/folders.h"
 #include "platform/handle.h"
-#include "platform/utf.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
+#include "text/utf.h"
 
 namespace tav::gtkshell {
 
@@ -84,9 +84,9 @@ void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
 // <data>/<app folder>/webkit and <cache>/<app folder>/webkit. WebKit's
 // default folders are shared by every program that embeds it.
 platform::Handle<WebKitWebContext, g_object_unref> applicationContext() {
-  std::string app = platform::utf16ToUtf8(platform::appFolderName());
-  std::string data = platform::utf16ToUtf8(
-      platform::userDataFolder().value_or(platform::utf8ToUtf16(g_get_user_data_dir())));
+  std::string app = text::utf16ToUtf8(platform::appFolderName());
+  std::string data = text::utf16ToUtf8(
+      platform::userDataFolder().value_or(text::utf8ToUtf16(g_get_user_data_dir())));
   platform::Handle<gchar, g_free> dataFolder(
       g_build_filename(data.c_str(), app.c_str(), "webkit", nullptr));
   platform::Handle<gchar, g_free> cacheFolder(

@@ -12,6 +12,7 @@
 #include "shell/win32/page_script.h"
 #include "shell/win32/product.h"
 #include "shell/win32/win_handles.h"
+#include "text/wide.h"
 
 namespace tav::win32shell {
 
@@ -47,10 +48,6 @@ struct Browser {
   std::wstring wwwFolder;
 };
 Browser g_browser;
-
-std::u16string_view u16(const wchar_t* s) {
-  return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s)) : std::u16string_view();
-}
 
 // The objects other objects' tables hand out.
 IUnknown* inPlaceSiteObject();
@@ -246,10 +243,10 @@ HRESULT UiHandler::GetExternal(IDispatch** external) {
     if (SUCCEEDED(g_browser.control->get_LocationURL(&url))) location.reset(url);
   }
   if (!isOwnPage(location.get(), g_browser.wwwFolder)) {
-    trace(u"external-refused", u16(location.get()));
+    trace(u"external-refused", text::wideView(location.get()));
     return S_FALSE;
   }
-  trace(u"external-given", u16(location.get()));
+  trace(u"external-given", text::wideView(location.get()));
   *external = externalObject();
   (*external)->AddRef();
   return S_OK;
@@ -329,7 +326,7 @@ bool createBrowser() {
   Bstr address = makeBstr(g_browser.startPage.c_str());
   Variant empty[4];
   HRESULT hr = control->Navigate(address.get(), &empty[0], &empty[1], &empty[2], &empty[3]);
-  trace(u"navigate", u16(address.get()));
+  trace(u"navigate", text::wideView(address.get()));
   if (FAILED(hr)) {
     control->Quit();
     return false;

@@ -10,15 +10,11 @@
 #include "bridge/service_registry.h"
 #include "shell/win32/browser_host.h"
 #include "shell/win32/host_objects.h"
+#include "text/wide.h"
 
 namespace tav::win32shell {
 
 namespace {
-
-std::u16string_view textOf(BSTR s) {
-  return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s), SysStringLen(s))
-           : std::u16string_view();
-}
 
 class ExternalObject final : public PlainDispatch<ExternalObject> {
  public:
@@ -26,8 +22,7 @@ class ExternalObject final : public PlainDispatch<ExternalObject> {
                                           DISPID* ids) override {
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
-      const auto* name = reinterpret_cast<const char16_t*>(names[i]);
-      if (name && isTavrineExecName(name)) {
+      if (names[i] && isTavrineExecName(text::wideView(names[i]))) {
         ids[i] = TAVRINE_EXEC_DISPID;
       } else {
         ids[i] = DISPID_UNKNOWN;
@@ -45,7 +40,8 @@ class ExternalObject final : public PlainDispatch<ExternalObject> {
     std::array<CallArgument, 4> args;
     for (UINT i = 0; i < 4; ++i) {
       const VARIANT& v = params->rgvarg[3 - i];
-      args[i] = {v.vt == VT_BSTR, v.vt == VT_BSTR ? textOf(v.bstrVal) : std::u16string_view()};
+      args[i] = {v.vt == VT_BSTR,
+                 v.vt == VT_BSTR ? text::bstrView(v.bstrVal) : std::u16string_view()};
     }
     ResultSlot slot;
     HResult hr = invokeTavrineExec(args, result ? &slot : nullptr);

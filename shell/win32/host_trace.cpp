@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/utf.h"
 #include "shell/win32/win_handles.h"
+#include "text/utf.h"
 
 namespace tav::win32shell {
 
@@ -21,7 +21,7 @@ void toFile(std::u16string_view kind, std::u16string_view text) {
   std::u16string line(kind);
   line += u' ';
   for (char16_t c : text) line += c == u'\n' ? u'\x2424' : c;
-  std::string bytes = platform::utf16ToUtf8(line);
+  std::string bytes = text::utf16ToUtf8(line);
   bytes += '\n';
   DWORD written = 0;
   WriteFile(g_file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

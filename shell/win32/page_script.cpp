@@ -6,6 +6,7 @@
 #include "shell/win32/host_trace.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/win_handles.h"
+#include "text/wide.h"
 
 namespace tav::win32shell {
 
@@ -19,14 +20,8 @@ struct PageScript {
 };
 PageScript g_page;
 
-std::u16string_view textOf(BSTR s) {
-  return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s), SysStringLen(s))
-           : std::u16string_view();
-}
-
 HRESULT execute(std::u16string_view statement) {
-  Bstr code(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(statement.data()),
-                              static_cast<UINT>(statement.size())));
+  Bstr code(SysAllocStringLen(text::wideData(statement), static_cast<UINT>(statement.size())));
   if (!code) return E_OUTOFMEMORY;
   Variant result;
   return g_page.window->execScript(code.get(), g_page.language.get(), &result);
@@ -38,15 +33,16 @@ void makeScriptLanguage() { g_page.language = makeBstr(L"javascript"); }
 
 void setPageWindow(ComPtr<IHTMLWindow2> window) { g_page.window = std::move(window); }
 
+// By value, as HostInterface::postScript takes it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void postStatement(std::u16string statement) {
   HWND window = mainWindow();
-  BSTR s = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(statement.data()),
-                             static_cast<UINT>(statement.size()));
+  BSTR s = SysAllocStringLen(text::wideData(statement), static_cast<UINT>(statement.size()));
   if (!s) return;
   // Once posted, the string is the receiver's; a post that cannot be
   // delivered loses the statement.
   if (!window || !PostMessageW(window, WM_USER, 0, reinterpret_cast<LPARAM>(s))) {
-    trace(u"lost", textOf(s));
+    trace(u"lost", text::bstrView(s));
     SysFreeString(s);
   }
 }
@@ -64,20 +60,20 @@ void dropPostedStatements(HWND window) {
   MSG msg;
   while (PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE)) {
     BSTR s = reinterpret_cast<BSTR>(msg.lParam);
-    trace(u"dropped", textOf(s));
+    trace(u"dropped", text::bstrView(s));
     SysFreeString(s);
   }
 }
 
 void runPostedStatements(HWND window, BSTR first) {
   std::vector<std::u16string> statements;
-  statements.emplace_back(textOf(first));
+  statements.emplace_back(text::bstrView(first));
   SysFreeString(first);
   // What else is already waiting goes with it as one evaluation.
   MSG msg;
   while (PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE)) {
     BSTR s = reinterpret_cast<BSTR>(msg.lParam);
-    statements.emplace_back(textOf(s));
+    statements.emplace_back(text::bstrView(s));
     SysFreeString(s);
   }
   if (!g_page.window) {

@@ -12,7 +12,6 @@
 #include "platform/app_identity.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
-#include "platform/utf.h"
 #include "platform/whole_file.h"
 #include "shell/common/command_line.h"
 #include "shell/common/manifest.h"
@@ -24,6 +23,7 @@
 #include "shell/win32/page_script.h"
 #include "shell/win32/product.h"
 #include "shell/win32/win_handles.h"
+#include "text/wide.h"
 
 namespace tav::win32shell {
 
@@ -48,11 +48,6 @@ const HostInterface kWin32Host = {postStatement, runStatement,    hostMainWindow
 
 shell::Rect rectOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-std::wstring wideOf(const std::string& utf8) {
-  std::u16string u = platform::utf8ToUtf16(utf8);
-  return std::wstring(u.begin(), u.end());
-}
-
 // tavrine.exe [APP_FOLDER]: the folder becomes the current folder, where
 // the start page is looked for. Without arguments nothing changes. A
 // wrong command line ends the process; --help and --version answer in a
@@ -62,24 +57,25 @@ void readCommandLine() {
   wchar_t** raw = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!raw) return;
   std::vector<std::string> texts;
-  for (int i = 1; i < count; ++i)
-    texts.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(raw[i])));
+  for (int i = 1; i < count; ++i) texts.push_back(text::utf16ToUtf8(text::wideView(raw[i])));
   LocalFree(raw);
   std::vector<std::string_view> args(texts.begin(), texts.end());
   // No scaffold and no development mode here: they are the Linux host's.
   shell::CommandLine line = shell::parseCommandLine(args, false);
   switch (line.action) {
     case shell::CommandLine::HELP:
-      MessageBoxW(nullptr, wideOf(shell::usageText("tavrine.exe")).c_str(), PRODUCT_TITLE, MB_OK);
+      MessageBoxW(nullptr, text::utf8ToWide(shell::usageText("tavrine.exe")).c_str(), PRODUCT_TITLE,
+                  MB_OK);
       ExitProcess(0);
     case shell::CommandLine::VERSION:
-      MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE, MB_OK);
+      MessageBoxW(nullptr, (L"tavrine " + text::utf8ToWide(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE,
+                  MB_OK);
       ExitProcess(0);
     case shell::CommandLine::USAGE_ERROR:
     case shell::CommandLine::NEW_APP: ExitProcess(shell::EXIT_USAGE);
     case shell::CommandLine::RUN: break;
   }
-  if (!line.appFolder.empty() && !SetCurrentDirectoryW(wideOf(line.appFolder).c_str()))
+  if (!line.appFolder.empty() && !SetCurrentDirectoryW(text::utf8ToWide(line.appFolder).c_str()))
     ExitProcess(shell::EXIT_USAGE);
 }
 
@@ -88,16 +84,14 @@ void readCommandLine() {
 // places. A wrong one is shown in a box and ends the process with 66.
 shell::Manifest readManifest() {
   std::optional<std::u16string> path = platform::absolutePathFromCurrent(u"tavrine.json");
-  if (!path || GetFileAttributesW(reinterpret_cast<const wchar_t*>(path->c_str())) ==
-                   INVALID_FILE_ATTRIBUTES)
-    return {};
+  if (!path || GetFileAttributesW(text::wide(*path)) == INVALID_FILE_ATTRIBUTES) return {};
   platform::Result<std::string> text = platform::readWholeFile(*path);
-  std::string file = platform::utf16ToUtf8(*path);
+  std::string file = text::utf16ToUtf8(*path);
   shell::ManifestResult result;
   if (text) result = shell::parseManifest(*text);
   if (!text || !result.ok) {
     std::string fault = text ? shell::manifestFault(file, result) : "cannot read " + file;
-    MessageBoxW(nullptr, wideOf(fault).c_str(), PRODUCT_TITLE, MB_OK);
+    MessageBoxW(nullptr, text::utf8ToWide(fault).c_str(), PRODUCT_TITLE, MB_OK);
     ExitProcess(shell::EXIT_NO_START_PAGE);
   }
   if (!result.manifest.id.empty()) platform::adoptAppId(result.manifest.id);
@@ -196,7 +190,7 @@ int runHost(int showCommand) {
   shell::Placement placement = shell::placeMainWindow(
       rectOf(bar), rectOf(desktop), frame.right - frame.left, frame.bottom - frame.top);
 
-  std::wstring title = manifest.title.empty() ? PRODUCT_TITLE : wideOf(manifest.title);
+  std::wstring title = manifest.title.empty() ? PRODUCT_TITLE : text::utf8ToWide(manifest.title);
   HWND window = createMainWindow(placement, title.c_str());
   if (!window) return 0;
   createBrowser();

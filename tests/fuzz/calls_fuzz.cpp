@@ -24,9 +24,9 @@
 
 #include "bridge/service_registry.h"
 #include "platform/main_loop.h"
-#include "platform/utf.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/unit/support/private_home.h"
+#include "text/utf.h"
 #include "tools/exec/console_host.h"
 
 namespace {
@@ -169,7 +169,7 @@ void privateWorld() {
   unsetenv("NO_PROXY");
   unsetenv("no_proxy");
   std::string proxy = "http://127.0.0.1:" + std::to_string(startServer());
-  g_server = platform::utf8ToUtf16(proxy + "/x");
+  g_server = text::utf8ToUtf16(proxy + "/x");
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     setenv(name, proxy.c_str(), 1);
   // A page may ask for a file of any size; the run keeps to 64 MiB (the
@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const Target& t = kTargets[data[0] % kTargets.size()];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::u16string args = expand(platform::utf8ToUtf16(text));
+  std::u16string args = expand(text::utf8ToUtf16(text));
   ResultSlot result;
   dispatchCall(u"Fuzz1", t.service, t.action, args, &result);
   // A sampling thread left running would allocate while libFuzzer looks

@@ -1,8 +1,8 @@
 // The service console's input lines and its JSON output. A call line gives
 // four texts; every text it prints is valid JSON text that reads back as
 // the same units.
-#include "platform/utf.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace {
@@ -16,7 +16,7 @@ void checkQuoteRoundTrip(std::u16string_view text) {
   fuzz::require(back.kind == console::ConsoleLine::CALL && back.call.size() == 4);
   fuzz::require(back.call[0] == text);
   // A statement built in UTF-8 prints as its UTF-16 form does.
-  std::string utf8 = platform::utf16ToUtf8(text);
+  std::string utf8 = text::utf16ToUtf8(text);
   std::string a(console::kJsonEscapeRoom * text.size(), '\0');
   std::string b(console::kJsonEscapeRoom * utf8.size(), '\0');
   a.resize(static_cast<std::size_t>(console::jsonEscapeInto(a.data(), text) - a.data()));

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "bridge/base64.h"
 #include "bridge/results.h"
-#include "platform/utf.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "text/base64.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace {
@@ -61,23 +61,22 @@ void inPieces(Text text, const std::vector<std::size_t>& ends, Cut cut, Append a
 void checkQuoting(const Layout& l) {
   std::string head(l.head, 'h');
   std::string whole = head;
-  platform::utf8AppendQuoted(whole, l.text, l.quote);
-  fuzz::require(whole ==
-                head + platform::utf16ToUtf8(quoteScriptText(platform::utf8ToUtf16(l.text),
-                                                             static_cast<char16_t>(l.quote))));
+  text::utf8AppendQuoted(whole, l.text, l.quote);
+  fuzz::require(whole == head + text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(l.text),
+                                                                  static_cast<char16_t>(l.quote))));
   std::string pieces = head;
   inPieces(
       std::string_view(l.text), l.ends,
       [](std::string_view t, std::size_t from, std::size_t at) {
-        return at - platform::utf8PieceTail(t.substr(from, at - from));
+        return at - text::utf8PieceTail(t.substr(from, at - from));
       },
-      [&](std::string_view piece) { platform::utf8AppendQuoted(pieces, piece, l.quote); });
+      [&](std::string_view piece) { text::utf8AppendQuoted(pieces, piece, l.quote); });
   fuzz::require(pieces == whole);
 }
 
 void checkConsoleEscapes(const Layout& l) {
-  std::u16string units = platform::utf8ToUtf16(l.text);
-  std::string wellFormed = platform::utf16ToUtf8(units);
+  std::u16string units = text::utf8ToUtf16(l.text);
+  std::string wellFormed = text::utf16ToUtf8(units);
   std::string whole(console::kJsonEscapeRoom * units.size(), '\0');
   whole.resize(
       static_cast<std::size_t>(console::jsonEscapeInto(whole.data(), units) - whole.data()));

@@ -1,9 +1,9 @@
 // Quoting and Base64. Quoted text never ends its literal early nor holds a
 // line break; Base64 decodes what it encoded, and decoding any text is
 // either refused or re-encodes to the same canonical form.
-#include "bridge/base64.h"
 #include "bridge/results.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "text/base64.h"
 
 namespace {
 

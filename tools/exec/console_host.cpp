@@ -4,7 +4,7 @@
 
 #include "bridge/host.h"
 #include "platform/main_loop.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::console {
 
@@ -59,7 +59,7 @@ std::vector<Recorded> takeRecorded() {
 std::vector<std::u16string> takeStatements() {
   std::vector<std::u16string> out;
   for (Recorded& r : takeRecorded())
-    out.push_back(r.utf8 ? platform::utf8ToUtf16(r.bytes) : std::move(r.text));
+    out.push_back(r.utf8 ? text::utf8ToUtf16(r.bytes) : std::move(r.text));
   return out;
 }
 

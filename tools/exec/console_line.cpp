@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "bridge/ascii.h"
-#include "bridge/scan.h"
-#include "platform/utf.h"
+#include "text/ascii.h"
+#include "text/scan.h"
+#include "text/utf.h"
 
 namespace tav::console {
 
@@ -45,7 +45,7 @@ struct Reader {
     while (pos < s.size()) {
       char c = s[pos++];
       if (c == '"') {
-        out += platform::utf8ToUtf16(raw);
+        out += text::utf8ToUtf16(raw);
         return true;
       }
       if (static_cast<unsigned char>(c) < 0x20) return fail("control character in a string");
@@ -79,7 +79,7 @@ struct Reader {
         }
         default: return fail("bad escape");
       }
-      out += platform::utf8ToUtf16(raw);
+      out += text::utf8ToUtf16(raw);
       raw.clear();
       out.push_back(unit);
     }
@@ -292,6 +292,6 @@ std::string jsonQuote(std::u16string_view text) {
   return out;
 }
 
-std::string jsonQuote(std::string_view utf8) { return jsonQuote(platform::utf8ToUtf16(utf8)); }
+std::string jsonQuote(std::string_view utf8) { return jsonQuote(text::utf8ToUtf16(utf8)); }
 
 }  // namespace tav::console

@@ -18,7 +18,7 @@
 #include "bridge/service_registry.h"
 #include "platform/main_loop.h"
 #include "platform/thread_name.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "tools/common/tool_options.h"
 #include "tools/exec/console_host.h"
 #include "tools/exec/console_line.h"

@@ -10,10 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf.h"
 #include "platform/whole_file.h"
 #include "services/appcore/scramble.h"
+#include "text/utf.h"
 #include "tools/common/tool_options.h"
+
+#ifdef _WIN32
+#include "text/wide.h"
+#endif
 
 namespace {
 
@@ -35,7 +39,7 @@ constexpr char kUsage[] =
     "   2  a wrong command line\n";
 
 int fail(const char* what, std::u16string_view path, const platform::Status& cause = {}) {
-  std::string p = platform::utf16ToUtf8(path);
+  std::string p = text::utf16ToUtf8(path);
   std::string why = cause ? std::string() : ": " + cause.description();
   std::fprintf(stderr, "tavrine-scramble: %s %s%s\n", what, p.c_str(), why.c_str());
   return 1;
@@ -63,8 +67,8 @@ int runWith(const std::vector<std::string>& args) {
     return tools::usageError(kProgram, "unknown command '" + operands[0] + "'");
   if (operands.size() != 3)
     return tools::usageError(kProgram, operands[0] + " takes two files, IN and OUT");
-  return run(platform::utf8ToUtf16(operands[0]), platform::utf8ToUtf16(operands[1]),
-             platform::utf8ToUtf16(operands[2]));
+  return run(text::utf8ToUtf16(operands[0]), text::utf8ToUtf16(operands[1]),
+             text::utf8ToUtf16(operands[2]));
 }
 
 }  // namespace
@@ -72,8 +76,7 @@ int runWith(const std::vector<std::string>& args) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  for (int i = 1; i < argc; ++i) args.push_back(text::utf16ToUtf8(text::wideView(argv[i])));
   return runWith(args);
 }
 #else

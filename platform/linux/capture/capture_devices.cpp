@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/linux/capture/capture_gst.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -34,7 +34,7 @@ std::vector<CaptureDevice> listCaptureDevices(DeviceKind kind) {
     GstDevice* device = GST_DEVICE(l->data);
     CaptureDevice d;
     GCharPtr name(gst_device_get_display_name(device));
-    d.name = utf8ToUtf16(name ? name.get() : "");
+    d.name = text::utf8ToUtf16(name ? name.get() : "");
     if (video) {
       CapsPtr caps(gst_device_get_caps(device));
       d.formats = nativeFormatsOf(caps.get());

@@ -14,7 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/linux/gtk/dialog_font.h"
 #include "platform/linux/gtk/gtk_session.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -96,7 +96,7 @@ void end(Dialog* d, int result) {
 void fill(GtkComboBoxText* box, const CaptureDialogList& list) {
   gtk_combo_box_text_remove_all(box);
   for (const std::u16string& e : list.entries)
-    gtk_combo_box_text_append_text(box, utf16ToUtf8(e).c_str());
+    gtk_combo_box_text_append_text(box, text::utf16ToUtf8(e).c_str());
   int active = list.selected && *list.selected < list.entries.size()
                    ? static_cast<int>(*list.selected)
                    : -1;
@@ -107,7 +107,7 @@ void fill(GtkComboBoxText* box, const CaptureDialogList& list) {
 std::u16string listText(GtkComboBoxText* box) {
   Handle<gchar, g_free> text(gtk_combo_box_text_get_active_text(box));
   if (!text) return {};
-  std::u16string s = utf8ToUtf16(text.get());
+  std::u16string s = text::utf8ToUtf16(text.get());
   if (s.size() > kTextChars) s.resize(kTextChars);
   return s;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/capture/capture_gst.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -39,7 +39,7 @@ std::vector<EncoderInfo> listEncoders(EncoderKind kind) {
   for (GstElementFactory* f : sorted) {
     EncoderInfo e;
     const char* longName = gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME);
-    e.name = utf8ToUtf16(longName ? longName : GST_OBJECT_NAME(f));
+    e.name = text::utf8ToUtf16(longName ? longName : GST_OBJECT_NAME(f));
     e.id = GST_OBJECT_NAME(f);
     e.hardware = isHardware(f);
     out.push_back(std::move(e));

@@ -20,7 +20,7 @@
 #include "platform/linux/capture/capture_pipeline.h"
 #include "platform/log.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -170,7 +170,7 @@ void setBitrate(GstElement* e, int bitsPerSecond) {
 
 // Why a recording makes no file, for the log.
 void logNoFile(const PipelineRequest& request, std::string_view why) {
-  logFailure("Capture recording", utf16ToUtf8(request.outputPath), why);
+  logFailure("Capture recording", text::utf16ToUtf8(request.outputPath), why);
 }
 
 // The encoder of a present source, or null and the reason logged.
@@ -206,7 +206,7 @@ Fd openOutput(const PipelineRequest& request) {
     logNoFile(request, "no file named");
     return Fd();
   }
-  std::string p = utf16ToUtf8(request.outputPath);
+  std::string p = text::utf16ToUtf8(request.outputPath);
   ::unlink(p.c_str());
   Fd fd(sys::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!fd) logFailure("Capture recording", request.outputPath, Status::lastError(Operation::OPEN));
@@ -291,8 +291,8 @@ BuiltPipeline buildPipeline(const PipelineRequest& request) {
   }
   if (!g.ok) {
     // Nothing runs, a preview included.
-    logFailure("Capture pipeline", recording ? utf16ToUtf8(request.outputPath) : "", g.fault);
-    if (built.file) ::unlink(utf16ToUtf8(request.outputPath).c_str());
+    logFailure("Capture pipeline", recording ? text::utf16ToUtf8(request.outputPath) : "", g.fault);
+    if (built.file) ::unlink(text::utf16ToUtf8(request.outputPath).c_str());
     built.file.reset();
     return built;
   }

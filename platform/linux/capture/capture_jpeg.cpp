@@ -18,7 +18,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -73,7 +73,7 @@ bool encode(uint32_t width, uint32_t height, const uint8_t* firstRow, ptrdiff_t 
 
 bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
-  std::string p = utf16ToUtf8(path);
+  std::string p = text::utf16ToUtf8(path);
   if (width == 0 || height == 0 || !firstRow) {
     logFailure(kWhat, p, "no picture");
     return false;

@@ -15,7 +15,7 @@
 #include "platform/linux/capture/capture_pipeline.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -42,7 +42,7 @@ struct Session {
 Session session;
 
 // A recording's log lines name its file.
-std::string logPath() { return session.file ? utf16ToUtf8(session.path) : std::string(); }
+std::string logPath() { return session.file ? text::utf16ToUtf8(session.path) : std::string(); }
 
 void logError(GstMessage* message) {
   if (!loggingEnabled()) return;
@@ -155,7 +155,7 @@ int64_t stopPipeline() {
   session.pipeline.reset();
   session.bus.reset();
   session.file.reset();
-  if (empty) ::unlink(utf16ToUtf8(session.path).c_str());
+  if (empty) ::unlink(text::utf16ToUtf8(session.path).c_str());
   if (session.kind == PIPELINE_PHOTO_PREVIEW) frameGrabberShutDown();
   dropPreviewFrame();
   return elapsed;

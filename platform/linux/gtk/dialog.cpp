@@ -11,7 +11,7 @@
 #include "platform/handle.h"
 #include "platform/linux/gtk/dialog_font.h"
 #include "platform/linux/gtk/gtk_session.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -82,7 +82,7 @@ struct ItemContext {
 };
 
 void addButton(const ItemContext& c, const DialogItem& item) {
-  GtkWidget* button = gtk_button_new_with_label(utf16ToUtf8(item.text).c_str());
+  GtkWidget* button = gtk_button_new_with_label(text::utf16ToUtf8(item.text).c_str());
   c.style(button);
   c.style(gtk_bin_get_child(GTK_BIN(button)));
   gtk_widget_set_size_request(button, c.px(item.cx), c.py(item.cy));
@@ -94,7 +94,7 @@ void addButton(const ItemContext& c, const DialogItem& item) {
 // Static text: wrapped inside its rectangle and clipped to it.
 void addStaticText(const ItemContext& c, const DialogItem& item) {
   int w = c.px(item.cx), h = c.py(item.cy);
-  GtkWidget* label = gtk_label_new(utf16ToUtf8(item.text).c_str());
+  GtkWidget* label = gtk_label_new(text::utf16ToUtf8(item.text).c_str());
   c.style(label);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
@@ -115,7 +115,7 @@ void addStaticText(const ItemContext& c, const DialogItem& item) {
 // The dialog's frame: a fixed-size modal window, owned by `owner` when
 // there is one.
 void setUpFrame(GtkWindow* window, const DialogTemplate& d, GtkWindow* owner) {
-  gtk_window_set_title(window, utf16ToUtf8(d.title).c_str());
+  gtk_window_set_title(window, text::utf16ToUtf8(d.title).c_str());
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_modal(window, TRUE);
@@ -138,7 +138,7 @@ std::optional<int> runModalDialog(const DialogTemplate& d, void* ownerHandle) {
   GdkScreen* screen = gdk_screen_get_default();
   if (!screen) return std::nullopt;
 
-  std::string face = utf16ToUtf8(d.fontFace.empty() ? std::u16string(u"Arial") : d.fontFace);
+  std::string face = text::utf16ToUtf8(d.fontFace.empty() ? std::u16string(u"Arial") : d.fontFace);
   DialogFont font = measureDialogFont(screen, face, d.pointSize ? d.pointSize : 8);
 
   auto* owner = static_cast<GtkWindow*>(ownerHandle);

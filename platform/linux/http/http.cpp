@@ -18,12 +18,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "bridge/ascii.h"
 #include "platform/handle.h"
 #include "platform/http_framing.h"
 #include "platform/linux/http/curl_calls.h"
 #include "platform/linux/http/curl_http.h"
-#include "platform/utf.h"
+#include "text/ascii.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -220,7 +220,7 @@ bool isHttpScheme(CURLU* u) {
 HttpOutcome curlDownload(std::u16string_view url, std::span<char> buffer, HttpSink& sink,
                          const modules::HttpControl& control) {
   // Declared before the session, which uses them until it is cleaned up.
-  Url parsed = parseUrl(utf16ToUtf8(url));
+  Url parsed = parseUrl(text::utf16ToUtf8(url));
   TransferLimits limits{control};
   Easy session = openSession(limits);
   if (!session || buffer.empty()) return outcome(HttpStage::SESSION);
@@ -339,12 +339,12 @@ std::size_t onUploadAnswer(char* data, std::size_t size, std::size_t count, void
 
 std::string postUrl(const HttpPostTarget& t) {
   std::string url = t.secure ? "https://" : "http://";
-  std::string host = utf16ToUtf8(t.host);
+  std::string host = text::utf16ToUtf8(t.host);
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
   url += host;
   url += ':';
   url += std::to_string(t.port);
-  url += t.objectName.empty() ? std::string("/") : utf16ToUtf8(t.objectName);
+  url += t.objectName.empty() ? std::string("/") : text::utf16ToUtf8(t.objectName);
   return url;
 }
 
@@ -365,8 +365,8 @@ HttpOutcome curlPost(const HttpPostTarget& target, std::span<const std::u16strin
   CURL* c = session.get();
   if (!parsed) return outcome(HttpStage::REQUEST);
   curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
-  std::string user = utf16ToUtf8(target.user);
-  std::string password = utf16ToUtf8(target.password);
+  std::string user = text::utf16ToUtf8(target.user);
+  std::string password = text::utf16ToUtf8(target.password);
   if (!user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
   if (!password.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
 
@@ -378,7 +378,7 @@ HttpOutcome curlPost(const HttpPostTarget& target, std::span<const std::u16strin
     return true;
   };
   for (const std::u16string& line : headers) {
-    std::string text = utf16ToUtf8(line);
+    std::string text = text::utf16ToUtf8(line);
     if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       return outcome(HttpStage::HEADER);
     if (!add(text)) return outcome(HttpStage::HEADER);

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/handle.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 
@@ -13,7 +13,7 @@ using GString8 = Handle<gchar, g_free>;
 
 std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extension) {
   if (extension.empty()) return std::nullopt;
-  std::string ext = utf16ToUtf8(extension);
+  std::string ext = text::utf16ToUtf8(extension);
   // The database holds a few case-sensitive globs (".C" next to ".c"); the
   // lookup is by extension regardless of case, so always ask in lower case.
   GString8 lower(g_utf8_strdown(ext.c_str(), -1));
@@ -27,7 +27,7 @@ std::optional<std::u16string> mediaTypeForExtension(std::u16string_view extensio
   if (!mime) return std::nullopt;
   std::string_view text(mime.get());
   if (text.empty() || text == "application/octet-stream") return std::nullopt;
-  return utf8ToUtf16(text);
+  return text::utf8ToUtf16(text);
 }
 
 }  // namespace tav::platform

@@ -23,7 +23,7 @@ add_library(tavrine_module_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../status.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../write_all.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../common/log.cpp)
-target_link_libraries(tavrine_module_support PUBLIC tavrine_bridge tavrine_text tavrine_flags)
+target_link_libraries(tavrine_module_support PUBLIC tavrine_text tavrine_flags)
 target_include_directories(tavrine_module_support PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(tavrine_module_support PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
 

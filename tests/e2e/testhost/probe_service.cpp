@@ -12,9 +12,9 @@
 #include "bridge/json_reader.h"
 #include "bridge/results.h"
 #include "bridge/service_registry.h"
-#include "platform/utf.h"
 #include "shell/gtk/bridge_server.h"
 #include "shell/gtk/host.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ HResult replayHello(std::u16string_view args) {
   gtkshell::BridgeEndpoint hello = gtkshell::bridgeLastHello();
   std::vector<std::string> argv;
   for (const JsonValue* v = list.head; v; v = v->next)
-    argv.push_back(platform::utf16ToUtf8(jsonUnescape(*v)));
+    argv.push_back(text::utf16ToUtf8(jsonUnescape(*v)));
   argv.push_back(hello.socketPath);
   argv.push_back(hello.token);
   return startChild(std::move(argv));
@@ -122,7 +122,7 @@ HResult startPeer(std::u16string_view args) {
     return HR_E_FAIL;
   std::vector<std::string> argv;
   const JsonValue* v = list.head;
-  for (int i = 0; i < 3; ++i, v = v->next) argv.push_back(platform::utf16ToUtf8(jsonUnescape(*v)));
+  for (int i = 0; i < 3; ++i, v = v->next) argv.push_back(text::utf16ToUtf8(jsonUnescape(*v)));
   argv.push_back(gtkshell::bridgeLastHello().socketPath);
   for (std::int64_t i = 0; i < v->integer; ++i) argv.push_back(gtkshell::bridgeIssueToken());
   return startChild(std::move(argv));

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
+#include "text/wide.h"
 
 namespace {
 
-std::string utf8(const std::wstring& s) {
-  return tav::platform::utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
-}
+std::string utf8(const std::wstring& s) { return tav::text::utf16ToUtf8(tav::text::wideView(s)); }
 
 std::string json(const std::wstring& s) {
   std::string out = "\"";

@@ -3,9 +3,9 @@
 #include <regex>
 #include <string>
 
-#include "platform/utf.h"
 #include "services/appcore/device_hash.h"
 #include "services/appcore/sha256.h"
+#include "text/utf.h"
 
 namespace tav::appcore {
 namespace {
@@ -65,7 +65,7 @@ TEST(DeviceHash, DerivedGuidIsStableAndHidesTheIdentity) {
   EXPECT_EQ(guid, u"{78EB6C77-267C-4A19-846A-15CA62A66FEE}");
   EXPECT_EQ(guidFromMachineIdentity(identity), guid);
   EXPECT_NE(guidFromMachineIdentity("0123456789abcdef0123456789abcdee"), guid);
-  std::string text = platform::utf16ToUtf8(guid);
+  std::string text = text::utf16ToUtf8(guid);
   EXPECT_TRUE(std::regex_match(text, kBracedGuid)) << text;
   // Version 4 and the RFC 4122 variant, like a random GUID.
   EXPECT_EQ(text[15], '4');
@@ -75,7 +75,7 @@ TEST(DeviceHash, DerivedGuidIsStableAndHidesTheIdentity) {
 TEST(DeviceHash, ThisMachineHasOne) {
   std::optional<std::u16string> first = deviceHash();
   ASSERT_TRUE(first) << "no hardware profile and no machine identity";
-  std::string text = platform::utf16ToUtf8(*first);
+  std::string text = text::utf16ToUtf8(*first);
   // Windows' own profile GUIDs are upper case too; accept either case there.
   EXPECT_TRUE(std::regex_match(
       text, std::regex("^\\{[0-9A-Fa-f]{8}-([0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}\\}$")))

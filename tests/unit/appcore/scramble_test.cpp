@@ -3,8 +3,8 @@
 #include <random>
 #include <string>
 
-#include "bridge/base64.h"
 #include "services/appcore/scramble.h"
+#include "text/base64.h"
 
 namespace tav::appcore {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "bridge/host.h"
 #include "bridge/results.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(ResultsTest, NoResultAndBegunStatements) {
   sendBegunStatement(std::move(begun));
   ASSERT_EQ(g_posted8.size(), 1u);
   EXPECT_EQ(g_posted8[0],
-            platform::utf16ToUtf8(buildSuccessStatement(u"File\u00e95", true, u"'\u65e5'")));
+            text::utf16ToUtf8(buildSuccessStatement(u"File\u00e95", true, u"'\u65e5'")));
   EXPECT_EQ(g_posted.size(), 2u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(ResultsTest, CallbackIdsAreQuoted) {
     // The statements readAsText and readAsDataURL write in UTF-8 too.
     std::string begun = beginSuccessStatement(c.id, false, 0);
     begun.append("'t'});");
-    EXPECT_EQ(platform::utf8ToUtf16(begun),
+    EXPECT_EQ(text::utf8ToUtf16(begun),
               plainForm(u"callbackSuccess", c.written, u"OK", u"false", u"'t'"));
   }
 }

@@ -19,10 +19,10 @@
 #include "capture_env.h"
 #include "platform/capture_dialog.h"
 #include "platform/settings.h"
-#include "platform/utf.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/settings_dialog.h"
 #include "tests/unit/support/private_home.h"
+#include "text/utf.h"
 
 // From GDK's X11 backend; its header would bring the X11 macros along.
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
@@ -172,7 +172,7 @@ struct Window {
          more = gtk_tree_model_iter_next(model, &it)) {
       gchar* text = nullptr;
       gtk_tree_model_get(model, &it, 0, &text, -1);
-      seen.entries.push_back(platform::utf8ToUtf16(text ? text : ""));
+      seen.entries.push_back(text::utf8ToUtf16(text ? text : ""));
       g_free(text);
     }
     seen.active = gtk_combo_box_get_active(GTK_COMBO_BOX(w));
@@ -573,7 +573,7 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
   forgetSettings();
   CaptureSettingsChoices lists = devices(kTwoCams);
   for (int i = 0; i < 60; ++i)
-    lists.encoders.push_back(u"Encoder " + platform::utf8ToUtf16(std::to_string(i)));
+    lists.encoders.push_back(u"Encoder " + text::utf8ToUtf16(std::to_string(i)));
   struct Case {
     const char* what;
     int list;

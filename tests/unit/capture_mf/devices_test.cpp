@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
+#include "text/utf.h"
 
 namespace tav::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "platform/capture.h"
 #include "platform/syscalls.h"
-#include "platform/utf.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
+#include "text/utf.h"
 
 namespace tav::test {
 namespace {
@@ -98,7 +98,7 @@ TEST_F(JpegTest, AWriteThatFailsLeavesNoFile) {
   EXPECT_FALSE(ok);
   EXPECT_FALSE(std::filesystem::exists(path));
   // The system's words for the code come between.
-  std::string head = "tavrine: Capture photo " + platform::utf16ToUtf8(path.u16string()) +
+  std::string head = "tavrine: Capture photo " + text::utf16ToUtf8(path.u16string()) +
                      ": write failed: ";
   EXPECT_EQ(log.substr(0, head.size()), head) << log;
   EXPECT_TRUE(log.ends_with("(error 112)\n")) << log;

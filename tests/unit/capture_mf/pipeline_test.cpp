@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "platform/capture.h"
-#include "platform/utf.h"
 #include "services/capture/photo_rows.h"
 #include "tests/unit/capture_mf/mf_fixture.h"
+#include "text/utf.h"
 
 namespace tav::test {
 namespace {
@@ -250,7 +250,7 @@ TEST_F(PipelineTest, RecordingWithoutEncoderPreviewsAndLeavesNoFile) {
   EXPECT_FALSE(platform::recordingFileMade());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "movie.mp4"));
   EXPECT_EQ(cameraCounters().alive.load(), 0);
-  EXPECT_EQ(log, "tavrine: Capture recording " + platform::utf16ToUtf8(r.outputPath) +
+  EXPECT_EQ(log, "tavrine: Capture recording " + text::utf16ToUtf8(r.outputPath) +
                      ": no H.264 encoder transform can be made\n");
 }
 

@@ -16,6 +16,7 @@
 #include "platform/capture_dialog.h"
 #include "services/capture/capture_settings.h"
 #include "services/capture/settings_dialog.h"
+#include "text/wide.h"
 
 namespace tav::platform {
 namespace {
@@ -25,9 +26,6 @@ constexpr int MICROPHONE = CAPTURE_DIALOG_MICROPHONE;
 constexpr int RESOLUTION = CAPTURE_DIALOG_RESOLUTION;
 constexpr int ENCODER = CAPTURE_DIALOG_ENCODER;
 constexpr wchar_t kSettingsKey[] = L"Software\\Halvo\\Tavrine";
-
-std::wstring w(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
-std::u16string u(std::wstring_view s) { return std::u16string(s.begin(), s.end()); }
 
 std::wstring textOf(HWND h) {
   wchar_t text[256] = {};
@@ -111,7 +109,7 @@ ListSeen listOf(HWND dialog, int id) {
   for (int i = 0; i < n; ++i) {
     wchar_t text[256] = {};
     SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    seen.entries.push_back(u(text));
+    seen.entries.emplace_back(text::wideView(text));
   }
   seen.selected = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
   seen.enabled = IsWindowEnabled(list) != FALSE;
@@ -495,16 +493,17 @@ TEST_F(CaptureDialogTest, OkHandsTheTextsOverAndEndsWithTheRulesAnswer) {
 std::optional<std::wstring> stored(std::u16string_view name) {
   wchar_t value[256] = {};
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, w(name).c_str(), RRF_RT_REG_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, text::wideString(name).c_str(), RRF_RT_REG_SZ,
+                   nullptr, value, &size) != ERROR_SUCCESS)
     return std::nullopt;
   return value;
 }
 
 void forgetCaptureSettings() {
   for (std::size_t f = 0; f < capture::SETTING_FIELD_COUNT; ++f)
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey,
-                       w(capture::captureSettingName(capture::CaptureSettingField(f))).c_str());
+    RegDeleteKeyValueW(
+        HKEY_CURRENT_USER, kSettingsKey,
+        text::wideString(capture::captureSettingName(capture::CaptureSettingField(f))).c_str());
   capture::loadCaptureSettings();
 }
 

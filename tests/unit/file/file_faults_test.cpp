@@ -227,7 +227,7 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
   const std::string dataArgs = "[" + quotedJson(url("big.txt")) + "]";
   for (auto [action, args] :
        {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
-    SCOPED_TRACE(platform::utf16ToUtf8(action));
+    SCOPED_TRACE(text::utf16ToUtf8(action));
     Faults faults({.failingRead = 2, .error = kReadError});
     EXPECT_EQ(outcome(action, args), "error:ABORT_ERR");
     EXPECT_EQ(g_reads, 2);

@@ -13,8 +13,8 @@
 
 #include "bridge/service_registry.h"
 #include "platform/files.h"
-#include "platform/utf.h"
 #include "services/file/file_paths.h"
+#include "text/utf.h"
 #include "tools/exec/console_host.h"
 
 namespace tav::filetest {
@@ -44,7 +44,7 @@ class FileSession : public ::testing::Test {
   std::string url(const std::string& relative) const {
     std::optional<std::u16string> u = platform::fileUrlFromPath(at(relative).u16string());
     EXPECT_TRUE(u);
-    return u ? platform::utf16ToUtf8(*u) : std::string();
+    return u ? text::utf16ToUtf8(*u) : std::string();
   }
 
   struct Answer {
@@ -54,13 +54,13 @@ class FileSession : public ::testing::Test {
   // One call with its arguments as JSON text; the statements it produced.
   Answer call(std::u16string_view action, const std::string& args) {
     ++calls_;
-    std::u16string id = u"File" + platform::utf8ToUtf16(std::to_string(calls_));
-    HResult hr = dispatchCall(id, u"File", action, platform::utf8ToUtf16(args), nullptr);
+    std::u16string id = u"File" + text::utf8ToUtf16(std::to_string(calls_));
+    HResult hr = dispatchCall(id, u"File", action, text::utf8ToUtf16(args), nullptr);
     console::deliverPosted();
     Answer answer{hr, {}};
     for (const std::u16string& s : console::takeStatements())
       if (s.find(u"'" + id + u"'") != std::u16string::npos)
-        answer.statements.push_back(platform::utf16ToUtf8(s));
+        answer.statements.push_back(text::utf16ToUtf8(s));
     return answer;
   }
   // The single statement of a call that must answer, as "error:CODE" for a

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::console {
@@ -48,7 +48,7 @@ TEST(ConsoleOutput, Utf8StatementsPrintAsTheirUtf16Form) {
     std::u16string text;
     std::size_t n = rng() % 40;
     for (std::size_t i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
-    ASSERT_EQ(escape8(platform::utf16ToUtf8(text)), escape16(text)) << round;
+    ASSERT_EQ(escape8(text::utf16ToUtf8(text)), escape16(text)) << round;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace tav::platform {
 namespace {
@@ -45,13 +45,14 @@ constexpr Canonical kCanonical[] = {
 
 TEST(CanonicalPath, StepsAreResolvedOnTheText) {
   for (const Canonical& c : kCanonical)
-    EXPECT_EQ(utf16ToUtf8(canonicalPath(c.in)), utf16ToUtf8(c.out)) << utf16ToUtf8(c.in);
+    EXPECT_EQ(text::utf16ToUtf8(canonicalPath(c.in)), text::utf16ToUtf8(c.out))
+        << text::utf16ToUtf8(c.in);
 }
 
 TEST(CanonicalPath, IsStable) {
   for (const Canonical& c : kCanonical)
-    EXPECT_EQ(utf16ToUtf8(canonicalPath(canonicalPath(c.in))), utf16ToUtf8(c.out))
-        << utf16ToUtf8(c.in);
+    EXPECT_EQ(text::utf16ToUtf8(canonicalPath(canonicalPath(c.in))), text::utf16ToUtf8(c.out))
+        << text::utf16ToUtf8(c.in);
 }
 
 struct Fits {
@@ -77,7 +78,7 @@ constexpr Fits kFits[] = {
 #endif
 
 TEST(PathFits, NamesTheSystemWouldChangeAreRefused) {
-  for (const Fits& f : kFits) EXPECT_EQ(pathFits(f.path), f.fits) << utf16ToUtf8(f.path);
+  for (const Fits& f : kFits) EXPECT_EQ(pathFits(f.path), f.fits) << text::utf16ToUtf8(f.path);
 }
 
 }  // namespace

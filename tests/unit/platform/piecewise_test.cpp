@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/base64.h"
 #include "bridge/results.h"
-#include "platform/utf.h"
+#include "text/base64.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::platform {
@@ -120,7 +120,7 @@ using UnitQuoter = Writer<std::u16string_view, std::u16string>;
 
 // As readAsText cuts its pieces.
 std::size_t readPieceCut(std::string_view whole, std::size_t from, std::size_t at) {
-  return at - utf8PieceTail(whole.substr(from, at - from));
+  return at - text::utf8PieceTail(whole.substr(from, at - from));
 }
 // As the console cuts statements for its output: never inside a sequence,
 // never between the two units of a pair.
@@ -141,15 +141,17 @@ std::size_t groupCut(std::string_view whole, std::size_t from, std::size_t at) {
 
 const ByteWriter kByteWriters[] = {
     {"utf8AppendQuoted '",
-     [](std::string& out, std::string_view piece) { utf8AppendQuoted(out, piece, '\''); },
+     [](std::string& out, std::string_view piece) { text::utf8AppendQuoted(out, piece, '\''); },
      readPieceCut,
      [](std::string_view whole) {
-       return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), u'\''));
+       return text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(whole), u'\''));
      }},
     {"utf8AppendQuoted \"",
-     [](std::string& out, std::string_view piece) { utf8AppendQuoted(out, piece, '"'); },
+     [](std::string& out, std::string_view piece) { text::utf8AppendQuoted(out, piece, '"'); },
      readPieceCut,
-     [](std::string_view whole) { return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), u'"')); }},
+     [](std::string_view whole) {
+       return text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(whole), u'"'));
+     }},
     {"base64Encode",
      [](std::string& out, std::string_view piece) {
        out += base64Encode(piece.data(), piece.size()).value();
@@ -180,7 +182,7 @@ const ByteWriter kWellFormedWriters[] = {
      },
      sequenceCut,
      [](std::string_view whole) {
-       std::u16string units = utf8ToUtf16(whole);
+       std::u16string units = text::utf8ToUtf16(whole);
        std::string out(console::kJsonEscapeRoom * units.size(), '\0');
        out.resize(
            static_cast<std::size_t>(console::jsonEscapeInto(out.data(), units) - out.data()));
@@ -198,7 +200,7 @@ const UnitWriter kUnitWriters[] = {
      },
      pairCut, nullptr},
     {"jsonEscapeAppend", console::jsonEscapeAppend, pairCut, nullptr},
-    {"utf16ToUtf8Append", utf16ToUtf8Append, pairCut, nullptr},
+    {"utf16ToUtf8Append", text::utf16ToUtf8Append, pairCut, nullptr},
 };
 
 const UnitQuoter kUnitQuoters[] = {
@@ -276,8 +278,8 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
   const std::string longBytes = mixedText(bytePieces(), 40000, 4);
   const std::u16string units = mixedText(unitPieces(), 1500, 5);
   const std::u16string longUnits = mixedText(unitPieces(), 40000, 6);
-  const std::string wellFormed = utf16ToUtf8(units);
-  const std::string longWellFormed = utf16ToUtf8(longUnits);
+  const std::string wellFormed = text::utf16ToUtf8(units);
+  const std::string longWellFormed = text::utf16ToUtf8(longUnits);
   const std::string head = "window.tavrine.callbackSuccess('File1',";
   for (const ByteWriter& w : kByteWriters)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
@@ -301,8 +303,8 @@ TEST(PiecewiseWriters, EscapeRightAfterAPlainRunAtTheEndOfTheRoom) {
         text.append(escape);
         text.append(20, 'q');
         std::string quoted = "h";
-        utf8AppendQuoted(quoted, text, '\'');
-        ASSERT_EQ(quoted, "h" + utf16ToUtf8(quoteScriptText(utf8ToUtf16(text), u'\'')))
+        text::utf8AppendQuoted(quoted, text, '\'');
+        ASSERT_EQ(quoted, "h" + text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(text), u'\'')))
             << lead << " " << run;
       }
     }
@@ -329,7 +331,7 @@ TEST(PiecewiseWriters, PieceTails) {
       {"\xed\xa0\xbd\xed\xa0\xbd", 3},
   };
   for (auto& c : cases)
-    EXPECT_EQ(utf8PieceTail(c.piece), c.tail) << testing::PrintToString(c.piece);
+    EXPECT_EQ(text::utf8PieceTail(c.piece), c.tail) << testing::PrintToString(c.piece);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bridge/service_registry.h"
-#include "platform/utf.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
+#include "text/utf.h"
 
 namespace tav {
 namespace {
@@ -154,7 +154,7 @@ TEST(CallArgs, ConvertedOnceAndCutAsTheSeparateScanCut) {
     ASSERT_EQ(kept.args.size(), call.size());
     for (std::size_t k = 0; k < call.size(); ++k) {
       EXPECT_TRUE(kept.args[k].isString);
-      EXPECT_TRUE(kept.args[k].text == untilZero(platform::utf8ToUtf16(call[k].text)))
+      EXPECT_TRUE(kept.args[k].text == untilZero(text::utf8ToUtf16(call[k].text)))
           << "text " << i << " place " << k;
     }
   }
@@ -198,7 +198,7 @@ TEST(CallArgs, TheServiceIsGivenWhatTheCopyingDispatchGave) {
     std::vector<CallArgument> old;
     texts.reserve(c.args.size());
     old.reserve(c.args.size());
-    for (const auto& a : c.args) texts.push_back(platform::utf8ToUtf16(a.text));
+    for (const auto& a : c.args) texts.push_back(text::utf8ToUtf16(a.text));
     for (std::size_t k = 0; k < texts.size(); ++k) old.push_back({c.args[k].isString, texts[k]});
     g_seen.clear();
     EXPECT_EQ(invokeTavrineExec(old, nullptr), c.hr) << "case " << i;

@@ -13,6 +13,7 @@
 #include "shell/win32/browser_host.h"
 #include "shell/win32/main_window.h"
 #include "tests/unit/shell_win32/winhost_fixture.h"
+#include "text/wide.h"
 
 namespace tav::test {
 namespace {
@@ -345,10 +346,9 @@ TEST_F(HostObjects, WineControlIsHostedNavigatesCancelsItsErrorAndLetsEveryObjec
   EXPECT_GT(held[0], 0u);  // client site
   EXPECT_GT(held[5], 0u);  // event sink
   auto records = takeRecords();
-  EXPECT_NE(
-      std::find(records.begin(), records.end(),
-                Record{u"navigate", std::u16string(www.begin(), www.end()) + u"\\index.html"}),
-      records.end());
+  EXPECT_NE(std::find(records.begin(), records.end(),
+                      Record{u"navigate", std::u16string(text::wideView(www)) + u"\\index.html"}),
+            records.end());
   // Wine has no HTML engine: the navigation fails inside Navigate and the
   // host cancels the error page.
   EXPECT_NE(std::find(records.begin(), records.end(), Record{u"event", u"NavigateError cancelled"}),

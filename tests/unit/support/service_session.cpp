@@ -7,8 +7,8 @@
 
 #include "platform/files.h"
 #include "platform/main_loop.h"
-#include "platform/utf.h"
 #include "tests/unit/support/private_home.h"
+#include "text/utf.h"
 #include "tools/exec/console_host.h"
 
 namespace tav::test {
@@ -60,8 +60,8 @@ std::u16string callbackMessage(const CallOutcome& outcome, std::u16string_view p
 
 }  // namespace
 
-std::u16string utf16(std::string_view text) { return platform::utf8ToUtf16(text); }
-std::string utf8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
+std::u16string utf16(std::string_view text) { return text::utf8ToUtf16(text); }
+std::string utf8(std::u16string_view text) { return text::utf16ToUtf8(text); }
 
 CallOutcome call(std::u16string_view service, std::u16string_view action, std::string_view args) {
   CallOutcome out;

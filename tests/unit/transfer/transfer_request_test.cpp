@@ -6,15 +6,15 @@
 #include <string>
 
 #include "bridge/json_reader.h"
-#include "platform/utf.h"
 #include "services/file/transfer_multipart.h"
 #include "services/file/transfer_report.h"
 #include "services/file/transfer_url.h"
+#include "text/utf.h"
 
 namespace tav::file {
 namespace {
 
-std::string utf8(std::u16string_view s) { return platform::utf16ToUtf8(s); }
+std::string utf8(std::u16string_view s) { return text::utf16ToUtf8(s); }
 
 TEST(ServerUrlTest, PartsAndPorts) {
   struct Case {

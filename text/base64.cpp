@@ -1,4 +1,4 @@
-#include "bridge/base64.h"
+#include "text/base64.h"
 
 #include <array>
 #include <cstdint>

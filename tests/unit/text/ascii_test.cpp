@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bridge/ascii.h"
+#include "text/ascii.h"
 
 namespace tav {
 namespace {

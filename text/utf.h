@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tav::platform {
+namespace tav::text {
 
 std::u16string utf8ToUtf16(std::string_view text);
 // The same units written to `out`, which has room for text.size() (no
@@ -27,4 +27,4 @@ void utf16ToUtf8Append(std::string& out, std::u16string_view text);
 // Strict check: well-formed UTF-8 with no surrogates and no overlongs.
 bool isValidUtf8(std::string_view text);
 
-}  // namespace tav::platform
+}  // namespace tav::text

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "bridge/base64.h"
+#include "text/base64.h"
 
 namespace tav {
 namespace {

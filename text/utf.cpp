@@ -1,15 +1,15 @@
-#include "platform/utf.h"
+#include "text/utf.h"
 
 #include <cstring>
 
-#include "bridge/ascii.h"
-#include "bridge/scan.h"
+#include "text/ascii.h"
+#include "text/scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace tav::platform {
+namespace tav::text {
 
 namespace {
 
@@ -328,4 +328,4 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
-}  // namespace tav::platform
+}  // namespace tav::text

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bridge/results.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
-namespace tav::platform {
+namespace tav::text {
 namespace {
 
 TEST(Utf, KnownTexts) {
@@ -170,4 +170,4 @@ TEST(Utf, ArbitraryBytesDecodeAndQuoteLikeTheReference) {
 }
 
 }  // namespace
-}  // namespace tav::platform
+}  // namespace tav::text
