@@ -14,6 +14,7 @@
 #include "bridge/base64.h"
 #include "bridge/results.h"
 #include "platform/utf.h"
+#include "text/quote_simd.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::platform {
@@ -139,17 +140,46 @@ std::size_t groupCut(std::string_view whole, std::size_t from, std::size_t at) {
   return at == whole.size() ? at : at - (at - from) % 3;
 }
 
+// readAsText's quoting at each level of its vector blocks (a row runs
+// where the CPU has its level).
+template <text::QuoteLevel level, char quote>
+void appendQuotedAt(std::string& out, std::string_view piece) {
+  text::forceQuoteLevel(level);
+  utf8AppendQuoted(out, piece, quote);
+  text::resetQuoteLevel();
+}
+template <char16_t quote>
+std::string quotedReference(std::string_view whole) {
+  return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), quote));
+}
+
+struct LevelWriter {
+  text::QuoteLevel level;
+  ByteWriter writer;
+};
+
+const LevelWriter kQuoters[] = {
+    {text::QuoteLevel::scalar,
+     {"utf8AppendQuoted ' scalar", appendQuotedAt<text::QuoteLevel::scalar, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::scalar,
+     {"utf8AppendQuoted \" scalar", appendQuotedAt<text::QuoteLevel::scalar, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+    {text::QuoteLevel::sse2,
+     {"utf8AppendQuoted ' sse2", appendQuotedAt<text::QuoteLevel::sse2, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::sse2,
+     {"utf8AppendQuoted \" sse2", appendQuotedAt<text::QuoteLevel::sse2, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+    {text::QuoteLevel::avx2,
+     {"utf8AppendQuoted ' avx2", appendQuotedAt<text::QuoteLevel::avx2, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::avx2,
+     {"utf8AppendQuoted \" avx2", appendQuotedAt<text::QuoteLevel::avx2, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+};
+
 const ByteWriter kByteWriters[] = {
-    {"utf8AppendQuoted '",
-     [](std::string& out, std::string_view piece) { utf8AppendQuoted(out, piece, '\''); },
-     readPieceCut,
-     [](std::string_view whole) {
-       return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), u'\''));
-     }},
-    {"utf8AppendQuoted \"",
-     [](std::string& out, std::string_view piece) { utf8AppendQuoted(out, piece, '"'); },
-     readPieceCut,
-     [](std::string_view whole) { return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), u'"')); }},
     {"base64Encode",
      [](std::string& out, std::string_view piece) {
        out += base64Encode(piece.data(), piece.size()).value();
@@ -279,6 +309,9 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
   const std::string wellFormed = utf16ToUtf8(units);
   const std::string longWellFormed = utf16ToUtf8(longUnits);
   const std::string head = "window.tavrine.callbackSuccess('File1',";
+  for (const LevelWriter& q : kQuoters)
+    if (text::quoteLevelAvailable(q.level))
+      checkWriter<std::string_view, std::string>(q.writer, head, bytes, longBytes);
   for (const ByteWriter& w : kByteWriters)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
   for (const ByteWriter& w : kWellFormedWriters)
@@ -293,17 +326,20 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
 // before the round's room runs out, then an escape. Every alignment of
 // the run's end against the room, for every escape width.
 TEST(PiecewiseWriters, EscapeRightAfterAPlainRunAtTheEndOfTheRoom) {
-  for (std::string_view escape : {"\n", "\x01", "\xe2\x80\xa8", "'", "\xc3\xa9", "\xff"}) {
-    for (std::size_t lead = 0; lead < 64; ++lead) {
-      for (std::size_t run = 1; run < 40; ++run) {
-        std::string text(lead, '\x01');
-        text.append(run, 'p');
-        text.append(escape);
-        text.append(20, 'q');
-        std::string quoted = "h";
-        utf8AppendQuoted(quoted, text, '\'');
-        ASSERT_EQ(quoted, "h" + utf16ToUtf8(quoteScriptText(utf8ToUtf16(text), u'\'')))
-            << lead << " " << run;
+  for (const LevelWriter& q : kQuoters) {
+    if (!text::quoteLevelAvailable(q.level)) continue;
+    SCOPED_TRACE(q.writer.name);
+    for (std::string_view escape : {"\n", "\x01", "\xe2\x80\xa8", "'", "\xc3\xa9", "\xff"}) {
+      for (std::size_t lead = 0; lead < 300; ++lead) {
+        for (std::size_t run = 1; run < 70; ++run) {
+          std::string text(lead, '\x01');
+          text.append(run, 'p');
+          text.append(escape);
+          text.append(80, 'q');
+          std::string quoted = "h";
+          q.writer.append(quoted, text);
+          ASSERT_EQ(quoted, "h" + q.writer.reference(text)) << lead << " " << run;
+        }
       }
     }
   }
