@@ -36,6 +36,8 @@ inline std::ptrdiff_t unfinishedTail(const Byte* blockEnd) {
   return 0;
 }
 
+// What the byte loop needs a look at, found with comparisons alone (an
+// instruction set with byte shuffles may find the same with tables).
 // The checks take each byte with the three before it (the last ones of
 // the block before, or nothing at the start, which is always between two
 // characters). A byte is a continuation exactly when a lead among those
@@ -44,7 +46,7 @@ inline std::ptrdiff_t unfinishedTail(const Byte* blockEnd) {
 // occur. Encoded surrogates (ED from A0) and U+2028/U+2029 (E2 80 A8/A9)
 // are left to the byte loop, as are malformed bytes.
 template <typename Ops>
-inline bool blockIsPlainText(typename Ops::V v, typename Ops::V before) {
+inline typename Ops::V brokenBytes(typename Ops::V v, typename Ops::V before) {
   using V = typename Ops::V;
   V p1 = Ops::template prev<1>(v, before);
   V p2 = Ops::template prev<2>(v, before);
@@ -68,71 +70,94 @@ inline bool blockIsPlainText(typename Ops::V v, typename Ops::V before) {
                           Ops::eq(p1, Ops::set1(static_cast<char>(0x80))));
   separator = Ops::andV(separator, Ops::eq(Ops::andV(v, Ops::set1(static_cast<char>(0xFE))),
                                            Ops::set1(static_cast<char>(0xA8))));
-  return Ops::mask(Ops::orV(bad, Ops::orV(range, separator))) == 0;
+  return Ops::orV(bad, Ops::orV(range, separator));
 }
 
+// The text goes in units of 64 bytes (two or four vectors): one branch
+// on whether the byte loop must take a unit, one on whether it has more
+// than one escape.
 template <typename Ops>
 inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, const char* oend,
                                    char quote, const Byte*& resume) {
   using V = typename Ops::V;
   constexpr std::ptrdiff_t kWidth = Ops::kWidth;
-  constexpr std::ptrdiff_t kRoom = 7 * kWidth + 8;
+  constexpr std::ptrdiff_t kUnit = 64;
+  constexpr int kVectors = kUnit / kWidth;
+  // Every byte of a unit an escape of six, the copy stored behind the
+  // last one, and an escape's eight-byte store.
+  constexpr std::ptrdiff_t kRoom = 7 * kUnit + 8;
   static_assert(kRoom <= kQuoteBlocksRoom);
   const V quoteByte = Ops::set1(quote);
   const V backslash = Ops::set1('\\');
   const V controls = Ops::set1(0x1F);
   char* o = out;
   V before = Ops::zero();
+  bool asciiBefore = true;
   const Byte* const start = p;
-  // A block reads up to a block past its own end, and the escape lookup
-  // the byte just after it.
+  // A unit reads up to a unit past its own end.
   resume = end;
-  while (end - p > 2 * kWidth) {
+  while (end - p > 2 * kUnit) {
     if (oend - o < kRoom) {
       resume = p;
       break;
     }
-    V v = Ops::load(p);
-    if (!blockIsPlainText<Ops>(v, before)) {
-      // The byte loop takes this block, from the start of a sequence the
-      // block before left unfinished (what that block copied of it is
-      // taken back).
-      resume = p + kWidth;
+    V v[kVectors];
+    V all = Ops::zero();
+    for (int k = 0; k < kVectors; ++k) {
+      v[k] = Ops::load(p + k * kWidth);
+      all = Ops::orV(all, v[k]);
+    }
+    // ASCII after ASCII needs no look at its sequences.
+    bool ascii = Ops::mask(all) == 0;
+    V broken = Ops::zero();
+    if (!ascii || !asciiBefore)
+      for (int k = 0; k < kVectors; ++k)
+        broken = Ops::orV(broken, Ops::brokenBytes(v[k], k ? v[k - 1] : before));
+    if (!Ops::none(broken)) {
+      // The byte loop takes this unit, from the start of a sequence the
+      // unit before left unfinished (what that unit copied of it is taken
+      // back).
+      resume = p + kUnit;
       break;
     }
-    std::uint64_t marks = Ops::mask(
-        Ops::orV(Ops::orV(Ops::eq(Ops::minU(v, controls), v), Ops::eq(v, backslash)),
-                 Ops::eq(v, quoteByte)));
-    Ops::store(o, v);
+    std::uint64_t marks = 0;
+    for (int k = 0; k < kVectors; ++k) {
+      V m = Ops::orV(Ops::orV(Ops::eq(Ops::minU(v[k], controls), v[k]), Ops::eq(v[k], backslash)),
+                     Ops::eq(v[k], quoteByte));
+      marks |= std::uint64_t{Ops::mask(m)} << (k * kWidth);
+      Ops::store(o + k * kWidth, v[k]);
+    }
     if (marks & (marks - 1)) {
       // Several escapes: the plain stretch before each, then the escape.
       const Byte* from = p;
-      do {
-        std::ptrdiff_t at = __builtin_ctzll(marks);
+      for (;;) {
+        const Byte* to = marks ? p + __builtin_ctzll(marks) : p + kUnit;
+        std::ptrdiff_t gap = to - from;
+        for (std::ptrdiff_t k = 0; k < gap; k += kWidth) Ops::store(o + k, Ops::load(from + k));
+        o += gap;
+        if (!marks) break;
         marks &= marks - 1;
-        Ops::store(o, Ops::load(from));
-        o += p + at - from;
-        std::uint64_t e = kQuoteEscapes.word[p[at]];
+        std::uint64_t e = kQuoteEscapes.word[*to];
         std::memcpy(o, &e, 8);
         o += e >> 56;
-        from = p + at + 1;
-      } while (marks);
-      Ops::store(o, Ops::load(from));
-      o += p + kWidth - from;
+        from = to + 1;
+      }
     } else {
       // At most one: written without a branch on whether there is one.
-      // With none, `at` is the block's width and what is stored there is
-      // written over by the next block.
-      std::ptrdiff_t at = __builtin_ctzll(marks | (std::uint64_t{1} << kWidth));
+      // With none, `at` is the unit's end and what is stored there is
+      // written over by the next unit.
+      std::ptrdiff_t at = marks ? __builtin_ctzll(marks) : kUnit;
       std::ptrdiff_t hit = marks != 0;
       std::uint64_t e = kQuoteEscapes.word[p[at] & 0x7F];
       std::memcpy(o + at, &e, 8);
       std::ptrdiff_t length = static_cast<std::ptrdiff_t>(e >> 56) & -hit;
-      Ops::store(o + at + length, Ops::load(p + at + hit));
-      o += kWidth + length - hit;
+      for (int k = 0; k < kVectors; ++k)
+        Ops::store(o + at + length + k * kWidth, Ops::load(p + at + hit + k * kWidth));
+      o += kUnit + length - hit;
     }
-    before = v;
-    p += kWidth;
+    before = v[kVectors - 1];
+    asciiBefore = ascii;
+    p += kUnit;
   }
   if (p != start) {
     std::ptrdiff_t tail = unfinishedTail(p);

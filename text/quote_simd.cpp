@@ -68,6 +68,8 @@ struct Sse2 {
   static V prev(V v, V before) {
     return _mm_or_si128(_mm_slli_si128(v, N), _mm_srli_si128(before, 16 - N));
   }
+  static bool none(V v) { return _mm_movemask_epi8(v) == 0; }
+  static V brokenBytes(V v, V before) { return tav::text::brokenBytes<Sse2>(v, before); }
 };
 
 const unsigned char* quoteBlocksSse2(const unsigned char* p, const unsigned char* end, char*& o,

@@ -23,9 +23,9 @@ const char* quoteLevelName(QuoteLevel level);
 using QuoteBlocks = const unsigned char* (*)(const unsigned char* p, const unsigned char* end,
                                              char*& o, const char* oend, char quote,
                                              const unsigned char*& resume);
-// A block of 32 bytes every one of which becomes a six-byte escape, the
-// copy of the next block stored behind it, and an eight-byte escape store.
-inline constexpr std::ptrdiff_t kQuoteBlocksRoom = 7 * 32 + 8;
+// A unit of 64 bytes every one of which becomes a six-byte escape, the
+// copy stored behind the last one, and an eight-byte escape store.
+inline constexpr std::ptrdiff_t kQuoteBlocksRoom = 7 * 64 + 8;
 
 // The blocks of the level in use; null for the byte loop alone.
 QuoteBlocks quoteBlocks();

@@ -14,27 +14,30 @@ namespace {
 
 using namespace tav;
 
-constexpr std::size_t kSize = 16 * 1024 * 1024;
-
-std::string repeated(const char* format) {
+std::string repeated(const char* format, std::size_t size) {
   std::string text;
   char line[128];
-  for (int i = 0; text.size() < kSize; ++i) {
+  for (int i = 0; text.size() < size; ++i) {
     int n = std::snprintf(line, sizeof line, format, i % 1000000);
     text.append(line, static_cast<std::size_t>(n));
   }
   return text;
 }
 
-const std::string& textOf(int kind) {
-  static const std::string texts[] = {
-      repeated(
-          "The quick brown fox jumps over the lazy dog, \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac %06d\n"),
-      repeated("The quick brown fox jumps over the lazy dog %06d\n"),
-      repeated("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe4\xb8\x96\xe7\x95\x8c %06d "),
-      repeated("a\tb\\c'd\n%06d\x01"),
-  };
-  return texts[kind];
+const char* const kFormats[] = {
+    "The quick brown fox jumps over the lazy dog, \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac %06d\n",
+    "The quick brown fox jumps over the lazy dog %06d\n",
+    "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe4\xb8\x96\xe7\x95\x8c %06d ",
+    "a\tb\\c'd\n%06d\x01",
+};
+
+// Each kind of text in the size readAsText quotes at a time (the output
+// stays in the caches) and in one whose output goes to memory.
+const std::string& textOf(int kind, bool large) {
+  static std::string texts[2][4];
+  std::string& text = texts[large][kind];
+  if (text.empty()) text = repeated(kFormats[kind], large ? 16 * 1024 * 1024 : 256 * 1024);
+  return text;
 }
 
 void BM_utf8AppendQuoted(benchmark::State& state) {
@@ -43,7 +46,7 @@ void BM_utf8AppendQuoted(benchmark::State& state) {
     state.SkipWithError("level not available");
     return;
   }
-  const std::string& text = textOf(static_cast<int>(state.range(1)));
+  const std::string& text = textOf(static_cast<int>(state.range(1)), state.range(2) != 0);
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -55,9 +58,9 @@ void BM_utf8AppendQuoted(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 // Levels scalar, sse2, avx2; texts mixed lines, ASCII lines, no breaks,
-// escapes.
+// escapes; 256 KiB, 16 MiB.
 BENCHMARK(BM_utf8AppendQuoted)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
