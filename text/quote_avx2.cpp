@@ -105,4 +105,9 @@ const unsigned char* quoteBlocksAvx2(const unsigned char* p, const unsigned char
   return quoteBlocksWith<Avx2>(p, end, o, oend, quote, resume);
 }
 
+const unsigned char* jsonBlocksAvx2(const unsigned char* p, const unsigned char* end, char*& o,
+                                    const char* oend, char quote, const unsigned char*& resume) {
+  return quoteBlocksWith<Avx2, BlockRule::json>(p, end, o, oend, quote, resume);
+}
+
 }  // namespace tav::text

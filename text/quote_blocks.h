@@ -21,6 +21,8 @@ struct QuoteEscapes {
   std::uint64_t word[128];
 };
 extern const QuoteEscapes kQuoteEscapes;
+// The same for the console's JSON: every control as \u00XX.
+extern const QuoteEscapes kJsonEscapes;
 
 namespace {
 
@@ -76,7 +78,27 @@ inline typename Ops::V brokenBytes(typename Ops::V v, typename Ops::V before) {
 // The text goes in units of 64 bytes (two or four vectors): one branch
 // on whether the byte loop must take a unit, one on whether it has more
 // than one escape.
+// For text known to be well-formed (the console's JSON): only the line
+// separators and encoded surrogates, which JSON gets as escapes.
 template <typename Ops>
+inline typename Ops::V separatorsAndSurrogates(typename Ops::V v, typename Ops::V before) {
+  using V = typename Ops::V;
+  V p1 = Ops::template prev<1>(v, before);
+  V p2 = Ops::template prev<2>(v, before);
+  V separator = Ops::andV(Ops::andV(Ops::eq(p2, Ops::set1(static_cast<char>(0xE2))),
+                                    Ops::eq(p1, Ops::set1(static_cast<char>(0x80)))),
+                          Ops::eq(Ops::andV(v, Ops::set1(static_cast<char>(0xFE))),
+                                  Ops::set1(static_cast<char>(0xA8))));
+  V surrogate = Ops::andV(Ops::eq(p1, Ops::set1(static_cast<char>(0xED))),
+                          Ops::eq(Ops::andV(v, Ops::set1(static_cast<char>(0xE0))),
+                                  Ops::set1(static_cast<char>(0xA0))));
+  return Ops::orV(separator, surrogate);
+}
+
+// What the blocks escape and what they leave to the byte loop.
+enum class BlockRule { quote, json };
+
+template <typename Ops, BlockRule kRule = BlockRule::quote>
 inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, const char* oend,
                                    char quote, const Byte*& resume) {
   using V = typename Ops::V;
@@ -88,6 +110,7 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
   constexpr std::ptrdiff_t kRoom = 7 * kUnit + 8;
   static_assert(kRoom <= kQuoteBlocksRoom);
   const V quoteByte = Ops::set1(quote);
+  const QuoteEscapes& escapes = kRule == BlockRule::quote ? kQuoteEscapes : kJsonEscapes;
   const V backslash = Ops::set1('\\');
   const V controls = Ops::set1(0x1F);
   char* o = out;
@@ -112,7 +135,9 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
     V broken = Ops::zero();
     if (!ascii || !asciiBefore)
       for (int k = 0; k < kVectors; ++k)
-        broken = Ops::orV(broken, Ops::brokenBytes(v[k], k ? v[k - 1] : before));
+        broken = Ops::orV(broken, kRule == BlockRule::quote
+                                      ? Ops::brokenBytes(v[k], k ? v[k - 1] : before)
+                                      : separatorsAndSurrogates<Ops>(v[k], k ? v[k - 1] : before));
     if (!Ops::none(broken)) {
       // The byte loop takes this unit, from the start of a sequence the
       // unit before left unfinished (what that unit copied of it is taken
@@ -137,7 +162,7 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
         o += gap;
         if (!marks) break;
         marks &= marks - 1;
-        std::uint64_t e = kQuoteEscapes.word[*to];
+        std::uint64_t e = escapes.word[*to];
         std::memcpy(o, &e, 8);
         o += e >> 56;
         from = to + 1;
@@ -148,7 +173,7 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
       // written over by the next unit.
       std::ptrdiff_t at = marks ? __builtin_ctzll(marks) : kUnit;
       std::ptrdiff_t hit = marks != 0;
-      std::uint64_t e = kQuoteEscapes.word[p[at] & 0x7F];
+      std::uint64_t e = escapes.word[p[at] & 0x7F];
       std::memcpy(o + at, &e, 8);
       std::ptrdiff_t length = static_cast<std::ptrdiff_t>(e >> 56) & -hit;
       for (int k = 0; k < kVectors; ++k)

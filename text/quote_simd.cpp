@@ -16,12 +16,12 @@ namespace tav::text {
 
 namespace {
 
-constexpr QuoteEscapes escapesOf() {
+constexpr QuoteEscapes escapesOf(bool json) {
   QuoteEscapes table{};
   for (unsigned c = 0; c < 128; ++c) {
     char bytes[8] = {'\\', static_cast<char>(c)};
     unsigned length = 2;
-    if (c == '\n' || c == '\r') {
+    if (!json && (c == '\n' || c == '\r')) {
       bytes[1] = c == '\n' ? 'n' : 'r';
     } else if (c < 0x20) {
       length = static_cast<unsigned>(ascii::putUnicodeEscape(bytes, c) - bytes);
@@ -36,11 +36,14 @@ constexpr QuoteEscapes escapesOf() {
 
 }  // namespace
 
-constinit const QuoteEscapes kQuoteEscapes = escapesOf();
+constinit const QuoteEscapes kQuoteEscapes = escapesOf(false);
+constinit const QuoteEscapes kJsonEscapes = escapesOf(true);
 
 #if defined(TAVRINE_QUOTE_AVX2)
 const unsigned char* quoteBlocksAvx2(const unsigned char* p, const unsigned char* end, char*& o,
                                      const char* oend, char quote, const unsigned char*& resume);
+const unsigned char* jsonBlocksAvx2(const unsigned char* p, const unsigned char* end, char*& o,
+                                    const char* oend, char quote, const unsigned char*& resume);
 #endif
 
 namespace {
@@ -76,20 +79,24 @@ const unsigned char* quoteBlocksSse2(const unsigned char* p, const unsigned char
                                      const char* oend, char quote, const unsigned char*& resume) {
   return quoteBlocksWith<Sse2>(p, end, o, oend, quote, resume);
 }
+const unsigned char* jsonBlocksSse2(const unsigned char* p, const unsigned char* end, char*& o,
+                                    const char* oend, char quote, const unsigned char*& resume) {
+  return quoteBlocksWith<Sse2, BlockRule::json>(p, end, o, oend, quote, resume);
+}
 #endif
 
-QuoteBlocks blocksOf(QuoteLevel level) {
+QuoteBlocks blocksOf(QuoteLevel level, bool json = false) {
   switch (level) {
     case QuoteLevel::scalar: return nullptr;
     case QuoteLevel::sse2:
 #if defined(__SSE2__)
-      return quoteBlocksSse2;
+      return json ? jsonBlocksSse2 : quoteBlocksSse2;
 #else
       return nullptr;
 #endif
     case QuoteLevel::avx2:
 #if defined(TAVRINE_QUOTE_AVX2)
-      return quoteBlocksAvx2;
+      return json ? jsonBlocksAvx2 : quoteBlocksAvx2;
 #else
       return nullptr;
 #endif
@@ -136,6 +143,7 @@ QuoteLevel quoteLevel() {
 }
 
 QuoteBlocks quoteBlocks() { return blocksOf(quoteLevel()); }
+QuoteBlocks jsonEscapeBlocks() { return blocksOf(quoteLevel(), true); }
 
 bool quoteLevelAvailable(QuoteLevel level) {
   return level == QuoteLevel::scalar ||

@@ -1,9 +1,10 @@
-// The vector side of utf8AppendQuoted: whole blocks of 16 or 32 bytes are
-// checked for well-formed UTF-8 and for the bytes a literal escapes in
-// one pass, and copied straight through; the quoter's byte loop takes
-// whatever a block cannot (malformed bytes, encoded surrogates, U+2028
-// and U+2029, the last bytes of the text). The widest level this CPU
-// runs is chosen once; tests and benchmarks may pick another.
+// The vector side of utf8AppendQuoted (and of the console's JSON): whole
+// blocks of 16 or 32 bytes are checked for well-formed UTF-8 and for the
+// bytes a literal escapes in one pass, and copied straight through; the
+// quoter's byte loop takes whatever a block cannot (malformed bytes,
+// encoded surrogates, U+2028 and U+2029, the last bytes of the text). The
+// widest level this CPU runs is chosen once; tests and benchmarks may
+// pick another.
 #pragma once
 #include <cstddef>
 
@@ -29,6 +30,10 @@ inline constexpr std::ptrdiff_t kQuoteBlocksRoom = 7 * 64 + 8;
 
 // The blocks of the level in use; null for the byte loop alone.
 QuoteBlocks quoteBlocks();
+// The same for the console's JSON escaping of well-formed text (quote
+// is '"'; controls become \u00XX; the byte loop takes U+2028, U+2029
+// and encoded surrogates).
+QuoteBlocks jsonEscapeBlocks();
 QuoteLevel quoteLevel();
 bool quoteLevelAvailable(QuoteLevel level);
 // For tests and benchmarks: quote at `level` from now on (false, and no

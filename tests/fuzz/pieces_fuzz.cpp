@@ -83,7 +83,7 @@ void checkQuoting(const Layout& l) {
   text::resetQuoteLevel();
 }
 
-void checkConsoleEscapes(const Layout& l) {
+void checkConsoleEscapesAtLevel(const Layout& l) {
   std::u16string units = platform::utf8ToUtf16(l.text);
   std::string wellFormed = platform::utf16ToUtf8(units);
   std::string whole(console::kJsonEscapeRoom * units.size(), '\0');
@@ -113,6 +113,13 @@ void checkConsoleEscapes(const Layout& l) {
             console::jsonEscapeUtf8Into(fromBytes.data() + used, piece) - fromBytes.data()));
       });
   fuzz::require(fromBytes == whole);
+}
+
+// At every level of the vector blocks the CPU runs.
+void checkConsoleEscapes(const Layout& l) {
+  for (text::QuoteLevel level : text::kQuoteLevels)
+    if (text::forceQuoteLevel(level)) checkConsoleEscapesAtLevel(l);
+  text::resetQuoteLevel();
 }
 
 void checkBase64(const Layout& l) {

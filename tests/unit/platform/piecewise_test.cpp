@@ -314,8 +314,14 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
       checkWriter<std::string_view, std::string>(q.writer, head, bytes, longBytes);
   for (const ByteWriter& w : kByteWriters)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
-  for (const ByteWriter& w : kWellFormedWriters)
-    checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
+  // The console's escaper at each level of the same vector blocks.
+  for (text::QuoteLevel level : text::kQuoteLevels) {
+    if (!text::forceQuoteLevel(level)) continue;
+    SCOPED_TRACE(text::quoteLevelName(level));
+    for (const ByteWriter& w : kWellFormedWriters)
+      checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
+    text::resetQuoteLevel();
+  }
   for (const UnitWriter& w : kUnitWriters)
     checkWriter<std::u16string_view, std::string>(w, head, units, longUnits);
   for (const UnitQuoter& w : kUnitQuoters)

@@ -12,6 +12,7 @@
 
 #include "platform/utf.h"
 #include "text/quote_simd.h"
+#include "tools/exec/console_line.h"
 
 namespace tav::text {
 namespace {
@@ -157,13 +158,13 @@ std::string fill(std::string_view filler, std::size_t length) {
 TEST(QuoteLevels, EachAwkwardItemAtEveryOffsetOfABlock) {
   for (const std::string& item : edgeItems()) {
     for (const char* filler : kFillers) {
-      // Three blocks of the widest level, so the item meets each block
-      // edge with each byte of its own; then the same item twice, a
-      // block apart and one byte apart.
-      for (std::size_t offset = 0; offset < 100; ++offset) {
-        std::string text = fill(filler, offset) + item + fill(filler, 160);
+      // Two units of the blocks and more, so the item meets each vector
+      // and unit edge with each byte of its own; then the same item
+      // twice, a vector apart and one byte apart.
+      for (std::size_t offset = 0; offset < 140; ++offset) {
+        std::string text = fill(filler, offset) + item + fill(filler, 200);
         ASSERT_TRUE(sameAtEveryLevel(text)) << "at " << offset;
-        text = fill(filler, offset) + item + fill(filler, 31) + item + item + fill(filler, 100);
+        text = fill(filler, offset) + item + fill(filler, 31) + item + item + fill(filler, 160);
         ASSERT_TRUE(sameAtEveryLevel(text)) << "twice at " << offset;
       }
     }
@@ -174,7 +175,7 @@ TEST(QuoteLevels, SequencesCutAtTheEndOfTheText) {
   // Near the end the byte loop takes over; a cut sequence there is
   // malformed, with or without the blocks before it.
   for (const std::string& item : edgeItems())
-    for (std::size_t length = 0; length < 140; ++length)
+    for (std::size_t length = 0; length < 200; ++length)
       for (std::size_t cut = 1; cut <= item.size(); ++cut)
         ASSERT_TRUE(sameAtEveryLevel(fill("\xe6\x97\xa5", length) + item.substr(0, cut)))
             << length << " " << cut;
@@ -218,6 +219,52 @@ TEST(QuoteLevels, LongTextsOverManyRounds) {
       for (unsigned i = 0; i < burst; ++i) text += "\n\x01'\\\""[rng() % 5];
     }
     ASSERT_TRUE(sameAtEveryLevel(text)) << filler;
+  }
+}
+
+// The console's JSON escaping of well-formed text at each level.
+std::string jsonAt(QuoteLevel level, std::string_view text) {
+  EXPECT_TRUE(forceQuoteLevel(level));
+  std::string out(console::kJsonEscapeRoom * text.size(), '\0');
+  out.resize(static_cast<std::size_t>(console::jsonEscapeUtf8Into(out.data(), text) - out.data()));
+  resetQuoteLevel();
+  return out;
+}
+
+testing::AssertionResult sameJsonAtEveryLevel(std::string_view text) {
+  std::string want = jsonAt(QuoteLevel::scalar, text);
+  for (QuoteLevel level : vectorLevels()) {
+    std::string got = jsonAt(level, text);
+    if (got != want)
+      return testing::AssertionFailure()
+             << quoteLevelName(level) << ": " << testing::PrintToString(got) << " instead of "
+             << testing::PrintToString(want);
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(QuoteLevels, ConsoleJsonOfWellFormedTextAtEveryOffset) {
+  // Well-formed forms of the items (malformed bytes as U+FFFD, lone
+  // surrogates encoded as such), as the console receives statements.
+  for (const std::string& raw : edgeItems()) {
+    std::string item = platform::utf16ToUtf8(platform::utf8ToUtf16(raw));
+    for (const char* filler : kFillers)
+      for (std::size_t offset = 0; offset < 140; ++offset) {
+        std::string text = fill(filler, offset) + item + fill(filler, 200);
+        ASSERT_TRUE(sameJsonAtEveryLevel(text)) << offset;
+        text = fill(filler, offset) + item + fill(filler, 31) + item + item + fill(filler, 160);
+        ASSERT_TRUE(sameJsonAtEveryLevel(text)) << "twice at " << offset;
+      }
+  }
+  std::mt19937 rng(29);
+  const std::vector<std::string> items = edgeItems();
+  for (int round = 0; round < 2000; ++round) {
+    std::string raw;
+    std::size_t length = rng() % 800;
+    while (raw.size() < length)
+      raw += rng() % 8 ? std::string(kFillers[rng() % std::size(kFillers)])
+                       : items[rng() % items.size()];
+    ASSERT_TRUE(sameJsonAtEveryLevel(platform::utf16ToUtf8(platform::utf8ToUtf16(raw)))) << round;
   }
 }
 
