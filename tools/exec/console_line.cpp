@@ -219,7 +219,8 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   const auto* const end = p + text.size();
   char* o = out;
   // The vector blocks (text/quote_simd.h) take over wherever they can; the
-  // room asked of the caller covers what they store ahead.
+  // room asked of the caller covers what they store ahead (no byte gives
+  // more than six, so it never runs short where the blocks work).
   const char* const oend = out + kJsonEscapeRoom * text.size();
   const text::QuoteBlocks blocks = text::jsonEscapeBlocks();
   const unsigned char* blocksFrom = blocks ? p : end;
@@ -233,7 +234,7 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   const __m128i leadED = _mm_set1_epi8(static_cast<char>(0xED));
 #endif
   while (p < end) {
-    if (p >= blocksFrom) {
+    if (p >= blocksFrom && oend - o >= text::kQuoteBlocksRoom) {
       p = blocks(p, end, o, oend, '"', blocksFrom);
       continue;
     }
