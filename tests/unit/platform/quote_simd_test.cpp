@@ -6,6 +6,7 @@
 // ones. The byte loop itself is held to the UTF-16 quoting by utf_test.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ TEST(QuoteLevels, TheWidestLevelTheCpuRunsIsTheOneInUse) {
 // bytes of every kind.
 std::vector<std::string> edgeItems() {
   std::vector<std::string> items;
+  items.reserve(96);
   for (int c = 0; c < 0x20; ++c) items.emplace_back(1, static_cast<char>(c));
   for (const char* s : {"\\",
                         "'",
@@ -146,6 +148,12 @@ std::vector<std::string> edgeItems() {
 const char* const kFillers[] = {"plain", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80",
                                 "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80"};
 
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 // The filler's characters up to `length` bytes, the last few bytes made
 // up with ASCII.
 std::string fill(std::string_view filler, std::size_t length) {
@@ -164,7 +172,8 @@ TEST(QuoteLevels, EachAwkwardItemAtEveryOffsetOfABlock) {
       for (std::size_t offset = 0; offset < 140; ++offset) {
         std::string text = fill(filler, offset) + item + fill(filler, 200);
         ASSERT_TRUE(sameAtEveryLevel(text)) << "at " << offset;
-        text = fill(filler, offset) + item + fill(filler, 31) + item + item + fill(filler, 160);
+        text = joined(
+            {fill(filler, offset), item, fill(filler, 31), item, item, fill(filler, 160)});
         ASSERT_TRUE(sameAtEveryLevel(text)) << "twice at " << offset;
       }
     }
@@ -252,7 +261,8 @@ TEST(QuoteLevels, ConsoleJsonOfWellFormedTextAtEveryOffset) {
       for (std::size_t offset = 0; offset < 140; ++offset) {
         std::string text = fill(filler, offset) + item + fill(filler, 200);
         ASSERT_TRUE(sameJsonAtEveryLevel(text)) << offset;
-        text = fill(filler, offset) + item + fill(filler, 31) + item + item + fill(filler, 160);
+        text = joined(
+            {fill(filler, offset), item, fill(filler, 31), item, item, fill(filler, 160)});
         ASSERT_TRUE(sameJsonAtEveryLevel(text)) << "twice at " << offset;
       }
   }
