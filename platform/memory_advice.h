@@ -9,12 +9,12 @@
 namespace tav::platform {
 
 // The first `size` bytes of a large block about to be filled from start
-// to end (a statement that carries a whole file), faulted in by a thread
+// to end (a statement that carries a whole file), faulted in by threads
 // of its own ahead of the filling. Backing fresh memory is a large share
 // of what such a fill costs; beside the filling it costs the filler
-// nothing. The thread never writes the bytes. End the preparation (the
-// handle) before the block is freed; ending it stops the thread and waits
-// for it. Null for blocks too small to gain from it, and where the system
+// nothing. The threads never write the bytes. End the preparation (the
+// handle) before the block is freed; ending it stops the threads and waits
+// for them. Null for blocks too small to gain from it, and where the system
 // cannot fault memory in ahead of use.
 //
 // The block keeps small pages. Large ones take fewer faults, but how long

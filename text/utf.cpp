@@ -1,9 +1,11 @@
 #include "text/utf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/ascii.h"
 #include "text/scan.h"
+#include "text/quote_simd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,11 +182,15 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
   // would zero it.
   constexpr std::ptrdiff_t kStep = 16;
   constexpr std::ptrdiff_t kLongestEscape = 6;
-  constexpr std::ptrdiff_t kTurn = kStep + kLongestEscape;
+  // The vector blocks (text/quote_simd.h) ask for more: they take over
+  // wherever they can and leave the rest to the turns below.
+  constexpr std::ptrdiff_t kTurn = std::max(kStep + kLongestEscape, text::kQuoteBlocksRoom);
   constexpr std::size_t kBlock = 8192;
   const auto* p = reinterpret_cast<const Byte*>(text.data());
   const auto* end = p + text.size();
   std::size_t used = out.size();
+  const text::QuoteBlocks blocks = text::quoteBlocks();
+  const Byte* blocksFrom = blocks ? p : end;
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(0x20);  // signed: bytes from 0x80 on count too
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -197,6 +203,10 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
     char* o = out.data() + used;
     char* const oend = out.data() + out.size();
     while (p < end && oend - o >= kTurn) {
+      if (p >= blocksFrom) {
+        p = blocks(p, end, o, oend, quote, blocksFrom);
+        continue;
+      }
 #if defined(__SSE2__)
       if (end - p >= 16) {
         __m128i v;

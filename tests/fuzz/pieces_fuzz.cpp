@@ -1,15 +1,17 @@
 // Texts written piece by piece. The input's first bytes say where the
 // pieces end and how often the text repeats, the rest is the text. The
-// quoting readAsText does piece by piece gives the bytes of the whole
-// text's quoting, which gives those of the UTF-16 quoting rule; the
-// console's escapers and Base64 give the same output in pieces as whole.
+// quoting readAsText does piece by piece, at every level of its vector
+// blocks the CPU runs, gives the bytes of the whole text's quoting, which
+// gives those of the UTF-16 quoting rule; the console's escapers and
+// Base64 give the same output in pieces as whole.
 #include <algorithm>
 #include <vector>
 
-#include "bridge/results.h"
-#include "tests/fuzz/fuzz_input.h"
 #include "text/base64.h"
+#include "bridge/results.h"
 #include "text/utf.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "text/quote_simd.h"
 #include "tools/exec/console_line.h"
 
 namespace {
@@ -58,23 +60,30 @@ void inPieces(Text text, const std::vector<std::size_t>& ends, Cut cut, Append a
   append(text.substr(from));
 }
 
+// At every level of the quoter's vector blocks the CPU runs.
 void checkQuoting(const Layout& l) {
   std::string head(l.head, 'h');
-  std::string whole = head;
-  text::utf8AppendQuoted(whole, l.text, l.quote);
-  fuzz::require(whole == head + text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(l.text),
-                                                                  static_cast<char16_t>(l.quote))));
-  std::string pieces = head;
-  inPieces(
-      std::string_view(l.text), l.ends,
-      [](std::string_view t, std::size_t from, std::size_t at) {
-        return at - text::utf8PieceTail(t.substr(from, at - from));
-      },
-      [&](std::string_view piece) { text::utf8AppendQuoted(pieces, piece, l.quote); });
-  fuzz::require(pieces == whole);
+  const std::string want = head +
+                           text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(l.text),
+                                                                 static_cast<char16_t>(l.quote)));
+  for (text::QuoteLevel level : text::kQuoteLevels) {
+    if (!text::forceQuoteLevel(level)) continue;
+    std::string whole = head;
+    text::utf8AppendQuoted(whole, l.text, l.quote);
+    fuzz::require(whole == want);
+    std::string pieces = head;
+    inPieces(
+        std::string_view(l.text), l.ends,
+        [](std::string_view t, std::size_t from, std::size_t at) {
+          return at - text::utf8PieceTail(t.substr(from, at - from));
+        },
+        [&](std::string_view piece) { text::utf8AppendQuoted(pieces, piece, l.quote); });
+    fuzz::require(pieces == want);
+  }
+  text::resetQuoteLevel();
 }
 
-void checkConsoleEscapes(const Layout& l) {
+void checkConsoleEscapesAtLevel(const Layout& l) {
   std::u16string units = text::utf8ToUtf16(l.text);
   std::string wellFormed = text::utf16ToUtf8(units);
   std::string whole(console::kJsonEscapeRoom * units.size(), '\0');
@@ -104,6 +113,13 @@ void checkConsoleEscapes(const Layout& l) {
             console::jsonEscapeUtf8Into(fromBytes.data() + used, piece) - fromBytes.data()));
       });
   fuzz::require(fromBytes == whole);
+}
+
+// At every level of the vector blocks the CPU runs.
+void checkConsoleEscapes(const Layout& l) {
+  for (text::QuoteLevel level : text::kQuoteLevels)
+    if (text::forceQuoteLevel(level)) checkConsoleEscapesAtLevel(l);
+  text::resetQuoteLevel();
 }
 
 void checkBase64(const Layout& l) {

@@ -10,6 +10,7 @@
 #include "text/ascii.h"
 #include "text/scan.h"
 #include "text/utf.h"
+#include "text/quote_simd.h"
 
 namespace tav::console {
 
@@ -217,6 +218,12 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   char* o = out;
+  // The vector blocks (text/quote_simd.h) take over wherever they can; the
+  // room asked of the caller covers what they store ahead (no byte gives
+  // more than six, so it never runs short where the blocks work).
+  const char* const oend = out + kJsonEscapeRoom * text.size();
+  const text::QuoteBlocks blocks = text::jsonEscapeBlocks();
+  const unsigned char* blocksFrom = blocks ? p : end;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -227,6 +234,10 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   const __m128i leadED = _mm_set1_epi8(static_cast<char>(0xED));
 #endif
   while (p < end) {
+    if (p >= blocksFrom && oend - o >= text::kQuoteBlocksRoom) {
+      p = blocks(p, end, o, oend, '"', blocksFrom);
+      continue;
+    }
 #if defined(__SSE2__)
     // Sixteen bytes at a time while none needs a look of its own; all
     // are stored, the plain ones kept.

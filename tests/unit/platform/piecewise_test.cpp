@@ -11,13 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "bridge/results.h"
 #include "text/base64.h"
+#include "bridge/results.h"
 #include "text/utf.h"
+#include "text/quote_simd.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::platform {
 namespace {
+
+using text::utf16ToUtf8;
+using text::utf16ToUtf8Append;
+using text::utf8AppendQuoted;
+using text::utf8PieceTail;
+using text::utf8ToUtf16;
 
 // Byte pieces of every kind: plain runs of several lengths (the vector
 // steps), everything a literal escapes, sequences of each width, encoded
@@ -120,7 +127,7 @@ using UnitQuoter = Writer<std::u16string_view, std::u16string>;
 
 // As readAsText cuts its pieces.
 std::size_t readPieceCut(std::string_view whole, std::size_t from, std::size_t at) {
-  return at - text::utf8PieceTail(whole.substr(from, at - from));
+  return at - utf8PieceTail(whole.substr(from, at - from));
 }
 // As the console cuts statements for its output: never inside a sequence,
 // never between the two units of a pair.
@@ -139,19 +146,46 @@ std::size_t groupCut(std::string_view whole, std::size_t from, std::size_t at) {
   return at == whole.size() ? at : at - (at - from) % 3;
 }
 
+// readAsText's quoting at each level of its vector blocks (a row runs
+// where the CPU has its level).
+template <text::QuoteLevel level, char quote>
+void appendQuotedAt(std::string& out, std::string_view piece) {
+  text::forceQuoteLevel(level);
+  utf8AppendQuoted(out, piece, quote);
+  text::resetQuoteLevel();
+}
+template <char16_t quote>
+std::string quotedReference(std::string_view whole) {
+  return utf16ToUtf8(quoteScriptText(utf8ToUtf16(whole), quote));
+}
+
+struct LevelWriter {
+  text::QuoteLevel level;
+  ByteWriter writer;
+};
+
+const LevelWriter kQuoters[] = {
+    {text::QuoteLevel::scalar,
+     {"utf8AppendQuoted ' scalar", appendQuotedAt<text::QuoteLevel::scalar, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::scalar,
+     {"utf8AppendQuoted \" scalar", appendQuotedAt<text::QuoteLevel::scalar, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+    {text::QuoteLevel::sse2,
+     {"utf8AppendQuoted ' sse2", appendQuotedAt<text::QuoteLevel::sse2, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::sse2,
+     {"utf8AppendQuoted \" sse2", appendQuotedAt<text::QuoteLevel::sse2, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+    {text::QuoteLevel::avx2,
+     {"utf8AppendQuoted ' avx2", appendQuotedAt<text::QuoteLevel::avx2, '\''>, readPieceCut,
+      quotedReference<u'\''>}},
+    {text::QuoteLevel::avx2,
+     {"utf8AppendQuoted \" avx2", appendQuotedAt<text::QuoteLevel::avx2, '"'>, readPieceCut,
+      quotedReference<u'"'>}},
+};
+
 const ByteWriter kByteWriters[] = {
-    {"utf8AppendQuoted '",
-     [](std::string& out, std::string_view piece) { text::utf8AppendQuoted(out, piece, '\''); },
-     readPieceCut,
-     [](std::string_view whole) {
-       return text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(whole), u'\''));
-     }},
-    {"utf8AppendQuoted \"",
-     [](std::string& out, std::string_view piece) { text::utf8AppendQuoted(out, piece, '"'); },
-     readPieceCut,
-     [](std::string_view whole) {
-       return text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(whole), u'"'));
-     }},
     {"base64Encode",
      [](std::string& out, std::string_view piece) {
        out += base64Encode(piece.data(), piece.size()).value();
@@ -182,7 +216,7 @@ const ByteWriter kWellFormedWriters[] = {
      },
      sequenceCut,
      [](std::string_view whole) {
-       std::u16string units = text::utf8ToUtf16(whole);
+       std::u16string units = utf8ToUtf16(whole);
        std::string out(console::kJsonEscapeRoom * units.size(), '\0');
        out.resize(
            static_cast<std::size_t>(console::jsonEscapeInto(out.data(), units) - out.data()));
@@ -200,7 +234,7 @@ const UnitWriter kUnitWriters[] = {
      },
      pairCut, nullptr},
     {"jsonEscapeAppend", console::jsonEscapeAppend, pairCut, nullptr},
-    {"utf16ToUtf8Append", text::utf16ToUtf8Append, pairCut, nullptr},
+    {"utf16ToUtf8Append", utf16ToUtf8Append, pairCut, nullptr},
 };
 
 const UnitQuoter kUnitQuoters[] = {
@@ -278,13 +312,22 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
   const std::string longBytes = mixedText(bytePieces(), 40000, 4);
   const std::u16string units = mixedText(unitPieces(), 1500, 5);
   const std::u16string longUnits = mixedText(unitPieces(), 40000, 6);
-  const std::string wellFormed = text::utf16ToUtf8(units);
-  const std::string longWellFormed = text::utf16ToUtf8(longUnits);
+  const std::string wellFormed = utf16ToUtf8(units);
+  const std::string longWellFormed = utf16ToUtf8(longUnits);
   const std::string head = "window.tavrine.callbackSuccess('File1',";
+  for (const LevelWriter& q : kQuoters)
+    if (text::quoteLevelAvailable(q.level))
+      checkWriter<std::string_view, std::string>(q.writer, head, bytes, longBytes);
   for (const ByteWriter& w : kByteWriters)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
-  for (const ByteWriter& w : kWellFormedWriters)
-    checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
+  // The console's escaper at each level of the same vector blocks.
+  for (text::QuoteLevel level : text::kQuoteLevels) {
+    if (!text::forceQuoteLevel(level)) continue;
+    SCOPED_TRACE(text::quoteLevelName(level));
+    for (const ByteWriter& w : kWellFormedWriters)
+      checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
+    text::resetQuoteLevel();
+  }
   for (const UnitWriter& w : kUnitWriters)
     checkWriter<std::u16string_view, std::string>(w, head, units, longUnits);
   for (const UnitQuoter& w : kUnitQuoters)
@@ -295,17 +338,20 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
 // before the round's room runs out, then an escape. Every alignment of
 // the run's end against the room, for every escape width.
 TEST(PiecewiseWriters, EscapeRightAfterAPlainRunAtTheEndOfTheRoom) {
-  for (std::string_view escape : {"\n", "\x01", "\xe2\x80\xa8", "'", "\xc3\xa9", "\xff"}) {
-    for (std::size_t lead = 0; lead < 64; ++lead) {
-      for (std::size_t run = 1; run < 40; ++run) {
-        std::string text(lead, '\x01');
-        text.append(run, 'p');
-        text.append(escape);
-        text.append(20, 'q');
-        std::string quoted = "h";
-        text::utf8AppendQuoted(quoted, text, '\'');
-        ASSERT_EQ(quoted, "h" + text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(text), u'\'')))
-            << lead << " " << run;
+  for (const LevelWriter& q : kQuoters) {
+    if (!text::quoteLevelAvailable(q.level)) continue;
+    SCOPED_TRACE(q.writer.name);
+    for (std::string_view escape : {"\n", "\x01", "\xe2\x80\xa8", "'", "\xc3\xa9", "\xff"}) {
+      for (std::size_t lead = 0; lead < 300; ++lead) {
+        for (std::size_t run = 1; run < 70; ++run) {
+          std::string text(lead, '\x01');
+          text.append(run, 'p');
+          text.append(escape);
+          text.append(80, 'q');
+          std::string quoted = "h";
+          q.writer.append(quoted, text);
+          ASSERT_EQ(quoted, "h" + q.writer.reference(text)) << lead << " " << run;
+        }
       }
     }
   }
@@ -331,7 +377,7 @@ TEST(PiecewiseWriters, PieceTails) {
       {"\xed\xa0\xbd\xed\xa0\xbd", 3},
   };
   for (auto& c : cases)
-    EXPECT_EQ(text::utf8PieceTail(c.piece), c.tail) << testing::PrintToString(c.piece);
+    EXPECT_EQ(utf8PieceTail(c.piece), c.tail) << testing::PrintToString(c.piece);
 }
 
 }  // namespace
