@@ -24,6 +24,7 @@
 #include "platform/log.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
+#include "shell/webext/shared_area.h"
 
 namespace tav::gtkshell {
 
@@ -64,6 +65,8 @@ struct Connection {
   // the calls come one soon after another.
   gint64 answeredAt = 0;
   bool callsInARow = false;
+  // Where the web process writes its calls' large texts.
+  wire::SharedArea area;
   // Frames not yet taken by the socket, in order. Posted statements wait
   // here while the web process is busy; the frames of a call's answer
   // go behind them.
@@ -118,6 +121,7 @@ void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->frameTimer) g_source_remove(c->frameTimer);
   c->frameTimer = 0;
   c->fd.reset();
+  c->area.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
 }
@@ -221,7 +225,7 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   CallTexts ownTexts;
   std::vector<wire::CallArgView>& wireArgs = kept ? g_server.callArgs : ownArgs;
   CallTexts& texts = kept ? g_server.callTexts : ownTexts;
-  if (!wire::decodeCall(frame.payload, wireArgs)) {
+  if (!wire::decodeCall(frame.payload, wireArgs) || !wire::resolveShared(wireArgs, c->area)) {
     markBroken(c);
     return;
   }
@@ -285,6 +289,12 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
       break;
     }
     case wire::FRAME_POST_DONE: ++g_server.postsAnswered; break;
+    case wire::FRAME_SHARE: {
+      std::size_t size = 0;
+      if (!wire::decodeArea(frame.payload, size) || !c->area.adopt(c->in.takeDescriptor(), size))
+        markBroken(c);
+      break;
+    }
     default: break;  // anything else out of turn is ignored
   }
 }
