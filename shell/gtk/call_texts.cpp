@@ -26,8 +26,8 @@ std::u16string_view copyUnits(std::string_view bytes, std::u16string& units) {
 // Latin-1 bytes up to the first zero, widened into `units`.
 std::u16string_view widenLatin1(std::string_view bytes, std::u16string& units) {
   const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
-  std::size_t n =
-      zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+  std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data())
+                       : bytes.size();
   if (units.size() < n) units.resize(n);
   char16_t* o = units.data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -54,8 +54,8 @@ void convertCall(std::span<const wire::CallArgView> in, CallTexts& out) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i].utf16 || in[i].latin1) {
       std::u16string& units = out.units[i];
-      out.args[i] = {in[i].isString, in[i].utf16 ? copyUnits(in[i].text, units)
-                                                 : widenLatin1(in[i].text, units)};
+      out.args[i] = {in[i].isString,
+                     in[i].utf16 ? copyUnits(in[i].text, units) : widenLatin1(in[i].text, units)};
       continue;
     }
     std::string_view text = in[i].text;

@@ -651,9 +651,9 @@ void installExternal(WebKitFrame* frame, WebKitScriptWorld* world, guint64 pageI
                                    reinterpret_cast<void*>(static_cast<guintptr>(pageId)));
   JsString source(JSStringCreateWithUTF8CString(tavrine_install_external_js));
   JSValueRef install = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
-  JSObjectRef function =
-      install && JSValueIsObject(context, install) ? JSValueToObject(context, install, nullptr)
-                                                   : nullptr;
+  JSObjectRef function = install && JSValueIsObject(context, install)
+                             ? JSValueToObject(context, install, nullptr)
+                             : nullptr;
   if (function && JSObjectIsFunction(context, function))
     JSObjectCallAsFunction(context, function, nullptr, 1, &native, nullptr);
 }

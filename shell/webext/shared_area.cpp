@@ -139,8 +139,7 @@ bool decodeArea(std::string_view payload, std::size_t& size) {
   return true;
 }
 
-bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places,
-                     SharedArea& area) {
+bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places, SharedArea& area) {
   auto large = [](const CallArgView& a) {
     return a.isString && a.utf16 && !a.shared && a.text.size() >= SHARED_TEXT_BYTES;
   };
@@ -154,9 +153,9 @@ bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places,
   }
   if (needed == 0) return true;
   if (needed > area.size()) {
-    std::size_t size =
-        std::min(MOST_SHARED_BYTES, alignUp(std::max({needed, kLeastArea, 2 * area.size()}),
-                                            static_cast<std::size_t>(::getpagesize())));
+    std::size_t size = std::min(MOST_SHARED_BYTES,
+                                alignUp(std::max({needed, kLeastArea, 2 * area.size()}),
+                                        static_cast<std::size_t>(::getpagesize())));
     // Without an area the texts go by the socket, as they would past the
     // largest one.
     if (!area.create(size)) return true;

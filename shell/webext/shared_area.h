@@ -63,8 +63,7 @@ using SharedPlaces = std::vector<std::array<std::uint32_t, 2>>;
 // SHARE frame for it first) and points its argument at the place, kept in
 // `places`. What would take the area past MOST_SHARED_BYTES stays as it
 // is. False when the socket broke.
-bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places,
-                     SharedArea& area);
+bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places, SharedArea& area);
 
 // The host's: points each shared argument at its text in `area`. False
 // when a place is not inside it (or there is no area): a broken peer.
