@@ -578,9 +578,10 @@ tav::wire::CallResult callHost(std::span<tav::wire::CallArgView> args) {
   }
 }
 
-// A string's UTF-16 units as bytes, where the engine keeps them: the
-// service wants UTF-16, so a text as large as the page makes it is
-// neither converted nor copied on its way to the socket.
+// A string's UTF-16 units as bytes, where the engine keeps them (it
+// widens a string it stores a byte a character into a buffer of its
+// own): the service wants UTF-16, so the units go as they are, large
+// ones through the shared area.
 std::string_view unitsOf(JSStringRef text) {
   std::size_t length = JSStringGetLength(text);
   const JSChar* units = length ? JSStringGetCharactersPtr(text) : nullptr;

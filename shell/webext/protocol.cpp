@@ -50,7 +50,7 @@ void keepDescriptors(msghdr& message, std::deque<platform::Fd>& kept) {
       int fd;
       std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
       platform::Fd received(fd);
-      // A peer that sends more than it is asked for keeps none of them open.
+      // Past a few, what a peer sends unasked is closed at once.
       if (kept.size() < kMostDescriptors) kept.push_back(std::move(received));
     }
   }

@@ -167,6 +167,13 @@ class CallTextsTest(unittest.TestCase):
         self.check([(("ascii", 3, []), big)], "HostProbe\0tail", "record\0tail")
         self.check([(big, big)], "HostProbe", "record\0" + "x" * 20000)
 
+    def test_large_texts_go_through_memory_the_host_maps(self):
+        def host_maps_area():
+            with open("/proc/%d/maps" % self.host.proc.pid) as f:
+                return "memfd:tavrine-call-texts" in f.read()
+        self.check([(("ascii", 3, []), ("ascii", SHARED_UNITS, []))])
+        self.assertTrue(host_maps_area())
+
     def test_large_texts_keep_the_error_codes(self):
         got = self.host.execute("""
             var big = build(['latin1', 1 << 20, []]), out = [];
