@@ -174,6 +174,26 @@ class CallTextsTest(unittest.TestCase):
         self.check([(("ascii", 3, []), ("ascii", SHARED_UNITS, []))])
         self.assertTrue(host_maps_area())
 
+    def test_a_nested_call_leaves_the_outer_calls_texts_as_they_came(self):
+        # The outer call's texts lie in the shared area until the host has
+        # them; the statement it runs makes a call with other large texts,
+        # written there too.
+        outer_cb = ("bmp", SHARED_UNITS * 3, [[5, [HIGH]]])
+        inner_cb = ("bmp", SHARED_UNITS * 3, [[0, [0x41]]])
+        inner_args = ("ascii", SHARED_UNITS * 4, [])
+        statement = ("window.external.TavrineExec(build(['bmp', %d, [[0, [65]]]]), "
+                     "'HostProbe', 'record', build(['ascii', %d, []]));"
+                     % (inner_cb[1], inner_args[1]))
+        # Large itself: a comment after the statement.
+        args = '["%s //%s"]' % (statement, "x" * 40000)
+        self.host.execute("window.external.TavrineExec(build(arguments[0]), 'HostProbe', "
+                          "'runAtOnceThenRecord', arguments[1]);", list(outer_cb), args)
+        texts = self.received()
+        self.assertEqual(len(texts), 2, "the inner call's record, then the outer one's")
+        self.assertEqual(texts[0], (received_form(build(inner_cb)),
+                                    received_form(build(inner_args))))
+        self.assertEqual(texts[1], (received_form(build(outer_cb)), args.encode("utf-16-le")))
+
     def test_large_texts_keep_the_error_codes(self):
         got = self.host.execute("""
             var big = build(['latin1', 1 << 20, []]), out = [];

@@ -148,9 +148,18 @@ HResult record(std::u16string_view callbackId, std::u16string_view args) {
   return std::fclose(f) == 0 && written ? HR_S_OK : HR_E_FAIL;
 }
 
+// ["statement"]: runs it in the page, then records the texts as record
+// does: they must be what the call brought, whatever calls the statement
+// made meanwhile.
+HResult runAtOnceThenRecord(std::u16string_view callbackId, std::u16string_view args) {
+  HResult hr = runAtOnce(args);
+  return succeeded(hr) ? record(callbackId, args) : hr;
+}
+
 HResult probeExec(std::u16string_view callbackId, std::u16string_view action,
                   std::u16string_view args, ResultSlot* result) {
   if (action == u"record") return record(callbackId, args);
+  if (action == u"runAtOnceThenRecord") return runAtOnceThenRecord(callbackId, args);
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
   if (action == u"postNumbered") return postNumbered(args);
