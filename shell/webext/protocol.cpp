@@ -69,6 +69,8 @@ ssize_t receiveSome(int fd, char* data, std::size_t size, bool wait,
   message.msg_control = control;
   message.msg_controllen = sizeof control;
   ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
+  // What is not a socket (a pipe) brings no descriptors.
+  if (n < 0 && errno == ENOTSOCK && wait) return ::read(fd, data, size);
   if (n >= 0 && message.msg_controllen > 0) keepDescriptors(message, descriptors);
   return n;
 }
