@@ -237,6 +237,9 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   // Still in the call: what it posted goes out with its answer.
   if (!c->broken && g_server.callServed) g_server.callServed();
   g_server.calls.pop_back();
+  // The web process lets such an area go once its outermost call is
+  // answered, as this one is: the next large call brings another.
+  if (g_server.calls.empty() && c->area.size() > wire::KEEP_SHARED_BYTES) c->area.reset();
   if (c->broken) {
     markBroken(c);
     return;

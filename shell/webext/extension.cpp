@@ -106,6 +106,7 @@ struct Extension {
   guint watch = 0;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
+  int callDepth = 0;  // calls of the page's waiting for their answers
   // The page whose top document last got the bridge: where posted
   // statements run.
   guint64 postPage = 0;
@@ -610,8 +611,13 @@ JSValueRef onExec(JSContextRef context, JSObjectRef function, JSObjectRef, std::
   if (pageMayCall(id)) {
     guint64 outer = g_ext.callingPage;
     g_ext.callingPage = id;
+    ++g_ext.callDepth;
     result = callHost(args);
+    --g_ext.callDepth;
     g_ext.callingPage = outer;
+    // As the host does once no call is being served.
+    if (g_ext.callDepth == 0 && g_ext.area.size() > tav::wire::KEEP_SHARED_BYTES)
+      g_ext.area.reset();
   } else {
     result = failure("E_ACCESSDENIED (0x80070005)");
     result.hr = HR_E_ACCESSDENIED;

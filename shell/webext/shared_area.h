@@ -21,8 +21,14 @@ namespace tav::wire {
 
 // Texts of this many bytes and more go through the area.
 inline constexpr std::size_t SHARED_TEXT_BYTES = std::size_t{16} << 10;
-// The area grows up to this size; what does not fit goes by the socket.
-inline constexpr std::size_t MOST_SHARED_BYTES = std::size_t{64} << 20;
+// The area grows up to this size (places are 32-bit); what does not fit
+// goes by the socket.
+inline constexpr std::size_t MOST_SHARED_BYTES = std::size_t{1} << 30;
+// An area larger than this is let go by both sides once the outermost
+// call that used it has been answered, so that one huge call does not
+// hold its memory for the rest of the run; the next large call makes a
+// new one.
+inline constexpr std::size_t KEEP_SHARED_BYTES = std::size_t{64} << 20;
 
 // One side's mapping of an area, unmapped when it goes.
 class SharedArea {

@@ -167,12 +167,29 @@ class CallTextsTest(unittest.TestCase):
         self.check([(("ascii", 3, []), big)], "HostProbe\0tail", "record\0tail")
         self.check([(big, big)], "HostProbe", "record\0" + "x" * 20000)
 
+    def area_sizes(self):
+        """The sizes of the host's mappings of a shared area."""
+        sizes = []
+        with open("/proc/%d/maps" % self.host.proc.pid) as f:
+            for line in f:
+                if "memfd:tavrine-call-texts" in line:
+                    start, end = line.split()[0].split("-")
+                    sizes.append(int(end, 16) - int(start, 16))
+        return sizes
+
     def test_large_texts_go_through_memory_the_host_maps(self):
-        def host_maps_area():
-            with open("/proc/%d/maps" % self.host.proc.pid) as f:
-                return "memfd:tavrine-call-texts" in f.read()
         self.check([(("ascii", 3, []), ("ascii", SHARED_UNITS, []))])
-        self.assertTrue(host_maps_area())
+        self.assertEqual(len(self.area_sizes()), 1)
+
+    def test_a_huge_area_is_let_go_after_its_call_and_made_anew(self):
+        # Past 64 MiB of UTF-16 the area is given up once the call is
+        # answered; the next large call makes another.
+        huge = ("latin1", (33 << 20) + 5, [[-2, [0x100]], [(33 << 20) // 2, [LOW]]])
+        self.check([(("ascii", 3, []), huge)])
+        hosttest.wait_until(lambda: all(size <= 64 << 20 for size in self.area_sizes()),
+                            what="the host letting the huge area go")
+        self.check([(("ascii", 3, []), ("bmp", 1 << 20, [[0, [HIGH]]]))])
+        self.assertEqual(len(self.area_sizes()), 1)
 
     def test_a_nested_call_leaves_the_outer_calls_texts_as_they_came(self):
         # The outer call's texts lie in the shared area until the host has
