@@ -24,6 +24,7 @@
 #include "platform/main_loop.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
+#include "shell/webext/shared_area.h"
 #include "text/ascii.h"
 
 namespace tav::gtkshell {
@@ -87,6 +88,8 @@ struct Connection {
   // the calls come one soon after another.
   gint64 answeredAt = 0;
   bool callsInARow = false;
+  // Where the web process writes its calls' large texts.
+  wire::SharedArea area;
   // Frames not yet taken by the socket, in order. Posted statements wait
   // here while the web process is busy; the frames of a call's answer
   // go behind them.
@@ -141,6 +144,7 @@ void closeConnection(const std::shared_ptr<Connection>& c) {
   if (c->frameTimer) g_source_remove(c->frameTimer);
   c->frameTimer = 0;
   c->fd.reset();
+  c->area.reset();
   c->broken = true;
   std::erase(g_server.connections, c);
 }
@@ -244,7 +248,7 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   CallTexts ownTexts;
   std::vector<wire::CallArgView>& wireArgs = kept ? g_server.callArgs : ownArgs;
   CallTexts& texts = kept ? g_server.callTexts : ownTexts;
-  if (!wire::decodeCall(frame.payload, wireArgs)) {
+  if (!wire::decodeCall(frame.payload, wireArgs) || !wire::resolveShared(wireArgs, c->area)) {
     markBroken(c);
     return;
   }
@@ -256,6 +260,9 @@ void serveCall(const std::shared_ptr<Connection>& c, const wire::Frame& frame) {
   // Still in the call: what it posted goes out with its answer.
   if (!c->broken && g_server.callServed) g_server.callServed();
   g_server.calls.pop_back();
+  // The web process lets such an area go once its outermost call is
+  // answered, as this one is: the next large call brings another.
+  if (g_server.calls.empty() && c->area.size() > wire::KEEP_SHARED_BYTES) c->area.reset();
   if (c->broken) {
     markBroken(c);
     return;
@@ -312,6 +319,12 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
     case wire::FRAME_EVAL_DONE:
       if (c->evalsOpen) --c->evalsOpen;
       break;
+    case wire::FRAME_SHARE: {
+      std::size_t size = 0;
+      if (!wire::decodeArea(frame.payload, size) || !c->area.adopt(c->in.takeDescriptor(), size))
+        markBroken(c);
+      break;
+    }
     default: break;  // anything else out of turn is ignored
   }
 }

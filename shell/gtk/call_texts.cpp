@@ -2,14 +2,62 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/scan.h"
 #include "text/utf.h"
 
 namespace tav {
+
+namespace {
+
+// The units up to the first zero one, copied into `units` (the bytes
+// need not be aligned for char16_t).
+std::u16string_view copyUnits(std::string_view bytes, std::u16string& units) {
+  std::size_t n = bytes.size() / 2;
+  if (units.size() < n) units.resize(n);
+  std::memcpy(units.data(), bytes.data(), n * 2);
+  const char16_t* p = units.data();
+  return {p, static_cast<std::size_t>(scan::findEither(p, p + n, u'\0', u'\0') - p)};
+}
+
+// Latin-1 bytes up to the first zero, widened into `units`.
+std::u16string_view widenLatin1(std::string_view bytes, std::u16string& units) {
+  const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+  std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data())
+                       : bytes.size();
+  if (units.size() < n) units.resize(n);
+  char16_t* o = units.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; n - i >= 16; i += 16) {
+    __m128i v;
+    std::memcpy(&v, p + i, 16);
+    __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+    std::memcpy(o + i, &lo, 16);
+    std::memcpy(o + i + 8, &hi, 16);
+  }
+#endif
+  for (; i < n; ++i) o[i] = p[i];
+  return {o, n};
+}
+
+}  // namespace
 
 void convertCall(std::span<const wire::CallArgView> in, CallTexts& out) {
   if (out.units.size() < in.size()) out.units.resize(in.size());
   out.args.resize(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i].utf16 || in[i].latin1) {
+      std::u16string& units = out.units[i];
+      out.args[i] = {in[i].isString,
+                     in[i].utf16 ? copyUnits(in[i].text, units) : widenLatin1(in[i].text, units)};
+      continue;
+    }
     std::string_view text = in[i].text;
     const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size());
     if (zero)

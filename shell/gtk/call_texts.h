@@ -17,8 +17,9 @@ struct CallTexts {
   std::vector<CallArgument> args;
 };
 
-// Converts each argument's UTF-8 once, cut at its first zero character
-// (for invokeCutTavrineExec). In UTF-8 a zero byte is U+0000 and part of
+// Converts each argument's UTF-8 once, or copies its UTF-16 units (widens
+// its Latin-1 bytes), cut at its first zero character (for
+// invokeCutTavrineExec). In UTF-8 a zero byte is U+0000 and part of
 // nothing else, so the cut is found in the bytes before converting.
 void convertCall(std::span<const wire::CallArgView> in, CallTexts& out);
 

@@ -2,6 +2,7 @@
 // the application's own pages, and a blocking Unix socket to the host.
 // Statements the host posts arrive on the same socket and run from this
 // process's main loop, never inside a call.
+#include <JavaScriptCore/JavaScript.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +22,7 @@
 #include "shell/webext/answer_statement.h"
 #include "shell/webext/app_folder.h"
 #include "shell/webext/protocol.h"
+#include "shell/webext/shared_area.h"
 
 // Generated from install_external.js.
 extern "C" const char tavrine_install_external_js[];
@@ -34,7 +36,7 @@ using tav::platform::Fd;
 using tav::platform::Handle;
 template <typename T>
 using GObjectPtr = Handle<T, g_object_unref>;
-using Bytes = Handle<GBytes, g_bytes_unref>;
+using JsString = Handle<OpaqueJSString, JSStringRelease>;
 
 // What a page's frames hold, kept up to date as documents come and go, so
 // that a call checks it with a comparison. Frames of a page share one
@@ -99,9 +101,12 @@ struct Extension {
   WebKitWebExtension* extension = nullptr;
   Fd fd;
   tav::wire::FrameReader reader;
+  // Where a call's large texts go (shared_area.h).
+  tav::wire::SharedArea area;
   guint watch = 0;
   std::string wwwFolder;  // canonical, without a trailing slash
   guint64 callingPage = 0;
+  int callDepth = 0;  // calls of the page's waiting for their answers
   // The page whose top document last got the bridge: where posted
   // statements run.
   guint64 postPage = 0;
@@ -122,6 +127,7 @@ void disconnect() {
   g_ext.watch = 0;
   g_ext.fd.reset();
   g_ext.reader.clear();
+  g_ext.area.reset();
 }
 
 void schedulePosts();
@@ -501,16 +507,6 @@ bool pageMayCall(guint64 pageId) {
          found->second.foreignFrames == 0;
 }
 
-// The engine's UTF-8 bytes of a string, sent as they are: to_string would
-// stop at the first NUL character.
-std::string_view valueBytes(JSCValue* value, Bytes& keep) {
-  keep.reset(jsc_value_to_string_as_bytes(value));
-  if (!keep) return {};
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(keep.get(), &size));
-  return data ? std::string_view(data, size) : std::string_view();
-}
-
 void evaluateInPage(const std::string& script) {
   auto found = g_ext.pages.find(g_ext.callingPage);
   if (found == g_ext.pages.end() || !found->second.context) return;
@@ -541,9 +537,11 @@ void awaitAnswer(int fd) {
 }
 
 // Sends the call and serves the host's statements until its result comes.
-tav::wire::CallResult callHost(std::span<const tav::wire::CallArgView> args) {
+tav::wire::CallResult callHost(std::span<tav::wire::CallArgView> args) {
   if (!g_ext.fd) return failure("E_FAIL: no connection to the host");
-  if (!tav::wire::sendCall(g_ext.fd.get(), args)) {
+  tav::wire::SharedPlaces places;
+  if (!tav::wire::shareLargeTexts(g_ext.fd.get(), args, places, g_ext.area) ||
+      !tav::wire::sendCall(g_ext.fd.get(), args)) {
     disconnect();
     return failure("E_FAIL: the connection to the host was lost");
   }
@@ -581,26 +579,45 @@ tav::wire::CallResult callHost(std::span<const tav::wire::CallArgView> args) {
   }
 }
 
-JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
-  JSCContext* context = jsc_context_get_current();
-  std::vector<tav::wire::CallArgView> args(arguments->len);
-  std::vector<Bytes> texts(arguments->len);
-  for (guint i = 0; i < arguments->len; ++i) {
-    auto* v = static_cast<JSCValue*>(g_ptr_array_index(arguments, i));
+// A string's UTF-16 units as bytes, where the engine keeps them (it
+// widens a string it stores a byte a character into a buffer of its
+// own): the service wants UTF-16, so the units go as they are, large
+// ones through the shared area.
+std::string_view unitsOf(JSStringRef text) {
+  std::size_t length = JSStringGetLength(text);
+  const JSChar* units = length ? JSStringGetCharactersPtr(text) : nullptr;
+  return units ? std::string_view(reinterpret_cast<const char*>(units), length * sizeof(JSChar))
+               : std::string_view();
+}
+
+// The native side of TavrineExec; the function's private data is its
+// page's id. The engine's C interface, as its GLib one hands strings over
+// only as UTF-8, converted a character at a time.
+JSValueRef onExec(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
+                  const JSValueRef values[], JSValueRef*) {
+  std::vector<tav::wire::CallArgView> args(count);
+  std::vector<JsString> texts(count);
+  for (std::size_t i = 0; i < count; ++i) {
     // Primitive strings only; the host answers anything else with a
     // type mismatch.
-    if (jsc_value_is_string(v)) {
-      args[i].isString = true;
-      args[i].text = valueBytes(v, texts[i]);
-    }
+    if (!JSValueIsString(context, values[i])) continue;
+    texts[i].reset(JSValueToStringCopy(context, values[i], nullptr));
+    args[i].isString = true;
+    args[i].utf16 = true;
+    if (texts[i]) args[i].text = unitsOf(texts[i].get());
   }
-  auto id = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  auto id = static_cast<guint64>(reinterpret_cast<guintptr>(JSObjectGetPrivate(function)));
   tav::wire::CallResult result;
   if (pageMayCall(id)) {
     guint64 outer = g_ext.callingPage;
     g_ext.callingPage = id;
+    ++g_ext.callDepth;
     result = callHost(args);
+    --g_ext.callDepth;
     g_ext.callingPage = outer;
+    // As the host does once no call is being served.
+    if (g_ext.callDepth == 0 && g_ext.area.size() > tav::wire::KEEP_SHARED_BYTES)
+      g_ext.area.reset();
   } else {
     result = failure("E_ACCESSDENIED (0x80070005)");
     result.hr = HR_E_ACCESSDENIED;
@@ -609,16 +626,43 @@ JSCValue* onExec(GPtrArray* arguments, gpointer pageId) {
   // Success answers with the call's value (a number) or undefined; a
   // failure with [hresult, message] for the page-side wrapper to throw.
   if (result.hr >= 0) {
-    return result.hasValue ? jsc_value_new_number(context, result.value)
-                           : jsc_value_new_undefined(context);
+    return result.hasValue ? JSValueMakeNumber(context, result.value)
+                           : JSValueMakeUndefined(context);
   }
-  GObjectPtr<JSCValue> hr(jsc_value_new_number(context, result.hr));
-  Bytes text(g_bytes_new(result.message.data(), result.message.size()));
-  GObjectPtr<JSCValue> message(jsc_value_new_string_from_bytes(context, text.get()));
-  Handle<GPtrArray, g_ptr_array_unref> items(g_ptr_array_new());
-  g_ptr_array_add(items.get(), hr.get());
-  g_ptr_array_add(items.get(), message.get());
-  return jsc_value_new_array_from_garray(context, items.get());
+  // The messages are the host's and this file's, all ASCII.
+  JsString message(JSStringCreateWithUTF8CString(result.message.c_str()));
+  JSValueRef items[2] = {JSValueMakeNumber(context, result.hr),
+                         JSValueMakeString(context, message.get())};
+  return JSObjectMakeArray(context, 2, items, nullptr);
+}
+
+JSClassRef execClass() {
+  static JSClassRef made = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "TavrineExec";
+    definition.callAsFunction = onExec;
+    return JSClassCreate(&definition);
+  }();
+  return made;
+}
+
+// Gives the frame its window.external, around the native entry point.
+void installExternal(WebKitFrame* frame, WebKitScriptWorld* world, guint64 pageId) {
+  // The same context as the frame's JSCContext; the GLib interface has no
+  // way from one to the other.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!context) return;
+  JSValueRef native = JSObjectMake(context, execClass(),
+                                   reinterpret_cast<void*>(static_cast<guintptr>(pageId)));
+  JsString source(JSStringCreateWithUTF8CString(tavrine_install_external_js));
+  JSValueRef install = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
+  JSObjectRef function = install && JSValueIsObject(context, install)
+                             ? JSValueToObject(context, install, nullptr)
+                             : nullptr;
+  if (function && JSObjectIsFunction(context, function))
+    JSObjectCallAsFunction(context, function, nullptr, 1, &native, nullptr);
 }
 
 // Tells the host which page's top document posted statements go to, or
@@ -657,16 +701,7 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (main) announcePage(id, context != nullptr);
   if (!context) return;
   if (main) keepTopContext(g_ext.pages[id], context.get());
-  auto pageId = reinterpret_cast<gpointer>(static_cast<guintptr>(id));
-  GObjectPtr<JSCValue> native(jsc_value_new_function_variadic(
-      context.get(), "TavrineExec", G_CALLBACK(onExec), pageId, nullptr, JSC_TYPE_VALUE));
-  GObjectPtr<JSCValue> install(
-      jsc_context_evaluate(context.get(), tavrine_install_external_js, -1));
-  if (install && jsc_value_is_function(install.get())) {
-    GObjectPtr<JSCValue> done(
-        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));
-  }
-  if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
+  installExternal(frame, world, id);
 }
 
 }  // namespace

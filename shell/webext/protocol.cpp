@@ -38,11 +38,47 @@ bool writeAll(int fd, iovec* iov, int count) {
   return true;
 }
 
-// One read; without `wait` one that never blocks. The bytes read, 0 when
-// the socket has none now, -1 when the connection has ended or failed.
-ssize_t readSome(int fd, char* data, std::size_t size, bool wait) {
+// Room for the descriptors one read may bring: a SHARE frame has one.
+constexpr std::size_t kMostDescriptors = 4;
+
+// Keeps the descriptors that came with a read.
+void keepDescriptors(msghdr& message, std::deque<platform::Fd>& kept) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      platform::Fd received(fd);
+      // Past a few, what a peer sends unasked is closed at once.
+      if (kept.size() < kMostDescriptors) kept.push_back(std::move(received));
+    }
+  }
+}
+
+// One receive; without `wait` one that never blocks. The bytes read, 0
+// when the socket has none now, -1 when the connection has ended or
+// failed.
+ssize_t receiveSome(int fd, char* data, std::size_t size, bool wait,
+                    std::deque<platform::Fd>& descriptors) {
+  iovec iov{data, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostDescriptors)];
+  msghdr message{};
+  message.msg_iov = &iov;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
+  // What is not a socket (a pipe) brings no descriptors.
+  if (n < 0 && errno == ENOTSOCK && wait) return ::read(fd, data, size);
+  if (n >= 0 && message.msg_controllen > 0) keepDescriptors(message, descriptors);
+  return n;
+}
+
+ssize_t readSome(int fd, char* data, std::size_t size, bool wait,
+                 std::deque<platform::Fd>& descriptors) {
   for (;;) {
-    ssize_t n = wait ? ::read(fd, data, size) : ::recv(fd, data, size, MSG_DONTWAIT);
+    ssize_t n = receiveSome(fd, data, size, wait, descriptors);
     if (n > 0) return n;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
@@ -51,6 +87,23 @@ ssize_t readSome(int fd, char* data, std::size_t size, bool wait) {
 }
 
 void putU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+
+template <typename Arg>
+std::uint32_t formOf(const Arg& a) {
+  if (!a.isString) return ARG_OTHER;
+  if (a.shared) return a.latin1 ? ARG_SHARED_LATIN1 : ARG_SHARED_UTF16;
+  return a.utf16 ? ARG_UTF16 : ARG_UTF8;
+}
+
+// A form this side writes; a UTF-16 text is whole units.
+bool readForm(std::uint32_t form, std::uint32_t length, CallArgView& arg) {
+  arg.isString = form >= ARG_UTF8 && form <= ARG_SHARED_LATIN1;
+  arg.utf16 = form == ARG_UTF16 || form == ARG_SHARED_UTF16;
+  arg.shared = form == ARG_SHARED_UTF16 || form == ARG_SHARED_LATIN1;
+  arg.latin1 = form == ARG_SHARED_LATIN1;
+  if (arg.shared) return length == SHARED_PLACE_SIZE;
+  return !arg.utf16 || length % 2 == 0;
+}
 
 struct Reader {
   std::string_view in;
@@ -109,7 +162,7 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
-    ssize_t n = readSome(fd, buffer_.get() + end_, kChunk - end_, wait);
+    ssize_t n = readSome(fd, buffer_.get() + end_, kChunk - end_, wait, descriptors_);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     end_ += static_cast<std::size_t>(n);
   }
@@ -117,7 +170,7 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
     if (got_ == payload_.size())
       payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(kChunk, got_)));
     std::size_t room = std::min<std::size_t>(payload_.size(), length_) - got_;
-    ssize_t n = readSome(fd, payload_.data() + got_, room, wait);
+    ssize_t n = readSome(fd, payload_.data() + got_, room, wait, descriptors_);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     got_ += static_cast<std::size_t>(n);
   }
@@ -142,7 +195,7 @@ bool FrameReader::takeWaiting(int fd) {
   if (inFrame()) return true;
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
   start_ = end_ = 0;
-  ssize_t n = ::recv(fd, buffer_.get(), kChunk, MSG_DONTWAIT);
+  ssize_t n = receiveSome(fd, buffer_.get(), kChunk, false, descriptors_);
   if (n > 0) {
     end_ = static_cast<std::size_t>(n);
     return true;
@@ -158,10 +211,18 @@ bool FrameReader::holdsFrame() const {
   return end_ - start_ - sizeof h >= h.length;
 }
 
+platform::Fd FrameReader::takeDescriptor() {
+  if (descriptors_.empty()) return {};
+  platform::Fd fd = std::move(descriptors_.front());
+  descriptors_.pop_front();
+  return fd;
+}
+
 void FrameReader::clear() {
   start_ = end_ = 0;
   partial_ = false;
   got_ = 0;
+  descriptors_.clear();
 }
 
 std::string encodeCall(std::span<const CallArg> args) {
@@ -171,7 +232,7 @@ std::string encodeCall(std::span<const CallArg> args) {
   out.reserve(size);
   putU32(out, static_cast<std::uint32_t>(args.size()));
   for (const CallArg& a : args) {
-    putU32(out, a.isString ? 1 : 0);
+    putU32(out, formOf(a));
     putU32(out, static_cast<std::uint32_t>(a.text.size()));
     out.append(a.text);
   }
@@ -187,7 +248,8 @@ bool sendCall(int fd, std::span<const CallArgView> args) {
   if (args.size() > kMostArgs || size > MAX_FRAME_PAYLOAD) {
     std::vector<CallArg> copies(args.size());
     for (std::size_t i = 0; i < args.size(); ++i)
-      copies[i] = {args[i].isString, std::string(args[i].text)};
+      copies[i] = {args[i].isString, std::string(args[i].text), args[i].utf16, args[i].shared,
+                   args[i].latin1};
     return sendFrame(fd, FRAME_CALL, encodeCall(copies));
   }
   std::uint32_t heads[2 + 1 + 2 * kMostArgs];
@@ -199,7 +261,7 @@ bool sendCall(int fd, std::span<const CallArgView> args) {
   iov[count++] = {heads, 12};
   std::uint32_t* h = heads + 3;
   for (const CallArgView& a : args) {
-    h[0] = a.isString ? 1 : 0;
+    h[0] = formOf(a);
     h[1] = static_cast<std::uint32_t>(a.text.size());
     iov[count++] = {h, 8};
     h += 2;
@@ -214,11 +276,10 @@ bool decodeCall(std::string_view payload, std::vector<CallArgView>& args) {
   if (!r.u32(count) || count > payload.size() / 8) return false;
   args.resize(count);
   for (CallArgView& a : args) {
-    std::uint32_t flags, n;
-    if (!r.u32(flags) || !r.u32(n) || r.in.size() < n) return false;
+    std::uint32_t form, n;
+    if (!r.u32(form) || !r.u32(n) || r.in.size() < n || !readForm(form, n, a)) return false;
     a.text = r.in.substr(0, n);
     r.in.remove_prefix(n);
-    a.isString = flags == 1;
   }
   return r.in.empty();
 }
@@ -230,9 +291,15 @@ bool decodeCall(std::string_view payload, std::vector<CallArg>& args) {
   args.clear();
   args.resize(count);
   for (CallArg& a : args) {
-    std::uint32_t flags;
-    if (!r.u32(flags) || !r.text(a.text)) return false;
-    a.isString = flags == 1;
+    std::uint32_t form;
+    CallArgView view;
+    if (!r.u32(form) || !r.text(a.text) ||
+        !readForm(form, static_cast<std::uint32_t>(a.text.size()), view))
+      return false;
+    a.isString = view.isString;
+    a.utf16 = view.utf16;
+    a.shared = view.shared;
+    a.latin1 = view.latin1;
   }
   return r.in.empty();
 }

@@ -1,6 +1,7 @@
 // Frames between the host and its web process extension over their Unix
 // socket. A frame is a header (type, payload length; host byte order, both
-// ends run on the same machine) and the payload. Texts travel as UTF-8.
+// ends run on the same machine) and the payload. Texts travel as UTF-8,
+// except a call's arguments, which the page's strings give as UTF-16.
 //
 //   HELLO      extension -> host  the token from the initialization data
 //   CALL       extension -> host  one TavrineExec call: its arguments
@@ -12,6 +13,9 @@
 //   POST       host -> extension  statements to run in that page once no
 //                                 call is in progress, each in its own try
 //   POST_DONE  extension -> host  a POST that asked for it has run
+//   SHARE      extension -> host  the memory a call's large texts are
+//                                 written into from now on, its file
+//                                 descriptor attached (shared_area.h)
 //
 // While the extension waits for RESULT it serves EVAL frames and keeps
 // POST frames for later; while the host waits for EVAL_DONE it serves
@@ -19,11 +23,14 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/handle.h"
 
 namespace tav::wire {
 
@@ -36,6 +43,7 @@ enum FrameType : std::uint32_t {
   FRAME_PAGE = 6,
   FRAME_POST = 7,
   FRAME_POST_DONE = 8,
+  FRAME_SHARE = 9,
 };
 
 // Larger frames are refused as a broken peer. The extension takes the
@@ -78,6 +86,9 @@ class FrameReader {
   // must be one: this uses recv). True when receive has something to act
   // on: bytes, a frame begun, or the connection's end.
   bool takeWaiting(int fd);
+  // A descriptor that came with the bytes read (a SHARE frame's), oldest
+  // first; empty when none is waiting.
+  platform::Fd takeDescriptor();
   void clear();
 
  private:
@@ -99,11 +110,27 @@ class FrameReader {
   std::uint32_t type_ = 0, length_ = 0;
   std::string payload_;
   std::size_t got_ = 0;
+  std::deque<platform::Fd> descriptors_;
+};
+
+// How a call's argument travels: a string's text is the engine's UTF-16
+// units (host byte order) or UTF-8; anything else has no text.
+// A large string's units may be in the shared area instead: the text
+// is then its place there (shared_area.h).
+enum ArgForm : std::uint32_t {
+  ARG_OTHER = 0,
+  ARG_UTF8 = 1,
+  ARG_UTF16 = 2,
+  ARG_SHARED_UTF16 = 3,
+  ARG_SHARED_LATIN1 = 4,  // units below U+0100, one byte each
 };
 
 struct CallArg {
   bool isString = false;
-  std::string text;  // UTF-8; empty for other types
+  std::string text;  // the bytes of its form; empty for other types
+  bool utf16 = false;
+  bool shared = false;
+  bool latin1 = false;
 };
 
 std::string encodeCall(std::span<const CallArg> args);
@@ -112,9 +139,17 @@ bool decodeCall(std::string_view payload, std::vector<CallArg>& args);
 // The same frame without copies: a call's texts are as large as the page
 // makes them, so they go from the engine's bytes to the socket, and the
 // host reads them where they arrived.
+// A shared argument's text: u32 offset and u32 length, in bytes.
+inline constexpr std::size_t SHARED_PLACE_SIZE = 8;
+
 struct CallArgView {
   bool isString = false;
   std::string_view text;
+  bool utf16 = false;  // `text` holds UTF-16 units, an even number of bytes
+  // `text` is the units' place in the shared area, not yet looked up
+  // (resolveShared).
+  bool shared = false;
+  bool latin1 = false;  // `text` holds one byte a unit
 };
 // Blocking, as sendFrame: the bytes of sendFrame(FRAME_CALL, encodeCall).
 bool sendCall(int fd, std::span<const CallArgView> args);

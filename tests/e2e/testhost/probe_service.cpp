@@ -2,9 +2,12 @@
 // exercise the host's side of the bridge directly: statements run at once
 // during a call, many statements posted from one call, the call's result
 // value and failure codes; and processes of the host's own that replay
-// the last hello on the bridge socket or speak to it with fresh tokens.
+// the last hello on the bridge socket or speak to it with fresh tokens;
+// and what a call's texts were when they reached a service.
 #include <glib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,8 +131,35 @@ HResult startPeer(std::u16string_view args) {
   return startChild(std::move(argv));
 }
 
-HResult probeExec(std::u16string_view, std::u16string_view action, std::u16string_view args,
-                  ResultSlot* result) {
+// Appends the call's callback id and arguments text, as the service got
+// them, to the file TAVRINE_PROBE_RECORD names: for each, its length in
+// units (u32) and its UTF-16 units, host byte order. Written before the
+// call returns.
+HResult record(std::u16string_view callbackId, std::u16string_view args) {
+  const char* path = g_getenv("TAVRINE_PROBE_RECORD");
+  std::FILE* f = path ? std::fopen(path, "ab") : nullptr;
+  if (!f) return HR_E_FAIL;
+  bool written = true;
+  for (std::u16string_view text : {callbackId, args}) {
+    auto n = static_cast<std::uint32_t>(text.size());
+    written = written && std::fwrite(&n, sizeof n, 1, f) == 1 &&
+              std::fwrite(text.data(), sizeof(char16_t), text.size(), f) == text.size();
+  }
+  return std::fclose(f) == 0 && written ? HR_S_OK : HR_E_FAIL;
+}
+
+// ["statement"]: runs it in the page, then records the texts as record
+// does: they must be what the call brought, whatever calls the statement
+// made meanwhile.
+HResult runAtOnceThenRecord(std::u16string_view callbackId, std::u16string_view args) {
+  HResult hr = runAtOnce(args);
+  return succeeded(hr) ? record(callbackId, args) : hr;
+}
+
+HResult probeExec(std::u16string_view callbackId, std::u16string_view action,
+                  std::u16string_view args, ResultSlot* result) {
+  if (action == u"record") return record(callbackId, args);
+  if (action == u"runAtOnceThenRecord") return runAtOnceThenRecord(callbackId, args);
   if (action == u"runAtOnce") return runAtOnce(args);
   if (action == u"postMany") return postMany(args);
   if (action == u"postNumbered") return postNumbered(args);

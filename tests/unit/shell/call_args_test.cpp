@@ -4,10 +4,13 @@
 // to the copying way it replaced, on the same inputs, through reused
 // buffers (a reused buffer's stale bytes past a shorter text must not
 // show, which sanitizers do not see inside a string's capacity).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "bridge/service_registry.h"
 #include "shell/gtk/call_texts.h"
 #include "shell/webext/protocol.h"
+#include "shell/webext/shared_area.h"
 #include "text/utf.h"
 
 namespace tav {
@@ -210,6 +214,170 @@ TEST(CallArgs, TheServiceIsGivenWhatTheCopyingDispatchGave) {
     EXPECT_TRUE(g_seen == before) << "case " << i;
   }
   resetServiceList();
+}
+
+// The page's texts as the web process now hands them over: UTF-16 units,
+// the large ones through the shared area (Latin-1 ones narrowed there).
+// Each must reach the service as the engine's UTF-8 bytes did by the
+// copying way; lone surrogates reach it as themselves both ways.
+std::vector<std::u16string> pageTexts() {
+  constexpr std::size_t t = wire::SHARED_TEXT_BYTES / 2;  // units
+  auto repeat = [](std::u16string_view unit, std::size_t n) {
+    std::u16string s;
+    s.reserve(n + unit.size());
+    while (s.size() < n) s.append(unit);
+    s.resize(n);
+    return s;
+  };
+  std::vector<std::u16string> out = {u"", u"a", u"caf\u00e9", u"\u20ac\U0001F600"};
+  for (std::size_t n : {t - 1, t, t + 1, t + 15, t + 16, t + 17, std::size_t{1} << 20}) {
+    for (std::u16string_view unit :
+         {std::u16string_view(u"abc"), std::u16string_view(u"\u00e9\u00ff"),
+          std::u16string_view(u"\u0436"), std::u16string_view(u"\U0001F600")}) {
+      out.push_back(repeat(unit, n));
+      std::u16string s = repeat(unit, n);
+      s[n / 2] = u'\0';
+      out.push_back(s);
+    }
+    // A unit past Latin-1, or a lone surrogate, at each place near the
+    // ends, where the narrowing's blocks of sixteen end.
+    for (std::size_t at = 0; at < 34; ++at) {
+      for (char16_t odd : {u'\u0100', u'\xD800', u'\xDC00'}) {
+        std::u16string s = repeat(u"ab", n);
+        s[at] = odd;
+        out.push_back(s);
+        s[at] = u'a';
+        s[n - 1 - at] = odd;
+        out.push_back(s);
+      }
+    }
+  }
+  return out;
+}
+
+std::string_view bytesOf(const std::u16string& s) {
+  return {reinterpret_cast<const char*>(s.data()), s.size() * sizeof(char16_t)};
+}
+
+// Receives one call as the host does: a SHARE frame first when one comes,
+// then the call, its shared texts looked up and converted.
+bool hostReceives(int fd, wire::FrameReader& reader, wire::Frame& frame, wire::SharedArea& area,
+                  std::vector<wire::CallArgView>& views, CallTexts& texts) {
+  for (;;) {
+    if (!reader.receive(fd, frame)) return false;
+    if (frame.type != wire::FRAME_SHARE) break;
+    std::size_t size = 0;
+    if (!wire::decodeArea(frame.payload, size) || !area.adopt(reader.takeDescriptor(), size))
+      return false;
+  }
+  if (frame.type != wire::FRAME_CALL || !wire::decodeCall(frame.payload, views) ||
+      !wire::resolveShared(views, area))
+    return false;
+  convertCall(views, texts);
+  return true;
+}
+
+TEST(CallArgs, SharedTextsReachTheServiceAsTheEnginesBytesDid) {
+  std::vector<std::u16string> texts = pageTexts();
+  SocketPair p;
+  wire::SharedArea pageArea, hostArea;
+  wire::FrameReader reader;
+  wire::Frame frame;
+  std::vector<wire::CallArgView> hostViews;
+  CallTexts kept, old;
+  // Each text in each place of a call, the others large or small, so that
+  // texts lie at many places of the area and the area grows.
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::vector<const std::u16string*> call = {&texts[i], &texts[(i + 7) % texts.size()],
+                                               &texts[(i * 13 + 5) % texts.size()], &texts[i]};
+    std::vector<wire::CallArgView> views;
+    std::vector<wire::CallArg> copies;
+    for (const std::u16string* t : call) {
+      views.push_back({true, bytesOf(*t), true});
+      copies.push_back({true, text::utf16ToUtf8(*t)});
+    }
+    views.push_back({false, {}, false});
+    copies.push_back({false, ""});
+    bool sent = false;
+    std::thread page([&] {
+      wire::SharedPlaces places;
+      sent = wire::shareLargeTexts(p.fd[0], views, places, pageArea) &&
+             wire::sendCall(p.fd[0], views);
+    });
+    bool received = hostReceives(p.fd[1], reader, frame, hostArea, hostViews, kept);
+    page.join();
+    ASSERT_TRUE(sent && received) << "call " << i;
+    convertCall(viewsOf(copies), old);
+    ASSERT_EQ(kept.args.size(), old.args.size());
+    for (std::size_t k = 0; k < kept.args.size(); ++k) {
+      EXPECT_EQ(kept.args[k].isString, old.args[k].isString);
+      std::u16string_view got = kept.args[k].text, want = old.args[k].text;
+      EXPECT_TRUE(got == want) << "call " << i << " argument " << k << ": " << got.size()
+                               << " units, " << want.size() << " expected";
+      if (k < call.size()) {
+        EXPECT_TRUE(want == untilZero(*call[k])) << "call " << i << " argument " << k;
+      }
+    }
+  }
+  EXPECT_TRUE(hostArea);
+  EXPECT_LE(hostArea.size(), wire::MOST_SHARED_BYTES);
+}
+
+TEST(CallArgs, SharedPlacesOutsideTheAreaAreRefused) {
+  wire::SharedArea area;
+  ASSERT_TRUE(area.create(1 << 16));
+  auto at = [](std::uint32_t offset, std::uint32_t length, bool utf16) {
+    static std::uint32_t place[2];
+    place[0] = offset;
+    place[1] = length;
+    wire::CallArgView v{true, {reinterpret_cast<const char*>(place), sizeof place}, utf16};
+    v.shared = true;
+    v.latin1 = !utf16;
+    return v;
+  };
+  struct Case {
+    std::uint32_t offset, length;
+    bool utf16, good;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1 << 16, true, true},
+                                         {100, (1 << 16) - 100, false, true},
+                                         {0, (1 << 16) + 2, true, false},
+                                         {1 << 16, 0, true, true},
+                                         {(1 << 16) + 1, 0, true, false},
+                                         {2, 0xFFFFFFFEu, true, false},
+                                         {10, 3, true, false},
+                                         {10, 3, false, true}}) {
+    std::vector<wire::CallArgView> args = {at(c.offset, c.length, c.utf16)};
+    EXPECT_EQ(wire::resolveShared(args, area), c.good) << c.offset << " " << c.length;
+    if (c.good) {
+      EXPECT_EQ(args[0].text.data(), area.data() + c.offset);
+    }
+  }
+  std::vector<wire::CallArgView> args = {at(0, 2, true)};
+  EXPECT_FALSE(wire::resolveShared(args, wire::SharedArea()));
+}
+
+TEST(CallArgs, TheHostMapsOnlyMemoryThatCannotShrink) {
+  wire::SharedArea made;
+  ASSERT_TRUE(made.create(1 << 20));
+  wire::SharedArea host;
+  EXPECT_TRUE(host.adopt(platform::Fd(::dup(made.fd())), 1 << 20));
+  EXPECT_FALSE(host.adopt(platform::Fd(::dup(made.fd())), (1 << 20) + 1)) << "longer than it is";
+  EXPECT_FALSE(host.adopt(platform::Fd(::dup(made.fd())), 0));
+  EXPECT_FALSE(host.adopt(platform::Fd(), 1 << 20));
+  // A memory file that could shrink under the mapping, and a plain file.
+  platform::Fd unsealed(::memfd_create("unsealed", MFD_CLOEXEC));
+  ASSERT_TRUE(unsealed);
+  ASSERT_EQ(::ftruncate(unsealed.get(), 1 << 20), 0);
+  EXPECT_FALSE(host.adopt(std::move(unsealed), 1 << 20));
+  platform::Fd file(
+      ::open(std::filesystem::temp_directory_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(::ftruncate(file.get(), 1 << 20), 0);
+  EXPECT_FALSE(host.adopt(std::move(file), 1 << 20));
+  EXPECT_FALSE(host);
+  // The area cannot be made smaller once made.
+  EXPECT_NE(::ftruncate(made.fd(), 4096), 0);
 }
 
 }  // namespace
