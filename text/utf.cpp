@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "text/ascii.h"
-#include "text/scan.h"
 #include "text/quote_simd.h"
+#include "text/scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "text/utf.h"
 #include "text/quote_simd.h"
+#include "text/utf.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "text/base64.h"
 #include "bridge/results.h"
-#include "text/utf.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "text/base64.h"
 #include "text/quote_simd.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace {
@@ -63,9 +63,8 @@ void inPieces(Text text, const std::vector<std::size_t>& ends, Cut cut, Append a
 // At every level of the quoter's vector blocks the CPU runs.
 void checkQuoting(const Layout& l) {
   std::string head(l.head, 'h');
-  const std::string want = head +
-                           text::utf16ToUtf8(quoteScriptText(text::utf8ToUtf16(l.text),
-                                                                 static_cast<char16_t>(l.quote)));
+  const std::string want = head + text::utf16ToUtf8(quoteScriptText(
+                                      text::utf8ToUtf16(l.text), static_cast<char16_t>(l.quote)));
   for (text::QuoteLevel level : text::kQuoteLevels) {
     if (!text::forceQuoteLevel(level)) continue;
     std::string whole = head;

@@ -8,9 +8,9 @@
 #endif
 
 #include "text/ascii.h"
+#include "text/quote_simd.h"
 #include "text/scan.h"
 #include "text/utf.h"
-#include "text/quote_simd.h"
 
 namespace tav::console {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "text/base64.h"
 #include "bridge/results.h"
-#include "text/utf.h"
+#include "text/base64.h"
 #include "text/quote_simd.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::platform {

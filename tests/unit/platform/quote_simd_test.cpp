@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "text/utf.h"
 #include "text/quote_simd.h"
+#include "text/utf.h"
 #include "tools/exec/console_line.h"
 
 namespace tav::text {
