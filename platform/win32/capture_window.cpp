@@ -41,7 +41,7 @@ struct Window {
 };
 Window g_window;
 
-HINSTANCE module() { return GetModuleHandleW(nullptr); }
+HINSTANCE program() { return GetModuleHandleW(nullptr); }
 
 // Both classes redraw on every size change over a black background.
 void registerClass(const wchar_t* name, WNDPROC proc) {
@@ -49,7 +49,7 @@ void registerClass(const wchar_t* name, WNDPROC proc) {
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = proc;
-  wc.hInstance = module();
+  wc.hInstance = program();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = name;
@@ -69,14 +69,14 @@ LRESULT CALLBACK previewProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 
 HWND createToolbar(HWND parent) {
   HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, kToolbarStyle, 0, 0, 0, 0, parent,
-                                 reinterpret_cast<HMENU>(kToolbarId), module(), nullptr);
+                                 reinterpret_cast<HMENU>(kToolbarId), program(), nullptr);
   if (!toolbar) return nullptr;
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   // Set one by one: CreateToolbarEx would give the button size to the
   // pictures as well.
   SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(kImageSize, kImageSize));
   SendMessageW(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(kButtonWidth, kButtonHeight));
-  TBADDBITMAP strip{module(), static_cast<UINT_PTR>(kToolbarBitmap)};
+  TBADDBITMAP strip{program(), static_cast<UINT_PTR>(kToolbarBitmap)};
   SendMessageW(toolbar, TB_ADDBITMAP, kImageCount, reinterpret_cast<LPARAM>(&strip));
   std::vector<TBBUTTON> buttons;
   for (const CaptureToolButton& b : g_window.buttons) {
@@ -104,7 +104,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE:
       registerClass(kPreviewClass, previewProc);
       g_window.preview = CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                                         window, nullptr, module(), nullptr);
+                                         window, nullptr, program(), nullptr);
       g_window.toolbar = createToolbar(window);
       return g_window.preview && g_window.toolbar ? 0 : -1;
     case WM_SIZE: layout(LOWORD(lp), HIWORD(lp)); return 0;
@@ -138,7 +138,7 @@ bool openCaptureWindow(void* mainWindow, std::span<const CaptureToolButton> butt
   // Its children are kept out of its background, so the renderer's
   // picture is not painted over.
   HWND window = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                client.right, client.bottom, main, nullptr, module(), nullptr);
+                                client.right, client.bottom, main, nullptr, program(), nullptr);
   if (!window) {
     g_window = Window{};
     return false;

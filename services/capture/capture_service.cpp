@@ -40,7 +40,7 @@ void runSteps(const StepList& steps);
 
 // Without a private folder nothing is written: a bare file name would land
 // in whatever folder the process runs in.
-bool canWriteFiles() { return !captureModule().tempFolder.empty(); }
+bool canWriteFiles() { return !captureState().tempFolder.empty(); }
 
 bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
   if (!canWriteFiles()) {
@@ -112,7 +112,7 @@ void chooseRecording(platform::PipelineRequest& r) {
 }
 
 void startPipelineOf(platform::PipelineKind kind) {
-  CaptureModule& m = captureModule();
+  CaptureState& m = captureState();
   platform::PipelineRequest r;
   r.kind = kind;
   chooseCamera(r, kind == platform::PIPELINE_RECORDING ? MODE_VIDEO : m.window.mode);
@@ -127,13 +127,13 @@ void startPipelineOf(platform::PipelineKind kind) {
 }
 
 void onCommand(int command) {
-  runSteps(runCommand(captureModule().window, ToolbarCommand(command)));
+  runSteps(runCommand(captureState().window, ToolbarCommand(command)));
 }
-void onDestroyed() { runSteps(windowDestroyed(captureModule().window)); }
+void onDestroyed() { runSteps(windowDestroyed(captureState().window)); }
 
 bool openWindow() {
   std::vector<platform::CaptureToolButton> buttons;
-  for (const ToolbarButton& b : toolbarButtons(captureModule().window.mode))
+  for (const ToolbarButton& b : toolbarButtons(captureState().window.mode))
     buttons.push_back({b.image, b.command, b.hiddenAtFirst});
   const HostInterface* h = host();
   void* main = h && h->mainWindow ? h->mainWindow() : nullptr;
@@ -141,14 +141,14 @@ bool openWindow() {
 }
 
 void updateToolbar() {
-  const CaptureWindow& w = captureModule().window;
+  const CaptureWindow& w = captureState().window;
   for (const ToolbarButton& b : toolbarButtons(w.mode))
     if (std::optional<ButtonState> s = buttonState(w, b.command))
       platform::setCaptureButton(b.command, s->shown, s->enabled);
 }
 
 void runSteps(const StepList& steps) {
-  CaptureModule& m = captureModule();
+  CaptureState& m = captureState();
   for (CaptureStep step : steps) {
     switch (step) {
       case STEP_NONE: break;
@@ -191,8 +191,8 @@ void runSteps(const StepList& steps) {
 }
 
 HResult startCapture(std::u16string_view callbackId, CaptureMode mode) {
-  captureModule().pendingCallbackId.assign(callbackId);
-  runSteps(requestCapture(captureModule().window, mode));
+  captureState().pendingCallbackId.assign(callbackId);
+  runSteps(requestCapture(captureState().window, mode));
   return HR_S_OK;
 }
 
@@ -201,7 +201,7 @@ HResult video(std::u16string_view id) { return startCapture(id, MODE_VIDEO); }
 // Recognised, but there is no sound-only capture: the waiting request is
 // dropped and nothing answers it.
 HResult audio(std::u16string_view) {
-  captureModule().pendingCallbackId.clear();
+  captureState().pendingCallbackId.clear();
   return HR_S_OK;
 }
 

@@ -65,7 +65,7 @@ HResult sensorExec(std::u16string_view callbackId, std::u16string_view action, s
   return HR_S_OK;
 }
 
-// The sampling threads end with the program: they read this module's
+// The sampling threads end with the program: they read this file's
 // state, so they are stopped before it goes away.
 void accelerometerClose() { samplingStop(g_accelerometer); }
 void compassClose() { samplingStop(g_compass); }

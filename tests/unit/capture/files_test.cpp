@@ -51,12 +51,12 @@ TEST(CaptureResultMessage, QuotesUrlAndNameTogether) {
             u"[{fullPath: 'file:///tmp/o\\'brien\\\\x/'}]");
 }
 
-class CaptureModuleTest : public ::testing::Test {
+class CaptureStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_posted.clear();
     setHost(&kHost);
-    CaptureModule& m = captureModule();
+    CaptureState& m = captureState();
     m.pendingCallbackId.clear();
     m.captureFileName.clear();
     m.newFileName.clear();
@@ -68,8 +68,8 @@ class CaptureModuleTest : public ::testing::Test {
   void TearDown() override { setHost(nullptr); }
 };
 
-TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, ResultNamesTheFolderUntilAFileIsCaptured) {
+  CaptureState& m = captureState();
   sendCaptureResult();  // nothing waits
   EXPECT_TRUE(g_posted.empty());
 
@@ -107,8 +107,8 @@ TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
   EXPECT_TRUE(m.pendingCallbackId.empty());
 }
 
-TEST_F(CaptureModuleTest, InitTakesTheFolderAndKeepsTheLastFile) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
+  CaptureState& m = captureState();
   nameCaptureFile(kMay4, FILE_MOVIE);
   captureFileMade();
   m.photoRequested = true;
@@ -126,8 +126,8 @@ TEST_F(CaptureModuleTest, InitTakesTheFolderAndKeepsTheLastFile) {
   EXPECT_EQ(m.tempFolderUrl, u"file://");
 }
 
-TEST_F(CaptureModuleTest, PathsAreCutTo254Characters) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, PathsAreCutTo254Characters) {
+  CaptureState& m = captureState();
   m.tempFolder = std::u16string(TEMP_FOLDER_CHARS - 1, u'd') + u'/';
   const std::u16string& path = nameCaptureFile(kMay4, FILE_PHOTO);
   EXPECT_EQ(path.size(), CAPTURE_PATH_CHARS);
@@ -136,8 +136,8 @@ TEST_F(CaptureModuleTest, PathsAreCutTo254Characters) {
   EXPECT_EQ(m.captureFileName, u"20130504-090807.jpg");  // the name itself stays whole
 }
 
-TEST_F(CaptureModuleTest, PhotoRequestIsClaimedOnceByTheFrameThread) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, PhotoRequestIsClaimedOnceByTheFrameThread) {
+  CaptureState& m = captureState();
   EXPECT_FALSE(claimPhotoRequest());
   EXPECT_TRUE(m.captureFileName.empty());
 

@@ -11,7 +11,7 @@ SERVICES = os.path.join(SOURCE, "services")
 DOCS = os.path.join(SOURCE, "docs", "api")
 LIBRARY = os.path.join(SOURCE, "sdk", "js", "tavrine.js")
 
-MODULE = re.compile(r'ServiceModule\s+\w+\s*=\s*\{\s*u"(\w+)"')
+DESCRIPTOR = re.compile(r'ServiceModule\s+\w+\s*=\s*\{\s*u"(\w+)"')
 TABLE = re.compile(r'NamedAction<\w+>\s+(k\w*Actions)\[\]\s*=\s*\{(.*?)\};', re.S)
 ACTION = re.compile(r'\{\s*u"(\w+)"')
 SECTION = re.compile(r"^## `(\w+)`$", re.M)
@@ -27,13 +27,13 @@ def action_tables():
                 continue
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 text = f.read()
-            modules = MODULE.findall(text)
+            services = DESCRIPTOR.findall(text)
             for table, body in TABLE.findall(text):
                 owner = table[1:-len("Actions")]
-                service = owner if owner else (modules[0] if len(modules) == 1 else None)
-                if service not in modules:
+                service = owner if owner else (services[0] if len(services) == 1 else None)
+                if service not in services:
                     raise AssertionError("%s: table %s belongs to no service of %s"
-                                         % (name, table, modules))
+                                         % (name, table, services))
                 tables[service] = ACTION.findall(body)
     return tables
 
