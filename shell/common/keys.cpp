@@ -7,35 +7,35 @@ namespace tav::shell {
 KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
   KeyRouting r;
   auto add = [&r](std::u16string_view s) { r.statements[r.statementCount++] = s; };
-  add(KEY_DOWN);
+  add(kKeyDown);
   switch (key) {
     case Key::C:
       // The copy chord (Control+C; the window code reports no other C):
       // the page's handlers decide what a paste event means.
-      add(PASTE_EVENT);
-      add(PASTE_DOCUMENT);
-      add(PASTE_WINDOW);
+      add(kPasteEvent);
+      add(kPasteDocument);
+      add(kPasteWindow);
       break;
-    case Key::Backspace:
-      if (backButtonEnabled) add(BACK_BUTTON);
+    case Key::BACKSPACE:
+      if (backButtonEnabled) add(kBackButton);
       break;
-    case Key::Escape:
-      if (fullScreen) r.fullScreen = FullScreenAction::Leave;
+    case Key::ESCAPE:
+      if (fullScreen) r.fullScreen = FullScreenAction::LEAVE;
       break;
     case Key::F11:
-      r.fullScreen = fullScreen ? FullScreenAction::Leave : FullScreenAction::Enter;
+      r.fullScreen = fullScreen ? FullScreenAction::LEAVE : FullScreenAction::ENTER;
       r.passOn = false;
       break;
-    case Key::Other: break;
+    case Key::OTHER: break;
   }
   return r;
 }
 
 KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
-  KeyRouting r = routeKeyDown(key == Key::C ? Key::Other : key, backButtonEnabled, fullScreen);
+  KeyRouting r = routeKeyDown(key == Key::C ? Key::OTHER : key, backButtonEnabled, fullScreen);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < r.statementCount; ++i)
-    if (r.statements[i] != KEY_DOWN) r.statements[kept++] = r.statements[i];
+    if (r.statements[i] != kKeyDown) r.statements[kept++] = r.statements[i];
   r.statementCount = kept;
   return r;
 }

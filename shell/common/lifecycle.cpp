@@ -5,25 +5,25 @@
 namespace tav::shell {
 
 std::u16string_view documentCompleted(Lifecycle& life) {
-  life.state = LifecycleState::Running;
-  return ON_NATIVE_READY;
+  life.state = LifecycleState::RUNNING;
+  return kOnNativeReady;
 }
 
 std::u16string_view windowActivated(Lifecycle& life, bool active) {
-  if (active && life.state == LifecycleState::Paused) {
-    life.state = LifecycleState::Running;
-    return ON_RESUME;
+  if (active && life.state == LifecycleState::PAUSED) {
+    life.state = LifecycleState::RUNNING;
+    return kOnResume;
   }
-  if (!active && life.state == LifecycleState::Running) {
-    life.state = LifecycleState::Paused;
-    return ON_PAUSE;
+  if (!active && life.state == LifecycleState::RUNNING) {
+    life.state = LifecycleState::PAUSED;
+    return kOnPause;
   }
   return {};
 }
 
 std::u16string_view windowClosing(Lifecycle& life) {
-  life.state = LifecycleState::Closing;
-  return ON_DESTROY;
+  life.state = LifecycleState::CLOSING;
+  return kOnDestroy;
 }
 
 }  // namespace tav::shell

@@ -4,19 +4,19 @@
 
 namespace tav::shell {
 
-inline constexpr std::u16string_view ON_NATIVE_READY =
+inline constexpr std::u16string_view kOnNativeReady =
     u"tavrine.require('tavrine/channel').onNativeReady.fire();";
-inline constexpr std::u16string_view ON_PAUSE =
+inline constexpr std::u16string_view kOnPause =
     u"tavrine.require('tavrine/channel').onPause.fire();";
-inline constexpr std::u16string_view ON_RESUME =
+inline constexpr std::u16string_view kOnResume =
     u"tavrine.require('tavrine/channel').onResume.fire();";
-inline constexpr std::u16string_view ON_DESTROY =
+inline constexpr std::u16string_view kOnDestroy =
     u"tavrine.require('tavrine/channel').onDestroy.fire();";
-inline constexpr std::u16string_view BACK_BUTTON = u"tavrine.fireDocumentEvent('backbutton');";
-inline constexpr std::u16string_view KEY_DOWN = u"$(window).keydown();";
-inline constexpr std::u16string_view PASTE_EVENT = u"tavrine.fireDocumentEvent('paste');";
-inline constexpr std::u16string_view PASTE_DOCUMENT =
+inline constexpr std::u16string_view kBackButton = u"tavrine.fireDocumentEvent('backbutton');";
+inline constexpr std::u16string_view kKeyDown = u"$(window).keydown();";
+inline constexpr std::u16string_view kPasteEvent = u"tavrine.fireDocumentEvent('paste');";
+inline constexpr std::u16string_view kPasteDocument =
     u"paste.fireDocumentEvent('document.paste();');";
-inline constexpr std::u16string_view PASTE_WINDOW = u"paste.fireDocumentEvent('window.paste();');";
+inline constexpr std::u16string_view kPasteWindow = u"paste.fireDocumentEvent('window.paste();');";
 
 }  // namespace tav::shell
