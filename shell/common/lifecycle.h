@@ -5,10 +5,10 @@
 
 namespace tav::shell {
 
-enum class LifecycleState { NOT_LOADED = 0, RUNNING = 1, PAUSED = 2, CLOSING = 3 };
+enum class LifecycleState { NotLoaded = 0, Running = 1, Paused = 2, Closing = 3 };
 
 struct Lifecycle {
-  LifecycleState state = LifecycleState::NOT_LOADED;
+  LifecycleState state = LifecycleState::NotLoaded;
 };
 
 // Each gives the statement the transition sends (empty for none). The

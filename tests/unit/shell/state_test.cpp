@@ -17,19 +17,19 @@ TEST(Lifecycle, Transitions) {
     LifecycleState after;
   };
   const Step steps[] = {
-      {"off", {}, LifecycleState::NOT_LOADED},  // before the page: nothing
-      {"on", {}, LifecycleState::NOT_LOADED},
-      {"load", kOnNativeReady, LifecycleState::RUNNING},
-      {"on", {}, LifecycleState::RUNNING},
-      {"off", kOnPause, LifecycleState::PAUSED},
-      {"off", {}, LifecycleState::PAUSED},  // a second deactivation sends nothing
-      {"on", kOnResume, LifecycleState::RUNNING},
-      {"off", kOnPause, LifecycleState::PAUSED},
-      {"load", kOnNativeReady, LifecycleState::RUNNING},
-      {"off", kOnPause, LifecycleState::PAUSED},
-      {"close", kOnDestroy, LifecycleState::CLOSING},  // also while paused
-      {"on", {}, LifecycleState::CLOSING},
-      {"off", {}, LifecycleState::CLOSING},
+      {"off", {}, LifecycleState::NotLoaded},  // before the page: nothing
+      {"on", {}, LifecycleState::NotLoaded},
+      {"load", kOnNativeReady, LifecycleState::Running},
+      {"on", {}, LifecycleState::Running},
+      {"off", kOnPause, LifecycleState::Paused},
+      {"off", {}, LifecycleState::Paused},  // a second deactivation sends nothing
+      {"on", kOnResume, LifecycleState::Running},
+      {"off", kOnPause, LifecycleState::Paused},
+      {"load", kOnNativeReady, LifecycleState::Running},
+      {"off", kOnPause, LifecycleState::Paused},
+      {"close", kOnDestroy, LifecycleState::Closing},  // also while paused
+      {"on", {}, LifecycleState::Closing},
+      {"off", {}, LifecycleState::Closing},
   };
   Lifecycle life;
   int i = 0;

@@ -407,7 +407,7 @@ TEST_F(HostObjects, EventSinkHandlesDocumentCompleteAndNavigateErrorAsTheControl
   EXPECT_EQ(sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
                          nullptr, nullptr),
             S_OK);
-  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::RUNNING);
+  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Running);
   EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(document.window, GWLP_WNDPROC)),
             win32shell::documentWindowProc);
   pump();

@@ -140,14 +140,14 @@ TEST_F(MainWindow, ActivationPausesAndResumesOnlyOnceThePageRuns) {
   takeRecords();
   SetForegroundWindow(other);
   pump();
-  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::PAUSED);
+  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Paused);
   EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnPause)});
   SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);  // a second deactivation
   pump();
   EXPECT_TRUE(takeRecords().empty());
   SetForegroundWindow(window);
   pump();
-  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::RUNNING);
+  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Running);
   EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnResume)});
   DestroyWindow(other);
 }
@@ -157,12 +157,12 @@ TEST_F(MainWindow, CloseRunsOnDestroyBeforeTheWindowGoesThenQuits) {
   SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
   pump();
   takeRecords();
-  ASSERT_EQ(win32shell::lifecycleState(), shell::LifecycleState::PAUSED);
+  ASSERT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Paused);
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnDestroy)});
   EXPECT_EQ(windowAtRecords(), std::vector<bool>{true});
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::CLOSING);
+  EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Closing);
   EXPECT_EQ(win32shell::mainWindow(), nullptr);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
