@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;  // the host's client area
+constexpr int WIDTH = 1024, HEIGHT = 768;  // the host's client area
 
 void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer view) {
   g_autofree char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(message), 0);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), WIDTH, HEIGHT);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

@@ -26,7 +26,7 @@ bool parse(int pick, std::u16string_view text, JsonList& list) {
 }
 
 void walk(const JsonValue* v, int depth) {
-  fuzz::require(depth <= kJsonMaxDepth + 1);
+  fuzz::require(depth <= JSON_MAX_DEPTH + 1);
   for (; v; v = v->next) {
     if (v->type == JSON_STRING || v->type == JSON_NULL) jsonUnescape(*v);
     if (v->type == JSON_OBJECT) jsonFindBoolean(v->child, u"create");

@@ -39,7 +39,7 @@ int usageError(std::string_view program, std::string_view what) {
   std::string p(program);
   std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n", p.c_str(),
                static_cast<int>(what.size()), what.data(), p.c_str());
-  return kExitUsage;
+  return EXIT_USAGE;
 }
 
 }  // namespace tav::tools

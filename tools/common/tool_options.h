@@ -12,7 +12,7 @@
 
 namespace tav::tools {
 
-inline constexpr int kExitUsage = 2;
+inline constexpr int EXIT_USAGE = 2;
 
 struct ToolOptions {
   // Set when the tool has answered already and ends with this code.
@@ -24,7 +24,7 @@ ToolOptions readToolOptions(std::string_view program, std::string_view usage,
                             const std::vector<std::string>& args);
 
 // "<tool>: <what>" and the pointer to --help on standard error; gives
-// kExitUsage.
+// EXIT_USAGE.
 int usageError(std::string_view program, std::string_view what);
 
 }  // namespace tav::tools

@@ -14,15 +14,15 @@ TEST(InputDialog, ResultNumbering) {
     int result;
   };
   const Case cases[] = {
-      {kButtonDialogFirstId, 0},      // first button
-      {kButtonDialogFirstId + 1, 1},  // second button
-      {kButtonDialogFirstId + 9, 9},  // tenth button
-      {kButtonDialogIdCancel, -1},    // Escape, close box
-      {kButtonDialogIdOk, -99},       // Enter with no button focused
-      {std::nullopt, -1},             // no dialog could be shown
+      {BUTTON_DIALOG_FIRST_ID, 0},      // first button
+      {BUTTON_DIALOG_FIRST_ID + 1, 1},  // second button
+      {BUTTON_DIALOG_FIRST_ID + 9, 9},  // tenth button
+      {BUTTON_DIALOG_ID_CANCEL, -1},    // Escape, close box
+      {BUTTON_DIALOG_ID_OK, -99},       // Enter with no button focused
+      {std::nullopt, -1},               // no dialog could be shown
       {0, -100},
       {0xFFFF, -101},  // read as a signed 16-bit number
-      {0x10000 + kButtonDialogFirstId + 3, 3},
+      {0x10000 + BUTTON_DIALOG_FIRST_ID + 3, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(inputDialogResult(c.command), c.result) << (c.command ? *c.command : -12345);

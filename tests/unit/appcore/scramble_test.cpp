@@ -69,7 +69,7 @@ TEST(Scramble, RoundTripsAnyBytes) {
 
 TEST(Scramble, EveryLengthUpToThreeStreams) {
   // Lengths around each wrap of the key stream and each padding case.
-  for (std::size_t n = 0; n <= 3 * kKeyStreamLength; ++n) {
+  for (std::size_t n = 0; n <= 3 * KEY_STREAM_LENGTH; ++n) {
     std::string bytes = randomBytes(n, static_cast<unsigned>(n));
     std::optional<std::string> s = scramble(bytes);
     ASSERT_TRUE(s) << n;
@@ -79,7 +79,7 @@ TEST(Scramble, EveryLengthUpToThreeStreams) {
 
 TEST(Scramble, KeyStreamIsTheKeysBase64) {
   std::string stream = keyStream(testKey());
-  EXPECT_EQ(stream.size(), kKeyStreamLength);
+  EXPECT_EQ(stream.size(), KEY_STREAM_LENGTH);
   EXPECT_EQ(stream.substr(86), "==");
   EXPECT_EQ(base64Decode(stream), testKey());
 }
@@ -99,11 +99,11 @@ TEST(Scramble, KeyStreamWrapsAfter88Bytes) {
   std::string plain = randomBytes(400, 9);  // inner text of 536 characters
   for (const std::string& key : {testKey(), std::string(buildScrambleKey())}) {
     std::string stream = recoveredStream(plain, *scramble(plain, key));
-    ASSERT_GT(stream.size(), 2 * kKeyStreamLength);
+    ASSERT_GT(stream.size(), 2 * KEY_STREAM_LENGTH);
     EXPECT_EQ(stream[0], stream[88]);
-    for (std::size_t i = kKeyStreamLength; i < stream.size(); ++i)
-      ASSERT_EQ(stream[i], stream[i - kKeyStreamLength]) << i;
-    EXPECT_EQ(stream.substr(0, kKeyStreamLength), keyStream(key));
+    for (std::size_t i = KEY_STREAM_LENGTH; i < stream.size(); ++i)
+      ASSERT_EQ(stream[i], stream[i - KEY_STREAM_LENGTH]) << i;
+    EXPECT_EQ(stream.substr(0, KEY_STREAM_LENGTH), keyStream(key));
   }
 }
 
@@ -114,8 +114,8 @@ TEST(Scramble, BuildKeyIsUsedByDefault) {
   EXPECT_EQ(scramble(plain), scramble(plain, buildScrambleKey()));
   // The stream recovered from the default scrambling decodes to the key.
   std::string stream = recoveredStream(plain, *scramble(plain));
-  ASSERT_GE(stream.size(), kKeyStreamLength);
-  std::optional<std::string> key = base64Decode(stream.substr(0, kKeyStreamLength));
+  ASSERT_GE(stream.size(), KEY_STREAM_LENGTH);
+  std::optional<std::string> key = base64Decode(stream.substr(0, KEY_STREAM_LENGTH));
   ASSERT_TRUE(key);
   EXPECT_EQ(*key, buildScrambleKey());
 }

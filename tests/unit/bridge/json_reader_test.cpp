@@ -244,8 +244,8 @@ TEST(JsonReader, ListIsOwnedEvenWhenParsingFails) {
 TEST(JsonReader, DeepAndLongInputsNeitherCrashNorRecurseWithoutBound) {
   std::u16string deep(100000, u'[');
   EXPECT_FALSE(parses(deep + u"1" + std::u16string(100000, u']'), {JSON_END}));
-  std::u16string ok = std::u16string(kJsonMaxDepth, u'[') + u"1" +
-                      std::u16string(kJsonMaxDepth, u']');
+  std::u16string ok = std::u16string(JSON_MAX_DEPTH, u'[') + u"1" +
+                      std::u16string(JSON_MAX_DEPTH, u']');
   EXPECT_TRUE(parses(ok, {JSON_ARRAY, JSON_END}));
   std::u16string many = u"[1";
   for (int i = 0; i < 200000; ++i) many += u",1";

@@ -117,7 +117,7 @@ TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
   EXPECT_EQ(m.captureFileName, u"20130504-090807.mp4");
   EXPECT_FALSE(m.photoRequested);
 
-  std::u16string longest(kTempFolderChars - 1, u'd');
+  std::u16string longest(TEMP_FOLDER_CHARS - 1, u'd');
   longest += u'/';
   captureInitWith(longest);
   EXPECT_EQ(m.tempFolder, longest);
@@ -128,10 +128,10 @@ TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
 
 TEST_F(CaptureStateTest, PathsAreCutTo254Characters) {
   CaptureState& m = captureState();
-  m.tempFolder = std::u16string(kTempFolderChars - 1, u'd') + u'/';
+  m.tempFolder = std::u16string(TEMP_FOLDER_CHARS - 1, u'd') + u'/';
   const std::u16string& path = nameCaptureFile(kMay4, FILE_PHOTO);
-  EXPECT_EQ(path.size(), kCapturePathChars);
-  EXPECT_EQ(path.substr(kTempFolderChars), u"20130504-090807.");
+  EXPECT_EQ(path.size(), CAPTURE_PATH_CHARS);
+  EXPECT_EQ(path.substr(TEMP_FOLDER_CHARS), u"20130504-090807.");
   captureFileMade();
   EXPECT_EQ(m.captureFileName, u"20130504-090807.jpg");  // the name itself stays whole
 }

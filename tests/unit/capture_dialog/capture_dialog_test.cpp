@@ -273,12 +273,12 @@ int showDialog(void* owner, CaptureMode mode, const CaptureSettingsChoices& list
   return result;
 }
 
-constexpr int kCamera = platform::kCaptureDialogCamera;
-constexpr int kMicrophone = platform::kCaptureDialogMicrophone;
-constexpr int kResolution = platform::kCaptureDialogResolution;
-constexpr int kEncoder = platform::kCaptureDialogEncoder;
-constexpr int kOk = platform::kCaptureDialogOk;
-constexpr int kCancel = platform::kCaptureDialogCancel;
+constexpr int CAMERA = platform::CAPTURE_DIALOG_CAMERA;
+constexpr int MICROPHONE = platform::CAPTURE_DIALOG_MICROPHONE;
+constexpr int RESOLUTION = platform::CAPTURE_DIALOG_RESOLUTION;
+constexpr int ENCODER = platform::CAPTURE_DIALOG_ENCODER;
+constexpr int OK = platform::CAPTURE_DIALOG_OK;
+constexpr int CANCEL = platform::CAPTURE_DIALOG_CANCEL;
 
 // ---- Filling --------------------------------------------------------------
 
@@ -336,10 +336,10 @@ TEST(CaptureSettingsDialog, ListsFilledFromTheDevicesWithTheRememberedChoices) {
     std::vector<std::u16string> encoders = lists.encoders;
     ListSeen cameras, resolutions, microphones, encoderList;
     showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
-      cameras = w.list(kCamera);
-      resolutions = w.list(kResolution);
-      microphones = w.list(kMicrophone);
-      encoderList = w.list(kEncoder);
+      cameras = w.list(CAMERA);
+      resolutions = w.list(RESOLUTION);
+      microphones = w.list(MICROPHONE);
+      encoderList = w.list(ENCODER);
       w.key("Escape");
     });
     EXPECT_EQ(cameras, c.cameras);
@@ -360,7 +360,7 @@ TEST(CaptureSettingsDialog, EncoderChosenByTheLastMatchingName) {
   lists.encoders = {u"Fast H.264 Encoder", u"Fast H.264 Encoder v2", u"Other Encoder"};
   ListSeen seen;
   showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
-    seen = w.list(kEncoder);
+    seen = w.list(ENCODER);
     w.key("Escape");
   });
   EXPECT_EQ(seen, (ListSeen{lists.encoders, 1, true}));
@@ -390,10 +390,10 @@ TEST(CaptureSettingsDialog, ListsDisabledByModeAndMissingDevices) {
     bool seen[4] = {};
     std::size_t cameraEntries = 99, resolutionEntries = 99;
     showDialog(nullptr, c.mode, lists, [&](const Window& w) {
-      const int ids[] = {kCamera, kMicrophone, kResolution, kEncoder};
+      const int ids[] = {CAMERA, MICROPHONE, RESOLUTION, ENCODER};
       for (int i = 0; i < 4; ++i) seen[i] = w.list(ids[i]).enabled;
-      cameraEntries = w.list(kCamera).entries.size();
-      resolutionEntries = w.list(kResolution).entries.size();
+      cameraEntries = w.list(CAMERA).entries.size();
+      resolutionEntries = w.list(RESOLUTION).entries.size();
       w.key("Escape");
     });
     EXPECT_EQ(seen[0], c.camera);
@@ -442,10 +442,10 @@ TEST(CaptureSettingsDialog, ResolutionListFollowsTheChosenCamera) {
     CaptureSettingsChoices lists = devices(c.devices);
     std::vector<ListSeen> seen;
     showDialog(nullptr, c.mode, lists, [&](const Window& w) {
-      seen.push_back(w.list(kResolution));
+      seen.push_back(w.list(RESOLUTION));
       for (int camera : {1, 0}) {
-        w.choose(kCamera, camera);
-        seen.push_back(w.list(kResolution));
+        w.choose(CAMERA, camera);
+        seen.push_back(w.list(RESOLUTION));
       }
       w.key("Escape");
     });
@@ -463,7 +463,7 @@ TEST(CaptureSettingsDialog, ControlsAtTheirDialogUnits) {
   CaptureSettingsChoices lists = devices(kTwoCams);
   GdkRectangle frame{};
   std::vector<GdkRectangle> rects;
-  const int ids[] = {kCamera, kMicrophone, kResolution, kEncoder, kOk, kCancel};
+  const int ids[] = {CAMERA, MICROPHONE, RESOLUTION, ENCODER, OK, CANCEL};
   showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
     frame = w.frame();
     for (int id : ids) rects.push_back(w.rect(id));
@@ -581,9 +581,9 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
     bool scrolls, above;
   };
   const Case cases[] = {
-      {"sixty entries", kEncoder, 0, true, false},
-      {"two entries", kCamera, 0, false, false},
-      {"no room below", kEncoder, 1040, true, true},
+      {"sixty entries", ENCODER, 0, true, false},
+      {"two entries", CAMERA, 0, false, false},
+      {"no room below", ENCODER, 1040, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -678,9 +678,9 @@ TEST(CaptureSettingsDialog, OkStoresTheFourTextsIntoTheModesSettings) {
   // Photo mode: the disabled microphone and encoder lists are stored
   // too, and the format goes to the photo setting only.
   int result = showDialog(nullptr, MODE_PHOTO, lists, [](const Window& w) {
-    w.choose(kCamera, 1);
-    w.choose(kResolution, 2);
-    w.click(kOk);
+    w.choose(CAMERA, 1);
+    w.choose(RESOLUTION, 2);
+    w.click(OK);
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(storedValue(SETTING_VIDEO_DEVICE), u"USB Cam 2");
@@ -695,8 +695,8 @@ TEST(CaptureSettingsDialog, OkStoresTheFourTextsIntoTheModesSettings) {
   std::string before = fileText(settingsFile());
   ListSeen cameras, resolutions;
   result = showDialog(nullptr, MODE_PHOTO, lists, [&](const Window& w) {
-    cameras = w.list(kCamera);
-    resolutions = w.list(kResolution);
+    cameras = w.list(CAMERA);
+    resolutions = w.list(RESOLUTION);
     w.key("Return");  // Enter away from the buttons is OK
   });
   EXPECT_EQ(cameras.active, 1);
@@ -707,9 +707,9 @@ TEST(CaptureSettingsDialog, OkStoresTheFourTextsIntoTheModesSettings) {
   // Video mode, "USB Cam" over a remembered "USB Cam 2": a leading part of
   // the stored text changes nothing; the encoder and format do change.
   result = showDialog(nullptr, MODE_VIDEO, lists, [](const Window& w) {
-    w.choose(kCamera, 0);
-    w.choose(kEncoder, 1);
-    w.click(kOk);
+    w.choose(CAMERA, 0);
+    w.choose(ENCODER, 1);
+    w.click(OK);
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(storedValue(SETTING_VIDEO_DEVICE), u"USB Cam 2");
@@ -724,7 +724,7 @@ TEST(CaptureSettingsDialog, OkStoresLongNamesCutTo80Characters) {
   for (std::size_t i = 0; i < longName.size(); ++i) longName[i] = u'a' + i % 26;
   CaptureSettingsChoices lists = devices("");
   lists.encoders = {longName};
-  int result = showDialog(nullptr, MODE_VIDEO, lists, [](const Window& w) { w.click(kOk); });
+  int result = showDialog(nullptr, MODE_VIDEO, lists, [](const Window& w) { w.click(OK); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(storedValue(SETTING_VIDEO_ENCODER), longName.substr(0, 80));
   // The empty lists store nothing.
@@ -736,7 +736,7 @@ TEST(CaptureSettingsDialog, CancelEscapeAndTheCloseBoxStoreNothing) {
   CaptureSettingsChoices lists = devices(kTwoCams);
   lists.encoders = {u"Fast H.264 Encoder", u"Other Encoder"};
   const std::pair<const char*, std::function<void(const Window&)>> endings[] = {
-      {"Cancel", [](const Window& w) { w.click(kCancel); }},
+      {"Cancel", [](const Window& w) { w.click(CANCEL); }},
       {"Escape", [](const Window& w) { w.key("Escape"); }},
       {"close box", [](const Window& w) { gtk_window_close(w.window); }},
   };
@@ -747,9 +747,9 @@ TEST(CaptureSettingsDialog, CancelEscapeAndTheCloseBoxStoreNothing) {
     SCOPED_TRACE(ending.first);
     const std::function<void(const Window&)>& end = ending.second;
     int result = showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
-      w.choose(kCamera, 1);
-      w.choose(kEncoder, 1);
-      w.choose(kMicrophone, 1);
+      w.choose(CAMERA, 1);
+      w.choose(ENCODER, 1);
+      w.choose(MICROPHONE, 1);
       end(w);
     });
     EXPECT_EQ(result, 0);

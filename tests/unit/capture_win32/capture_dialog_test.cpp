@@ -20,10 +20,10 @@
 namespace tav::platform {
 namespace {
 
-constexpr int kCamera = kCaptureDialogCamera;
-constexpr int kMicrophone = kCaptureDialogMicrophone;
-constexpr int kResolution = kCaptureDialogResolution;
-constexpr int kEncoder = kCaptureDialogEncoder;
+constexpr int CAMERA = CAPTURE_DIALOG_CAMERA;
+constexpr int MICROPHONE = CAPTURE_DIALOG_MICROPHONE;
+constexpr int RESOLUTION = CAPTURE_DIALOG_RESOLUTION;
+constexpr int ENCODER = CAPTURE_DIALOG_ENCODER;
 constexpr wchar_t kSettingsKey[] = L"Software\\Halvo\\Tavrine";
 
 std::wstring w(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
@@ -284,7 +284,7 @@ TEST(CaptureDialogResource, TemplateAsSpecified) {
   DWORD frame = WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME;
   EXPECT_EQ(t.style & frame, frame);
 
-  constexpr WORD kButton = 0x80, kStatic = 0x82, kCombo = 0x85;
+  constexpr WORD BUTTON = 0x80, STATIC = 0x82, COMBO = 0x85;
   const DWORD list = WS_VISIBLE | WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
   const DWORD label = WS_VISIBLE | WS_CHILD | SS_LEFT;
   struct Want {
@@ -295,16 +295,16 @@ TEST(CaptureDialogResource, TemplateAsSpecified) {
     DWORD style;
   };
   const Want want[] = {
-      {-1, kStatic, L"Camera:", 15, 14, 60, 8, label},
-      {kCamera, kCombo, L"", 85, 11, 250, 300, list},
-      {-1, kStatic, L"Microphone:", 15, 37, 60, 8, label},
-      {kMicrophone, kCombo, L"", 85, 35, 250, 300, list},
-      {-1, kStatic, L"Resolution:", 15, 61, 60, 8, label},
-      {kResolution, kCombo, L"", 85, 59, 250, 300, list},
-      {-1, kStatic, L"Video Encoder:", 15, 85, 60, 8, label},
-      {kEncoder, kCombo, L"", 85, 83, 250, 300, list},
-      {IDOK, kButton, L"OK", 236, 109, 50, 14, WS_VISIBLE | WS_CHILD | BS_DEFPUSHBUTTON},
-      {IDCANCEL, kButton, L"Cancel", 290, 109, 50, 14, WS_VISIBLE | WS_CHILD | BS_PUSHBUTTON},
+      {-1, STATIC, L"Camera:", 15, 14, 60, 8, label},
+      {CAMERA, COMBO, L"", 85, 11, 250, 300, list},
+      {-1, STATIC, L"Microphone:", 15, 37, 60, 8, label},
+      {MICROPHONE, COMBO, L"", 85, 35, 250, 300, list},
+      {-1, STATIC, L"Resolution:", 15, 61, 60, 8, label},
+      {RESOLUTION, COMBO, L"", 85, 59, 250, 300, list},
+      {-1, STATIC, L"Video Encoder:", 15, 85, 60, 8, label},
+      {ENCODER, COMBO, L"", 85, 83, 250, 300, list},
+      {IDOK, BUTTON, L"OK", 236, 109, 50, 14, WS_VISIBLE | WS_CHILD | BS_DEFPUSHBUTTON},
+      {IDCANCEL, BUTTON, L"Cancel", 290, 109, 50, 14, WS_VISIBLE | WS_CHILD | BS_PUSHBUTTON},
   };
   ASSERT_EQ(t.items.size(), std::size(want));
   for (std::size_t i = 0; i < t.items.size(); ++i) {
@@ -412,7 +412,7 @@ TEST_F(CaptureDialogTest, ListsFilledSelectedAndEnabledAsTold) {
     SCOPED_TRACE(c.what);
     ListSeen seen[4];
     run(c.content, recordingRules(rec), [&](HWND d) {
-      const int ids[] = {kCamera, kMicrophone, kResolution, kEncoder};
+      const int ids[] = {CAMERA, MICROPHONE, RESOLUTION, ENCODER};
       for (int i = 0; i < 4; ++i) seen[i] = listOf(d, ids[i]);
       press(d, IDCANCEL);
     });
@@ -431,9 +431,9 @@ TEST_F(CaptureDialogTest, PickingACameraRefillsTheResolutionList) {
   rec.nextResolutions = list({u"1280 x 720 @ 30 fps NV12", u"1280 x 720 @ 7 fps NV12"}, 1);
   ListSeen after, camera;
   run(sampleContent(), recordingRules(rec), [&](HWND d) {
-    pickNext(d, kCamera);
-    camera = listOf(d, kCamera);
-    after = listOf(d, kResolution);
+    pickNext(d, CAMERA);
+    camera = listOf(d, CAMERA);
+    after = listOf(d, RESOLUTION);
     press(d, IDCANCEL);
   });
   EXPECT_EQ(camera.selected, 1);
@@ -543,10 +543,10 @@ TEST_F(CaptureDialogTest, ServiceRulesPlaceFillAndStoreInTheRegistry) {
   EXPECT_EQ(show(capture::MODE_VIDEO,
                  [&](HWND d) {
                    GetWindowRect(d, &at);
-                   for (int id : {kCamera, kMicrophone, kResolution, kEncoder})
+                   for (int id : {CAMERA, MICROPHONE, RESOLUTION, ENCODER})
                      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, id))) << id;
-                   pickNext(d, kCamera);
-                   resolutions = listOf(d, kResolution);
+                   pickNext(d, CAMERA);
+                   resolutions = listOf(d, RESOLUTION);
                    press(d, IDOK);
                  }),
             1);
@@ -566,7 +566,7 @@ TEST_F(CaptureDialogTest, ServiceRulesPlaceFillAndStoreInTheRegistry) {
   ListSeen camera;
   EXPECT_EQ(show(capture::MODE_VIDEO,
                  [&](HWND d) {
-                   camera = listOf(d, kCamera);
+                   camera = listOf(d, CAMERA);
                    press(d, IDOK);
                  }),
             0);
@@ -576,16 +576,16 @@ TEST_F(CaptureDialogTest, ServiceRulesPlaceFillAndStoreInTheRegistry) {
   // photo setting; Cancel after a pick stores nothing.
   EXPECT_EQ(show(capture::MODE_PHOTO,
                  [&](HWND d) {
-                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kMicrophone)));
-                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kEncoder)));
-                   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kResolution)));
+                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, MICROPHONE)));
+                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, ENCODER)));
+                   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, RESOLUTION)));
                    press(d, IDOK);
                  }),
             1);
   EXPECT_EQ(stored(u"DefaultPhotoResolution"), L"1280 x 720 @ 30 fps NV12");
   EXPECT_EQ(show(capture::MODE_VIDEO,
                  [&](HWND d) {
-                   SendMessageW(GetDlgItem(d, kCamera), WM_KEYDOWN, VK_UP, 0);
+                   SendMessageW(GetDlgItem(d, CAMERA), WM_KEYDOWN, VK_UP, 0);
                    press(d, IDCANCEL);
                  }),
             0);

@@ -8,13 +8,13 @@
 namespace tav {
 namespace {
 
-using platform::kIfTypeEthernet;
-using platform::kIfTypeLoopback;
-using platform::kIfTypeWirelessLan;
+using platform::IFTYPE_ETHERNET;
+using platform::IFTYPE_LOOPBACK;
+using platform::IFTYPE_WIRELESS_LAN;
 using platform::NetworkInterfaceInfo;
 
-constexpr std::uint32_t kMobileBroadband = 243;
-constexpr std::uint32_t kTunnel = 131;
+constexpr std::uint32_t MOBILE_BROADBAND = 243;
+constexpr std::uint32_t TUNNEL = 131;
 
 TEST(NetworkStatus, ConnectionTypeFromInterfaces) {
   struct Case {
@@ -26,27 +26,27 @@ TEST(NetworkStatus, ConnectionTypeFromInterfaces) {
       {"no list", std::nullopt, u"'none'"},
       {"empty list", std::vector<NetworkInterfaceInfo>{}, u"'none'"},
       {"wireless listed before ethernet",
-       std::vector<NetworkInterfaceInfo>{{kIfTypeWirelessLan, true, true},
-                                         {kIfTypeEthernet, true, true}},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_WIRELESS_LAN, true, true},
+                                         {IFTYPE_ETHERNET, true, true}},
        u"'ethernet'"},
       {"software interfaces only",
        std::vector<NetworkInterfaceInfo>{
-           {kIfTypeLoopback, false, true}, {kTunnel, false, true}, {kIfTypeEthernet, false, true}},
+           {IFTYPE_LOOPBACK, false, true}, {TUNNEL, false, true}, {IFTYPE_ETHERNET, false, true}},
        u"'none'"},
       {"ethernet unplugged, wireless up",
-       std::vector<NetworkInterfaceInfo>{{kIfTypeEthernet, true, false},
-                                         {kIfTypeWirelessLan, true, true}},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false},
+                                         {IFTYPE_WIRELESS_LAN, true, true}},
        u"'wifi'"},
       {"mobile broadband only live one",
-       std::vector<NetworkInterfaceInfo>{{kIfTypeEthernet, true, false},
-                                         {kMobileBroadband, true, true},
-                                         {kIfTypeWirelessLan, false, true}},
+       std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false},
+                                         {MOBILE_BROADBAND, true, true},
+                                         {IFTYPE_WIRELESS_LAN, false, true}},
        u"'unknown'"},
       {"other type listed first loses to wireless",
-       std::vector<NetworkInterfaceInfo>{{kMobileBroadband, true, true},
-                                         {kIfTypeWirelessLan, true, true}},
+       std::vector<NetworkInterfaceInfo>{{MOBILE_BROADBAND, true, true},
+                                         {IFTYPE_WIRELESS_LAN, true, true}},
        u"'wifi'"},
-      {"everything down", std::vector<NetworkInterfaceInfo>{{kIfTypeEthernet, true, false}},
+      {"everything down", std::vector<NetworkInterfaceInfo>{{IFTYPE_ETHERNET, true, false}},
        u"'none'"},
   };
   for (const Case& c : cases)
@@ -55,8 +55,8 @@ TEST(NetworkStatus, ConnectionTypeFromInterfaces) {
 
 TEST(NetworkStatus, FirstLiveOtherTypeGivesItsType) {
   std::vector<NetworkInterfaceInfo> list{
-      {kTunnel, false, true}, {kMobileBroadband, true, true}, {kTunnel, true, true}};
-  EXPECT_EQ(connectionType(list), kMobileBroadband);
+      {TUNNEL, false, true}, {MOBILE_BROADBAND, true, true}, {TUNNEL, true, true}};
+  EXPECT_EQ(connectionType(list), MOBILE_BROADBAND);
 }
 
 #ifndef _WIN32
@@ -78,13 +78,13 @@ TEST_F(SysfsNetwork, FactsPerInterfaceInIndexOrder) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 3u);
   // lo (1), enp0s25 (2), wlan0 (3): not the directory's name order.
-  EXPECT_EQ((*list)[0].type, kIfTypeLoopback);
+  EXPECT_EQ((*list)[0].type, IFTYPE_LOOPBACK);
   EXPECT_FALSE((*list)[0].hardware);
   EXPECT_FALSE((*list)[0].up);  // "unknown" is not up
-  EXPECT_EQ((*list)[1].type, kIfTypeEthernet);
+  EXPECT_EQ((*list)[1].type, IFTYPE_ETHERNET);
   EXPECT_TRUE((*list)[1].hardware);
   EXPECT_FALSE((*list)[1].up);
-  EXPECT_EQ((*list)[2].type, kIfTypeWirelessLan);  // type 1 with a wireless folder
+  EXPECT_EQ((*list)[2].type, IFTYPE_WIRELESS_LAN);  // type 1 with a wireless folder
   EXPECT_TRUE((*list)[2].hardware);
   EXPECT_TRUE((*list)[2].up);
 }

@@ -45,10 +45,10 @@ TEST(Manifest, WhatIsLeftOutKeepsTheHostsDefaults) {
     const char* text;
     int width, height, minWidth, minHeight;
   } cases[] = {
-      {"{}", kClientWidth, kClientHeight, kMinClientWidth, kMinClientHeight},
-      {"\xef\xbb\xbf{\"title\": \"T\"}", kClientWidth, kClientHeight, kMinClientWidth,
-       kMinClientHeight},
-      {R"({"window": {"width": 1280}})", 1280, kClientHeight, kMinClientWidth, kMinClientHeight},
+      {"{}", CLIENT_WIDTH, CLIENT_HEIGHT, MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT},
+      {"\xef\xbb\xbf{\"title\": \"T\"}", CLIENT_WIDTH, CLIENT_HEIGHT, MIN_CLIENT_WIDTH,
+       MIN_CLIENT_HEIGHT},
+      {R"({"window": {"width": 1280}})", 1280, CLIENT_HEIGHT, MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT},
       // A window below the usual minimum takes the minimum down with it.
       {R"({"window": {"width": 320, "height": 200}})", 320, 200, 320, 200},
   };

@@ -19,15 +19,15 @@ TEST(Lifecycle, Transitions) {
   const Step steps[] = {
       {"off", {}, LifecycleState::NotLoaded},  // before the page: nothing
       {"on", {}, LifecycleState::NotLoaded},
-      {"load", kOnNativeReady, LifecycleState::Running},
+      {"load", ON_NATIVE_READY, LifecycleState::Running},
       {"on", {}, LifecycleState::Running},
-      {"off", kOnPause, LifecycleState::Paused},
+      {"off", ON_PAUSE, LifecycleState::Paused},
       {"off", {}, LifecycleState::Paused},  // a second deactivation sends nothing
-      {"on", kOnResume, LifecycleState::Running},
-      {"off", kOnPause, LifecycleState::Paused},
-      {"load", kOnNativeReady, LifecycleState::Running},
-      {"off", kOnPause, LifecycleState::Paused},
-      {"close", kOnDestroy, LifecycleState::Closing},  // also while paused
+      {"on", ON_RESUME, LifecycleState::Running},
+      {"off", ON_PAUSE, LifecycleState::Paused},
+      {"load", ON_NATIVE_READY, LifecycleState::Running},
+      {"off", ON_PAUSE, LifecycleState::Paused},
+      {"close", ON_DESTROY, LifecycleState::Closing},  // also while paused
       {"on", {}, LifecycleState::Closing},
       {"off", {}, LifecycleState::Closing},
   };
@@ -45,15 +45,15 @@ TEST(Lifecycle, Transitions) {
 }
 
 TEST(Statements, ExactTexts) {
-  EXPECT_EQ(kOnNativeReady, u"tavrine.require('tavrine/channel').onNativeReady.fire();");
-  EXPECT_EQ(kOnPause, u"tavrine.require('tavrine/channel').onPause.fire();");
-  EXPECT_EQ(kOnResume, u"tavrine.require('tavrine/channel').onResume.fire();");
-  EXPECT_EQ(kOnDestroy, u"tavrine.require('tavrine/channel').onDestroy.fire();");
-  EXPECT_EQ(kBackButton, u"tavrine.fireDocumentEvent('backbutton');");
-  EXPECT_EQ(kKeyDown, u"$(window).keydown();");
-  EXPECT_EQ(kPasteEvent, u"tavrine.fireDocumentEvent('paste');");
-  EXPECT_EQ(kPasteDocument, u"paste.fireDocumentEvent('document.paste();');");
-  EXPECT_EQ(kPasteWindow, u"paste.fireDocumentEvent('window.paste();');");
+  EXPECT_EQ(ON_NATIVE_READY, u"tavrine.require('tavrine/channel').onNativeReady.fire();");
+  EXPECT_EQ(ON_PAUSE, u"tavrine.require('tavrine/channel').onPause.fire();");
+  EXPECT_EQ(ON_RESUME, u"tavrine.require('tavrine/channel').onResume.fire();");
+  EXPECT_EQ(ON_DESTROY, u"tavrine.require('tavrine/channel').onDestroy.fire();");
+  EXPECT_EQ(BACK_BUTTON, u"tavrine.fireDocumentEvent('backbutton');");
+  EXPECT_EQ(KEY_DOWN, u"$(window).keydown();");
+  EXPECT_EQ(PASTE_EVENT, u"tavrine.fireDocumentEvent('paste');");
+  EXPECT_EQ(PASTE_DOCUMENT, u"paste.fireDocumentEvent('document.paste();');");
+  EXPECT_EQ(PASTE_WINDOW, u"paste.fireDocumentEvent('window.paste();');");
 }
 
 // A window that records what the state machine asks of it, and reports
@@ -80,13 +80,13 @@ TEST(FullScreen, ToggleCoversAndRestoresTheLastNormalPlacement) {
   FullScreenWindow ops = w.ops();
   FullScreen screen;
   screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::NORMAL, {50, 40, 800, 600});  // the user moved it
+  windowSized(screen, ops, SizeKind::Normal, {50, 40, 800, 600});  // the user moved it
   toggleFullScreen(screen, ops);
   EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"cover", "full"}));
   // Sizes seen while in full screen are not recorded.
-  windowSized(screen, ops, SizeKind::NORMAL, kScreen);
-  windowSized(screen, ops, SizeKind::FULL_SCREEN, kScreen);
+  windowSized(screen, ops, SizeKind::Normal, kScreen);
+  windowSized(screen, ops, SizeKind::FullScreen, kScreen);
   toggleFullScreen(screen, ops);
   EXPECT_FALSE(screen.on);
   EXPECT_EQ(w.lastRestore, (Placement{50, 40, 800, 600}));
@@ -109,8 +109,8 @@ TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
   FullScreenWindow ops = w.ops();
   FullScreen screen;
   screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
-  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
   EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"full"}));  // no cover: placement kept
   toggleFullScreen(screen, ops);
@@ -121,16 +121,16 @@ TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
-  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});  // into full screen
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
   toggleFullScreen(screen, ops);                                      // F11: back
   // The window manager drops full screen first and the maximize after.
-  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
   EXPECT_FALSE(screen.on);
-  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
   EXPECT_FALSE(screen.settling);
   // Once back, the maximize button works again.
-  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
+  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
   EXPECT_TRUE(screen.on);
 }
 
@@ -143,11 +143,11 @@ TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
   leaveFullScreen(screen, ops);
   // The window system still reports the full-screen size once or twice
   // after the state has changed back.
-  windowSized(screen, ops, SizeKind::NORMAL, kScreen);
+  windowSized(screen, ops, SizeKind::Normal, kScreen);
   EXPECT_EQ(screen.restore, kStart);
-  windowSized(screen, ops, SizeKind::NORMAL, kStart);
+  windowSized(screen, ops, SizeKind::Normal, kStart);
   EXPECT_FALSE(screen.settling);
-  windowSized(screen, ops, SizeKind::NORMAL, {10, 10, 600, 400});
+  windowSized(screen, ops, SizeKind::Normal, {10, 10, 600, 400});
   EXPECT_EQ(screen.restore, (Placement{10, 10, 600, 400}));
 }
 
@@ -159,7 +159,7 @@ TEST(FullScreen, SettlesEvenWhenTheRestoreSizeIsNeverReported) {
   enterFullScreen(screen, ops, false);
   leaveFullScreen(screen, ops);
   const Placement adjusted{128, 128, 1020, 760};  // a window manager's own idea
-  for (int i = 0; i < 8; ++i) windowSized(screen, ops, SizeKind::NORMAL, adjusted);
+  for (int i = 0; i < 8; ++i) windowSized(screen, ops, SizeKind::Normal, adjusted);
   EXPECT_FALSE(screen.settling);
   EXPECT_EQ(screen.restore, adjusted);
 }
@@ -169,7 +169,7 @@ TEST(FullScreen, MinimizedRectangleIsNeverRecorded) {
   FullScreenWindow ops = w.ops();
   FullScreen screen;
   screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::MINIMIZED, {-32000, -32000, 160, 28});
+  windowSized(screen, ops, SizeKind::Minimized, {-32000, -32000, 160, 28});
   EXPECT_EQ(screen.restore, kStart);
   EXPECT_FALSE(screen.on);
 }

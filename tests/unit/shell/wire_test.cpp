@@ -71,7 +71,7 @@ TEST(Wire, PageNoticeRoundTrip) {
 }
 
 std::string post(std::uint32_t flags, std::string_view script, std::vector<std::uint32_t> places) {
-  std::string payload(kPostHeaderSize, '\0');
+  std::string payload(POST_HEADER_SIZE, '\0');
   payload.append(script);
   finishPost(payload, flags, places);
   return payload;

@@ -414,7 +414,7 @@ TEST_F(HostObjects, EventSinkHandlesDocumentCompleteAndNavigateErrorAsTheControl
   auto records = takeRecords();
   EXPECT_EQ(records, (std::vector<Record>{{u"event", u"DocumentComplete"},
                                           {u"document-window", u"hooked"},
-                                          {u"dropped", std::u16string(shell::kOnNativeReady)}}));
+                                          {u"dropped", std::u16string(shell::ON_NATIVE_READY)}}));
   // A second completion (a page with a frame) hooks nothing new but
   // tells the page again.
   sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
@@ -422,7 +422,7 @@ TEST_F(HostObjects, EventSinkHandlesDocumentCompleteAndNavigateErrorAsTheControl
   pump();
   records = takeRecords();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back(), (Record{u"dropped", std::u16string(shell::kOnNativeReady)}));
+  EXPECT_EQ(records.back(), (Record{u"dropped", std::u16string(shell::ON_NATIVE_READY)}));
 
   // NavigateError(pDisp, URL, Frame, StatusCode, Cancel): the cancel flag
   // by reference at the front of the array.

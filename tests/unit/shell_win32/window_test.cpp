@@ -141,14 +141,14 @@ TEST_F(MainWindow, ActivationPausesAndResumesOnlyOnceThePageRuns) {
   SetForegroundWindow(other);
   pump();
   EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Paused);
-  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnPause)});
+  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::ON_PAUSE)});
   SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);  // a second deactivation
   pump();
   EXPECT_TRUE(takeRecords().empty());
   SetForegroundWindow(window);
   pump();
   EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Running);
-  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnResume)});
+  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::ON_RESUME)});
   DestroyWindow(other);
 }
 
@@ -159,7 +159,7 @@ TEST_F(MainWindow, CloseRunsOnDestroyBeforeTheWindowGoesThenQuits) {
   takeRecords();
   ASSERT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Paused);
   SendMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kOnDestroy)});
+  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::ON_DESTROY)});
   EXPECT_EQ(windowAtRecords(), std::vector<bool>{true});
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(win32shell::lifecycleState(), shell::LifecycleState::Closing);
@@ -174,7 +174,7 @@ TEST_F(MainWindow, StatementsStillPostedAtCloseAreDroppedWithTheWindow) {
   win32shell::postStatement(u"posted(2);");
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(takeRecords(), (std::vector<Record>{dropped(shell::kOnDestroy), dropped(u"posted(1);"),
+  EXPECT_EQ(takeRecords(), (std::vector<Record>{dropped(shell::ON_DESTROY), dropped(u"posted(1);"),
                                                 dropped(u"posted(2);")}));
   // After the window, a post has nowhere to go: it is lost, not queued.
   win32shell::postStatement(u"posted(3);");
@@ -183,7 +183,7 @@ TEST_F(MainWindow, StatementsStillPostedAtCloseAreDroppedWithTheWindow) {
 
 TEST_F(MainWindow, BackspaceFiresTheBackButtonWhilePlatformAllowsIt) {
   SendMessageW(window, WM_KEYDOWN, VK_BACK, 0);
-  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::kBackButton)});
+  EXPECT_EQ(takeRecords(), std::vector<Record>{dropped(shell::BACK_BUTTON)});
   ASSERT_EQ(dispatchCall(u"P1", u"Platform", u"backButtonEventOff", u"[]", nullptr), 0);
   pump();
   takeRecords();
@@ -197,7 +197,7 @@ TEST_F(MainWindow, DocumentWindowKeysRunTheirStatementsAndReachThePageExceptF11)
   completeDocument();
   pump();
   takeRecords();
-  const std::vector<Record> keyDown = {dropped(shell::kKeyDown)};
+  const std::vector<Record> keyDown = {dropped(shell::KEY_DOWN)};
   struct Case {
     const char* what;
     WPARAM key;
@@ -207,7 +207,7 @@ TEST_F(MainWindow, DocumentWindowKeysRunTheirStatementsAndReachThePageExceptF11)
   } cases[] = {
       {"a letter", 'A', keyDown, true, false},
       {"C without Control", 'C', keyDown, true, false},
-      {"Backspace", VK_BACK, {dropped(shell::kKeyDown), dropped(shell::kBackButton)}, true, false},
+      {"Backspace", VK_BACK, {dropped(shell::KEY_DOWN), dropped(shell::BACK_BUTTON)}, true, false},
       {"F11", VK_F11, keyDown, false, true},
       {"Escape", VK_ESCAPE, keyDown, true, false},
   };
@@ -225,8 +225,8 @@ TEST_F(MainWindow, DocumentWindowKeysRunTheirStatementsAndReachThePageExceptF11)
   SendMessageW(document.window, WM_KEYDOWN, 'C', 0);
   sendKey(VK_CONTROL, true);
   EXPECT_EQ(takeRecords(),
-            (std::vector<Record>{dropped(shell::kKeyDown), dropped(shell::kPasteEvent),
-                                 dropped(shell::kPasteDocument), dropped(shell::kPasteWindow)}));
+            (std::vector<Record>{dropped(shell::KEY_DOWN), dropped(shell::PASTE_EVENT),
+                                 dropped(shell::PASTE_DOCUMENT), dropped(shell::PASTE_WINDOW)}));
 
   // The clipboard characters become the browser's commands and still
   // reach the page.

@@ -20,7 +20,7 @@ constexpr const char* kTimeLimitMs = "250";
 constexpr std::size_t kAnswerLimitBytes = 65536;
 
 // Set before the service first reads them (at its first statement).
-[[maybe_unused]] const bool kLimitsSet = [] {
+[[maybe_unused]] const bool g_limitsSet = [] {
   std::string answer = std::to_string(kAnswerLimitBytes);
 #ifdef _WIN32
   _putenv_s("TAVRINE_STORAGE_TIME_LIMIT", kTimeLimitMs);

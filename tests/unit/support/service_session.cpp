@@ -45,7 +45,7 @@ class ServiceSession final : public ::testing::Environment {
   std::filesystem::path home_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kSession = ::testing::AddGlobalTestEnvironment(
+[[maybe_unused]] ::testing::Environment* const g_session = ::testing::AddGlobalTestEnvironment(
     new ServiceSession);
 
 std::u16string callbackMessage(const CallOutcome& outcome, std::u16string_view prefix) {

@@ -92,8 +92,8 @@ TEST(ServerUrlTest, UrlsThatCannotBeAddressed) {
 }
 
 TEST(MultipartTest, WorkedExampleOfTheDefaults) {
-  std::optional<std::string> head = multipartHead(kDefaultFileKey, kDefaultFileName,
-                                                  kDefaultMediaType);
+  std::optional<std::string> head = multipartHead(DEFAULT_FILE_KEY, DEFAULT_FILE_NAME,
+                                                  DEFAULT_MEDIA_TYPE);
   ASSERT_TRUE(head.has_value());
   EXPECT_EQ(*head,
             "----------------------------tavrine\r\n"
@@ -101,12 +101,12 @@ TEST(MultipartTest, WorkedExampleOfTheDefaults) {
             "Content-Type: application/octet-stream\r\n"
             "\r\n");
   EXPECT_EQ(head->size(), 37u + 80u + 40u + 2u);
-  EXPECT_EQ(kMultipartTail, "\r\n----------------------------tavrine--\r\n");
-  EXPECT_EQ(kMultipartTail.size(), 41u);
+  EXPECT_EQ(MULTIPART_TAIL, "\r\n----------------------------tavrine--\r\n");
+  EXPECT_EQ(MULTIPART_TAIL.size(), 41u);
   EXPECT_EQ(multipartLength(head->size(), 5), 205u);
   EXPECT_EQ(multipartLength(head->size(), 0), 200u);
   EXPECT_EQ(multipartLength(head->size(), 5000000000ull), 5000000200ull);
-  EXPECT_EQ(kMultipartBoundary.size(), 33u);
+  EXPECT_EQ(MULTIPART_BOUNDARY.size(), 33u);
   EXPECT_EQ(contentTypeHeader(),
             u"Content-Type: multipart/form-data; boundary=--------------------------tavrine");
   EXPECT_EQ(contentLengthHeader(205), u"Content-Length: 205");
