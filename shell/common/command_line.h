@@ -9,9 +9,9 @@
 namespace tav::shell {
 
 // Exit codes beside the prerequisites' ones.
-inline constexpr int kExitUsage = 2;            // an unknown option or a second folder
-inline constexpr int kExitNoStartPage = 66;     // APP_FOLDER/www/index.html cannot be read
-inline constexpr int kExitWebProcessLost = 70;  // the web process died twice within a minute
+inline constexpr int EXIT_USAGE = 2;              // an unknown option or a second folder
+inline constexpr int EXIT_NO_START_PAGE = 66;     // APP_FOLDER/www/index.html cannot be read
+inline constexpr int EXIT_WEB_PROCESS_LOST = 70;  // the web process died twice within a minute
 
 struct CommandLine {
   enum Action { RUN, HELP, VERSION, USAGE_ERROR, NEW_APP } action = RUN;

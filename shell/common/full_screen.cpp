@@ -39,7 +39,7 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
                  const Placement& outer) {
   if (state.on) return;
   switch (kind) {
-    case SizeKind::MAXIMIZED:
+    case SizeKind::Maximized:
       // On the way back from full screen a window that was maximized
       // before reports that state until the window manager has undone it:
       // that is no new maximize.
@@ -49,7 +49,7 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
       // placement from before it stays the one to return to.
       enterFullScreen(state, window, true);
       return;
-    case SizeKind::NORMAL:
+    case SizeKind::Normal:
       if (state.settling) {
         bool arrived = outer.width == state.restore.width && outer.height == state.restore.height;
         if (!arrived && ++state.settlingReports < kSettlingLimit) return;
@@ -57,8 +57,8 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
       }
       state.restore = outer;
       return;
-    case SizeKind::MINIMIZED:
-    case SizeKind::FULL_SCREEN:
+    case SizeKind::Minimized:
+    case SizeKind::FullScreen:
       // A minimized window's rectangle is no placement to come back to.
       return;
   }

@@ -20,7 +20,7 @@ struct FullScreenWindow {
 };
 
 // How the window reports itself after a change.
-enum class SizeKind { NORMAL, MAXIMIZED, MINIMIZED, FULL_SCREEN };
+enum class SizeKind { Normal, Maximized, Minimized, FullScreen };
 
 struct FullScreen {
   bool on = false;    // the window fills its monitor without a frame

@@ -7,35 +7,35 @@ namespace tav::shell {
 KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
   KeyRouting r;
   auto add = [&r](std::u16string_view s) { r.statements[r.statementCount++] = s; };
-  add(kKeyDown);
+  add(KEY_DOWN);
   switch (key) {
     case Key::C:
       // The copy chord (Control+C; the window code reports no other C):
       // the page's handlers decide what a paste event means.
-      add(kPasteEvent);
-      add(kPasteDocument);
-      add(kPasteWindow);
+      add(PASTE_EVENT);
+      add(PASTE_DOCUMENT);
+      add(PASTE_WINDOW);
       break;
-    case Key::BACKSPACE:
-      if (backButtonEnabled) add(kBackButton);
+    case Key::Backspace:
+      if (backButtonEnabled) add(BACK_BUTTON);
       break;
-    case Key::ESCAPE:
-      if (fullScreen) r.fullScreen = FullScreenAction::LEAVE;
+    case Key::Escape:
+      if (fullScreen) r.fullScreen = FullScreenAction::Leave;
       break;
     case Key::F11:
-      r.fullScreen = fullScreen ? FullScreenAction::LEAVE : FullScreenAction::ENTER;
+      r.fullScreen = fullScreen ? FullScreenAction::Leave : FullScreenAction::Enter;
       r.passOn = false;
       break;
-    case Key::OTHER: break;
+    case Key::Other: break;
   }
   return r;
 }
 
 KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
-  KeyRouting r = routeKeyDown(key == Key::C ? Key::OTHER : key, backButtonEnabled, fullScreen);
+  KeyRouting r = routeKeyDown(key == Key::C ? Key::Other : key, backButtonEnabled, fullScreen);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < r.statementCount; ++i)
-    if (r.statements[i] != kKeyDown) r.statements[kept++] = r.statements[i];
+    if (r.statements[i] != KEY_DOWN) r.statements[kept++] = r.statements[i];
   r.statementCount = kept;
   return r;
 }

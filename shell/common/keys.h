@@ -7,14 +7,14 @@
 
 namespace tav::shell {
 
-enum class Key { OTHER, C, BACKSPACE, ESCAPE, F11 };
-enum class FullScreenAction { NONE, ENTER, LEAVE };
+enum class Key { Other, C, Backspace, Escape, F11 };
+enum class FullScreenAction { None, Enter, Leave };
 
 struct KeyRouting {
   // Statements to run at once, in this order.
   std::array<std::u16string_view, 4> statements{};
   std::size_t statementCount = 0;
-  FullScreenAction fullScreen = FullScreenAction::NONE;
+  FullScreenAction fullScreen = FullScreenAction::None;
   // Whether the page still receives the key.
   bool passOn = true;
 };

@@ -11,14 +11,14 @@
 
 namespace tav::shell {
 
-inline constexpr const char* kManifestFile = "tavrine.json";
+inline constexpr const char* MANIFEST_FILE = "tavrine.json";
 
 // The main window's client area, in pixels.
 struct WindowSizes {
-  int width = kClientWidth;
-  int height = kClientHeight;
-  int minWidth = kMinClientWidth;
-  int minHeight = kMinClientHeight;
+  int width = CLIENT_WIDTH;
+  int height = CLIENT_HEIGHT;
+  int minWidth = MIN_CLIENT_WIDTH;
+  int minHeight = MIN_CLIENT_HEIGHT;
 };
 
 struct Manifest {

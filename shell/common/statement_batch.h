@@ -11,10 +11,10 @@ namespace tav::shell {
 // What goes around each statement of a batch. A line break before the
 // closing brace keeps a statement that ends in a line comment from
 // swallowing it.
-inline constexpr std::u16string_view kBatchOpen = u"try{";
+inline constexpr std::u16string_view BATCH_OPEN = u"try{";
 // Without a binding the catch costs less to compile.
-inline constexpr std::u16string_view kBatchClose = u"\n}catch{}\n";
-inline constexpr std::u16string_view kBatchCloseReporting = u"\n}catch(e){console.error(e);}\n";
+inline constexpr std::u16string_view BATCH_CLOSE = u"\n}catch{}\n";
+inline constexpr std::u16string_view BATCH_CLOSE_REPORTING = u"\n}catch(e){console.error(e);}\n";
 
 // `reportErrors` makes a statement's exception go to the page's console
 // instead of being swallowed.

@@ -4,19 +4,19 @@
 
 namespace tav::shell {
 
-inline constexpr std::u16string_view kOnNativeReady =
+inline constexpr std::u16string_view ON_NATIVE_READY =
     u"tavrine.require('tavrine/channel').onNativeReady.fire();";
-inline constexpr std::u16string_view kOnPause =
+inline constexpr std::u16string_view ON_PAUSE =
     u"tavrine.require('tavrine/channel').onPause.fire();";
-inline constexpr std::u16string_view kOnResume =
+inline constexpr std::u16string_view ON_RESUME =
     u"tavrine.require('tavrine/channel').onResume.fire();";
-inline constexpr std::u16string_view kOnDestroy =
+inline constexpr std::u16string_view ON_DESTROY =
     u"tavrine.require('tavrine/channel').onDestroy.fire();";
-inline constexpr std::u16string_view kBackButton = u"tavrine.fireDocumentEvent('backbutton');";
-inline constexpr std::u16string_view kKeyDown = u"$(window).keydown();";
-inline constexpr std::u16string_view kPasteEvent = u"tavrine.fireDocumentEvent('paste');";
-inline constexpr std::u16string_view kPasteDocument =
+inline constexpr std::u16string_view BACK_BUTTON = u"tavrine.fireDocumentEvent('backbutton');";
+inline constexpr std::u16string_view KEY_DOWN = u"$(window).keydown();";
+inline constexpr std::u16string_view PASTE_EVENT = u"tavrine.fireDocumentEvent('paste');";
+inline constexpr std::u16string_view PASTE_DOCUMENT =
     u"paste.fireDocumentEvent('document.paste();');";
-inline constexpr std::u16string_view kPasteWindow = u"paste.fireDocumentEvent('window.paste();');";
+inline constexpr std::u16string_view PASTE_WINDOW = u"paste.fireDocumentEvent('window.paste();');";
 
 }  // namespace tav::shell

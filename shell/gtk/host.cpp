@@ -108,7 +108,7 @@ void showMessageBox(const char* title, const char* message) {
 
 [[noreturn]] void missingPrerequisite(const char* message, int code) {
   if (gtk_init_check(nullptr, nullptr))
-    showMessageBox(shell::kPrerequisitesCaption, message);
+    showMessageBox(shell::PREREQUISITES_CAPTION, message);
   else
     std::fprintf(stderr, "%s\n", message);
   std::exit(code);
@@ -118,12 +118,12 @@ void showMessageBox(const char* title, const char* message) {
 void checkPrerequisites(int* argc, char*** argv) {
   if (!shell::webKitVersionSupported(static_cast<int>(webkit_get_major_version()),
                                      static_cast<int>(webkit_get_minor_version())))
-    missingPrerequisite(shell::kOldWebKitMessage, shell::kExitOldBrowser);
+    missingPrerequisite(shell::OLD_WEBKIT_MESSAGE, shell::EXIT_OLD_BROWSER);
   if (!gtk_init_check(argc, argv)) {
     const char* name = gdk_get_display_arg_name();
     if (!name) name = std::getenv("DISPLAY");
     std::fprintf(stderr, "tavrine: cannot open display: %s\n", name && *name ? name : "(none set)");
-    std::exit(shell::kExitNoDisplay);
+    std::exit(shell::EXIT_NO_DISPLAY);
   }
   // GTK sets the locale from the environment; the services format
   // numbers for script, which wants a decimal point.
@@ -145,7 +145,7 @@ shell::CommandLine readCommandLine(int argc, char** argv) {
     case shell::CommandLine::USAGE_ERROR:
       std::fprintf(stderr, "tavrine: %s\nTry 'tavrine --help' for more information.\n",
                    line.error.c_str());
-      std::exit(shell::kExitUsage);
+      std::exit(shell::EXIT_USAGE);
     case shell::CommandLine::NEW_APP: makeNewApplication(line);
     case shell::CommandLine::RUN: break;
   }
@@ -201,7 +201,7 @@ std::string defaultMaintainer() {
                                                     std::string_view(libraryBytes, librarySize));
   if (!made.ok) {
     std::fprintf(stderr, "tavrine: %s\n", made.error.c_str());
-    std::exit(made.writeFailed ? 1 : shell::kExitUsage);
+    std::exit(made.writeFailed ? 1 : shell::EXIT_USAGE);
   }
   std::printf("Made \"%s\" (identifier %s) in %s:", made.title.c_str(), made.id.c_str(),
               line.appFolder.c_str());
@@ -213,7 +213,7 @@ std::string defaultMaintainer() {
       line.appFolder.c_str(), line.appFolder.c_str(), line.appFolder.c_str());
   if (!givenMaintainer)
     std::printf("\nThe manifest names %s as the maintainer; change it in %s/%s if need be.\n",
-                request.maintainer.c_str(), line.appFolder.c_str(), shell::kManifestFile);
+                request.maintainer.c_str(), line.appFolder.c_str(), shell::MANIFEST_FILE);
   std::exit(0);
 }
 
@@ -235,7 +235,7 @@ std::string givenFolder(const shell::CommandLine& line) {
 // is the one who reads standard error, and guessing past a mistake would
 // run the application under another identifier's data.
 shell::Manifest readManifest(const std::string& base) {
-  std::string file = base + "/" + shell::kManifestFile;
+  std::string file = base + "/" + shell::MANIFEST_FILE;
   platform::Handle<gchar, g_free> text;
   gsize length = 0;
   GError* raw = nullptr;
@@ -244,13 +244,13 @@ shell::Manifest readManifest(const std::string& base) {
     platform::Handle<GError, g_error_free> error(raw);
     if (g_error_matches(raw, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return {};
     std::fprintf(stderr, "tavrine: cannot read %s: %s\n", file.c_str(), raw->message);
-    std::exit(shell::kExitNoStartPage);
+    std::exit(shell::EXIT_NO_START_PAGE);
   }
   text.reset(contents);
   shell::ManifestResult result = shell::parseManifest(std::string_view(contents, length));
   if (!result.ok) {
     std::fprintf(stderr, "tavrine: %s\n", shell::manifestFault(file, result).c_str());
-    std::exit(shell::kExitNoStartPage);
+    std::exit(shell::EXIT_NO_START_PAGE);
   }
   if (!result.manifest.id.empty() && platform::adoptAppId(result.manifest.id)) {
     // The window's class, as the toolkit makes it from the program's name.
@@ -270,7 +270,7 @@ std::string applicationFolder(const std::string& base) {
     std::string message = "tavrine: cannot read the start page " + page + ": " + why;
     std::fprintf(stderr, "%s\n", message.c_str());
     showMessageBox(TAVRINE_PRODUCT_TITLE, message.c_str());
-    std::exit(shell::kExitNoStartPage);
+    std::exit(shell::EXIT_NO_START_PAGE);
   }
   // The application's files are named relative to its folder (the
   // application script, the services' relative paths), as when the host
@@ -278,7 +278,7 @@ std::string applicationFolder(const std::string& base) {
   std::string folder = canonical(base);
   if (chdir(folder.c_str()) != 0) {
     std::fprintf(stderr, "tavrine: cannot enter %s: %s\n", folder.c_str(), std::strerror(errno));
-    std::exit(shell::kExitNoStartPage);
+    std::exit(shell::EXIT_NO_START_PAGE);
   }
   return folder;
 }
@@ -304,7 +304,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   gint64 now = g_get_monotonic_time();
   if (g_lastCrash && now - g_lastCrash < kCrashWindowUs) {
     std::fprintf(stderr, "tavrine: the web process %s again; giving up\n", why);
-    g_exitCode = shell::kExitWebProcessLost;
+    g_exitCode = shell::EXIT_WEB_PROCESS_LOST;
     // Not inside the view's own signal: closing destroys the view.
     g_idle_add(
         [](gpointer) -> gboolean {

@@ -54,10 +54,10 @@ const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScree
                                             restorePlacement};
 
 shell::SizeKind sizeKind() {
-  if (g_window.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FULL_SCREEN;
-  if (g_window.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::MINIMIZED;
-  if (g_window.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::MAXIMIZED;
-  return shell::SizeKind::NORMAL;
+  if (g_window.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FullScreen;
+  if (g_window.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::Minimized;
+  if (g_window.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::Maximized;
+  return shell::SizeKind::Normal;
 }
 
 void reportSize() {
@@ -87,11 +87,11 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer) {
 shell::Key keyOf(guint keyval, guint modifiers) {
   switch (keyval) {
     case GDK_KEY_c:
-    case GDK_KEY_C: return modifiers & GDK_CONTROL_MASK ? shell::Key::C : shell::Key::OTHER;
-    case GDK_KEY_BackSpace: return shell::Key::BACKSPACE;
-    case GDK_KEY_Escape: return shell::Key::ESCAPE;
+    case GDK_KEY_C: return modifiers & GDK_CONTROL_MASK ? shell::Key::C : shell::Key::Other;
+    case GDK_KEY_BackSpace: return shell::Key::Backspace;
+    case GDK_KEY_Escape: return shell::Key::Escape;
     case GDK_KEY_F11: return shell::Key::F11;
-    default: return shell::Key::OTHER;
+    default: return shell::Key::Other;
   }
 }
 
@@ -111,9 +111,9 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
                                             g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
-  if (r.fullScreen == shell::FullScreenAction::ENTER)
+  if (r.fullScreen == shell::FullScreenAction::Enter)
     shell::enterFullScreen(g_window.fullScreen, kWindowOps, false);
-  else if (r.fullScreen == shell::FullScreenAction::LEAVE)
+  else if (r.fullScreen == shell::FullScreenAction::Leave)
     shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
   if (g_window.devtools && event->keyval == GDK_KEY_F12) {
     webkit_web_inspector_show(webkit_web_view_get_inspector(g_window.view));

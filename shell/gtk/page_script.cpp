@@ -57,18 +57,18 @@ class PostBuilder {
   void add(std::string_view statement) {
     if (!places_.empty() && payload_.size() > kPostChunk) send();
     std::size_t before = payload_.size();
-    appendAscii(shell::kBatchOpen);
+    appendAscii(shell::BATCH_OPEN);
     std::size_t begin = payload_.size();
     payload_ += statement;
     std::size_t length = payload_.size() - begin;
-    appendAscii(g_page.reportErrors ? shell::kBatchCloseReporting : shell::kBatchClose);
+    appendAscii(g_page.reportErrors ? shell::BATCH_CLOSE_REPORTING : shell::BATCH_CLOSE);
     // A frame's length is 32 bits; a statement past that could not run
     // in any page either.
     if (payload_.size() + 8 * (places_.size() / 2 + 1) > UINT32_MAX) {
       payload_.resize(before);
       return;
     }
-    places_.push_back(static_cast<std::uint32_t>(begin - wire::kPostHeaderSize));
+    places_.push_back(static_cast<std::uint32_t>(begin - wire::POST_HEADER_SIZE));
     places_.push_back(static_cast<std::uint32_t>(length));
   }
 
@@ -83,7 +83,7 @@ class PostBuilder {
   static constexpr std::size_t kPostChunk = std::size_t{32} << 20;
 
   void start() {
-    payload_.assign(wire::kPostHeaderSize, '\0');
+    payload_.assign(wire::POST_HEADER_SIZE, '\0');
     places_.clear();
   }
   void appendAscii(std::u16string_view text) {

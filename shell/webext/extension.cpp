@@ -175,7 +175,7 @@ void runPost(JSCContext* context, const tav::wire::PostView& post) {
 std::size_t wrapperStart(const tav::wire::PostView& post, std::size_t i) {
   if (i == post.count()) return post.script.size();
   return static_cast<std::size_t>(post.statement(i).data() - post.script.data()) -
-         tav::shell::kBatchOpen.size();
+         tav::shell::BATCH_OPEN.size();
 }
 
 bool sameAscii(std::string_view bytes, std::u16string_view text) {
@@ -191,11 +191,11 @@ bool wrappedByHost(const tav::wire::PostView& post) {
   for (std::size_t i = 0; i < post.count(); ++i) {
     std::string_view s = post.statement(i);
     auto start = static_cast<std::size_t>(s.data() - post.script.data());
-    if (start < tav::shell::kBatchOpen.size() ||
-        !sameAscii(post.script.substr(start - tav::shell::kBatchOpen.size(),
-                                      tav::shell::kBatchOpen.size()),
-                   tav::shell::kBatchOpen) ||
-        (i == 0 && start != tav::shell::kBatchOpen.size()))
+    if (start < tav::shell::BATCH_OPEN.size() ||
+        !sameAscii(post.script.substr(start - tav::shell::BATCH_OPEN.size(),
+                                      tav::shell::BATCH_OPEN.size()),
+                   tav::shell::BATCH_OPEN) ||
+        (i == 0 && start != tav::shell::BATCH_OPEN.size()))
       return false;
   }
   return true;
@@ -250,7 +250,7 @@ void runPostWithAnswers(JSCContext* context, JSCValue* call, const tav::wire::Po
         static_cast<std::size_t>(s.data() + s.size() - post.script.data()),
         wrapperStart(post, i + 1) -
             static_cast<std::size_t>(s.data() + s.size() - post.script.data()));
-    bool report = sameAscii(wrapperEnd, tav::shell::kBatchCloseReporting);
+    bool report = sameAscii(wrapperEnd, tav::shell::BATCH_CLOSE_REPORTING);
     pieceStart = callWithParsed(context, call, answer, report) ? i + 1 : i;
   }
   runPiece(context, post, pieceStart, post.count());
@@ -386,7 +386,7 @@ void schedulePosts() {
 bool takeFrames() {
   tav::wire::Frame frame;
   for (;;) {
-    switch (g_ext.reader.take(g_ext.fd.get(), frame, tav::wire::kMaxHostFramePayload)) {
+    switch (g_ext.reader.take(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
       case tav::wire::FrameReader::Taken::BROKEN: return false;
       case tav::wire::FrameReader::Taken::WAITING: return true;
       case tav::wire::FrameReader::Taken::FRAME: break;
@@ -431,7 +431,7 @@ bool connectToHost(const char* path, const char* token) {
 // that was read.
 bool frameAdmitted(WebKitFrame* frame) {
   return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder,
-                                       tav::appfolder::Links::REFUSED);
+                                       tav::appfolder::Links::Refused);
 }
 
 // Every file, frames' documents and what pages load alike, is read by
@@ -550,7 +550,7 @@ tav::wire::CallResult callHost(std::span<const tav::wire::CallArgView> args) {
   tav::wire::Frame frame;
   for (;;) {
     awaitAnswer(g_ext.fd.get());
-    if (!g_ext.reader.receive(g_ext.fd.get(), frame, tav::wire::kMaxHostFramePayload)) {
+    if (!g_ext.reader.receive(g_ext.fd.get(), frame, tav::wire::MAX_HOST_FRAME_PAYLOAD)) {
       disconnect();
       return failure("E_FAIL: the connection to the host was lost");
     }

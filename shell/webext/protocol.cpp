@@ -72,7 +72,7 @@ struct Reader {
 }  // namespace
 
 bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
-  if (payload.size() > kMaxFramePayload) return false;
+  if (payload.size() > MAX_FRAME_PAYLOAD) return false;
   Header h{type, static_cast<std::uint32_t>(payload.size())};
   iovec iov[2] = {{&h, sizeof h}, {const_cast<char*>(payload.data()), payload.size()}};
   return writeAll(fd, iov, payload.empty() ? 1 : 2);
@@ -184,7 +184,7 @@ bool sendCall(int fd, std::span<const CallArgView> args) {
   // Past what one writev takes, or too large to be a frame: the copying
   // way, which gives the same bytes or the same refusal.
   constexpr std::size_t kMostArgs = 256;
-  if (args.size() > kMostArgs || size > kMaxFramePayload) {
+  if (args.size() > kMostArgs || size > MAX_FRAME_PAYLOAD) {
     std::vector<CallArg> copies(args.size());
     for (std::size_t i = 0; i < args.size(); ++i)
       copies[i] = {args[i].isString, std::string(args[i].text)};
@@ -276,7 +276,7 @@ bool decodePage(std::string_view payload, PageNotice& notice) {
 
 void finishPost(std::string& payload, std::uint32_t flags, std::span<const std::uint32_t> places) {
   std::uint32_t header[3] = {flags, static_cast<std::uint32_t>(places.size() / 2),
-                             static_cast<std::uint32_t>(payload.size() - kPostHeaderSize)};
+                             static_cast<std::uint32_t>(payload.size() - POST_HEADER_SIZE)};
   std::memcpy(payload.data(), header, sizeof header);
   payload.append(reinterpret_cast<const char*>(places.data()), places.size() * 4);
 }

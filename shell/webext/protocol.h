@@ -41,8 +41,8 @@ enum FrameType : std::uint32_t {
 // Larger frames are refused as a broken peer. The extension takes the
 // host's frames up to the largest length a header can carry: a posted
 // result may hold a whole file.
-inline constexpr std::uint32_t kMaxFramePayload = 512u << 20;
-inline constexpr std::uint32_t kMaxHostFramePayload = UINT32_MAX;
+inline constexpr std::uint32_t MAX_FRAME_PAYLOAD = 512u << 20;
+inline constexpr std::uint32_t MAX_HOST_FRAME_PAYLOAD = UINT32_MAX;
 
 struct Frame {
   std::uint32_t type = 0;
@@ -62,11 +62,11 @@ class FrameReader {
 
   // Blocking; false when the connection is broken or the frame is larger
   // than `maxPayload`.
-  bool receive(int fd, Frame& frame, std::uint32_t maxPayload = kMaxFramePayload);
+  bool receive(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
   // Never waits (the descriptor must be a socket: this uses recv): a frame
   // once it is whole, WAITING while the socket has nothing more for it
   // (what came is kept for the next take), BROKEN as receive's false.
-  Taken take(int fd, Frame& frame, std::uint32_t maxPayload = kMaxFramePayload);
+  Taken take(int fd, Frame& frame, std::uint32_t maxPayload = MAX_FRAME_PAYLOAD);
   // Bytes already read and not yet taken: the next receive may not need
   // the socket, which a wait for it to be readable would not see.
   bool holdsBytes() const { return start_ < end_; }
@@ -146,9 +146,9 @@ bool decodePage(std::string_view payload, PageNotice& notice);
 enum PostFlags : std::uint32_t {
   POST_ANSWER = 1,  // answer with POST_DONE once it has run
 };
-inline constexpr std::size_t kPostHeaderSize = 12;
+inline constexpr std::size_t POST_HEADER_SIZE = 12;
 
-// The payload holds kPostHeaderSize bytes of room, then the script;
+// The payload holds POST_HEADER_SIZE bytes of room, then the script;
 // `places` holds start, length pairs. Fills in the header and appends
 // the places.
 void finishPost(std::string& payload, std::uint32_t flags, std::span<const std::uint32_t> places);

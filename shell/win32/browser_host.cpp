@@ -58,7 +58,7 @@ IUnknown* uiHandlerObject();
 IUnknown* commandTargetObject();
 
 // The frame counts nothing.
-class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, Counting::NONE> {
+class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, Counting::None> {
  public:
   static inline const InterfaceAnswer kInterfaces[] = {
       {&IID_IUnknown}, {&IID_IOleWindow}, {&IID_IOleInPlaceUIWindow}, {&IID_IOleInPlaceFrame}};
@@ -314,7 +314,7 @@ bool createBrowser() {
   g_browser.control = control;
   if (SUCCEEDED(control.As(&g_browser.oleObject))) {
     g_browser.oleObject->SetClientSite(&g_clientSite);
-    g_browser.oleObject->SetHostNames(kProductTitle, nullptr);
+    g_browser.oleObject->SetHostNames(PRODUCT_TITLE, nullptr);
     g_browser.oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &g_clientSite, 0, window,
                                 nullptr);
   }

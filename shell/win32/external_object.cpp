@@ -28,7 +28,7 @@ class ExternalObject final : public PlainDispatch<ExternalObject> {
     for (UINT i = 0; i < count; ++i) {
       const auto* name = reinterpret_cast<const char16_t*>(names[i]);
       if (name && isTavrineExecName(name)) {
-        ids[i] = kTavrineExecDispId;
+        ids[i] = TAVRINE_EXEC_DISPID;
       } else {
         ids[i] = DISPID_UNKNOWN;
         hr = DISP_E_UNKNOWNNAME;
@@ -38,7 +38,7 @@ class ExternalObject final : public PlainDispatch<ExternalObject> {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO*, UINT*) override {
-    if (id != kTavrineExecDispId || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    if (id != TAVRINE_EXEC_DISPID || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     UINT n = params ? params->cArgs : 0;
     if (n != 4) return DISP_E_BADPARAMCOUNT;
     // Automation passes the arguments last first.

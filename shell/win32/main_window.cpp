@@ -18,8 +18,8 @@ struct MainWindow {
   shell::FullScreen fullScreen;
   // The document window's own procedure, to which its messages go on.
   WNDPROC documentPrevious = nullptr;
-  int minWidth = shell::kMinClientWidth;
-  int minHeight = shell::kMinClientHeight;
+  int minWidth = shell::MIN_CLIENT_WIDTH;
+  int minHeight = shell::MIN_CLIENT_HEIGHT;
 };
 MainWindow g_window;
 
@@ -40,7 +40,7 @@ void coverMonitor(void*) {
 }
 
 void makeFullScreen(void*) {
-  SetWindowLongW(g_window.window, GWL_STYLE, kFullScreenStyle);
+  SetWindowLongW(g_window.window, GWL_STYLE, FULL_SCREEN_STYLE);
   ShowWindow(g_window.window, SW_SHOWMAXIMIZED);
 }
 
@@ -60,11 +60,11 @@ shell::Key documentKey(WPARAM key) {
   switch (key) {
     case 'C':
       // Only Ctrl+C is the page's paste key; a plain C is typing.
-      return (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? shell::Key::C : shell::Key::OTHER;
-    case VK_BACK: return shell::Key::BACKSPACE;
-    case VK_ESCAPE: return shell::Key::ESCAPE;
+      return (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? shell::Key::C : shell::Key::Other;
+    case VK_BACK: return shell::Key::Backspace;
+    case VK_ESCAPE: return shell::Key::Escape;
     case VK_F11: return shell::Key::F11;
-    default: return shell::Key::OTHER;
+    default: return shell::Key::Other;
   }
 }
 
@@ -72,9 +72,9 @@ shell::Key documentKey(WPARAM key) {
 // at once, then full screen switches. False when the key goes no further.
 bool act(const shell::KeyRouting& r) {
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
-  if (r.fullScreen == shell::FullScreenAction::ENTER)
+  if (r.fullScreen == shell::FullScreenAction::Enter)
     enterFullScreen(false);
-  else if (r.fullScreen == shell::FullScreenAction::LEAVE)
+  else if (r.fullScreen == shell::FullScreenAction::Leave)
     leaveFullScreen();
   return r.passOn;
 }
@@ -90,9 +90,9 @@ LRESULT passOn(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 void sized(HWND window, WPARAM kind, LPARAM lp) {
   resizeBrowser(LOWORD(lp), HIWORD(lp));
   platform::fitCaptureWindow(LOWORD(lp), HIWORD(lp));
-  shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::MAXIMIZED
-                      : kind == SIZE_MINIMIZED ? shell::SizeKind::MINIMIZED
-                                               : shell::SizeKind::NORMAL;
+  shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::Maximized
+                      : kind == SIZE_MINIMIZED ? shell::SizeKind::Minimized
+                                               : shell::SizeKind::Normal;
   shell::windowSized(g_window.fullScreen, kWindowOps, k, outerPlacement(window));
 }
 
@@ -113,15 +113,15 @@ void registerMainWindowClass() {
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = mainWindowProc;
-  wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource));
+  wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ICON_RESOURCE));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kMainWindowClass;
+  wc.lpszClassName = MAIN_WINDOW_CLASS;
   RegisterClassExW(&wc);
 }
 
 HWND createMainWindow(const shell::Placement& p, const wchar_t* title) {
   g_window.fullScreen.restore = p;
-  HWND window = CreateWindowExW(0, kMainWindowClass, title, WS_OVERLAPPEDWINDOW, p.x, p.y, p.width,
+  HWND window = CreateWindowExW(0, MAIN_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, p.x, p.y, p.width,
                                 p.height, nullptr, nullptr, nullptr, nullptr);
   g_window.window = window;
   return window;

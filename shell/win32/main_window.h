@@ -10,10 +10,10 @@
 
 namespace tav::win32shell {
 
-inline constexpr wchar_t kMainWindowClass[] = L"Tavrine Shell Window";
-inline constexpr int kIconResource = RESOURCE_ICON;
+inline constexpr wchar_t MAIN_WINDOW_CLASS[] = L"Tavrine Shell Window";
+inline constexpr int ICON_RESOURCE = RESOURCE_ICON;
 // The style of a window in full screen: none of the frame's bits.
-inline constexpr LONG kFullScreenStyle = 1;
+inline constexpr LONG FULL_SCREEN_STYLE = 1;
 
 // Registers the class with the executable's icon (RegisterClassExW; the
 // result is not checked: a second registration changes nothing).

@@ -7,5 +7,5 @@
 #endif
 
 namespace tav::win32shell {
-inline constexpr const wchar_t* kProductTitle = L"" TAVRINE_PRODUCT_TITLE;
+inline constexpr const wchar_t* PRODUCT_TITLE = L"" TAVRINE_PRODUCT_TITLE;
 }

@@ -29,7 +29,7 @@ namespace tav::win32shell {
 
 namespace {
 
-constexpr int kExitNoOle = 30;
+constexpr int EXIT_NO_OLE = 30;
 constexpr wchar_t kCaption[] = L"Missing Prerequisites";
 constexpr wchar_t kOldSystem[] = L"This program requires Windows 7 or newer.";
 constexpr wchar_t kOldBrowser[] = L"This program requires Internet Explorer 9 or newer";
@@ -70,17 +70,17 @@ void readCommandLine() {
   shell::CommandLine line = shell::parseCommandLine(args, false);
   switch (line.action) {
     case shell::CommandLine::HELP:
-      MessageBoxW(nullptr, wideOf(shell::usageText("tavrine.exe")).c_str(), kProductTitle, MB_OK);
+      MessageBoxW(nullptr, wideOf(shell::usageText("tavrine.exe")).c_str(), PRODUCT_TITLE, MB_OK);
       ExitProcess(0);
     case shell::CommandLine::VERSION:
-      MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), kProductTitle, MB_OK);
+      MessageBoxW(nullptr, (L"tavrine " + wideOf(TAVRINE_VERSION)).c_str(), PRODUCT_TITLE, MB_OK);
       ExitProcess(0);
     case shell::CommandLine::USAGE_ERROR:
-    case shell::CommandLine::NEW_APP: ExitProcess(shell::kExitUsage);
+    case shell::CommandLine::NEW_APP: ExitProcess(shell::EXIT_USAGE);
     case shell::CommandLine::RUN: break;
   }
   if (!line.appFolder.empty() && !SetCurrentDirectoryW(wideOf(line.appFolder).c_str()))
-    ExitProcess(shell::kExitUsage);
+    ExitProcess(shell::EXIT_USAGE);
 }
 
 // The current folder's manifest (tavrine.json), as the Linux host reads
@@ -97,8 +97,8 @@ shell::Manifest readManifest() {
   if (text) result = shell::parseManifest(*text);
   if (!text || !result.ok) {
     std::string fault = text ? shell::manifestFault(file, result) : "cannot read " + file;
-    MessageBoxW(nullptr, wideOf(fault).c_str(), kProductTitle, MB_OK);
-    ExitProcess(shell::kExitNoStartPage);
+    MessageBoxW(nullptr, wideOf(fault).c_str(), PRODUCT_TITLE, MB_OK);
+    ExitProcess(shell::EXIT_NO_START_PAGE);
   }
   if (!result.manifest.id.empty()) platform::adoptAppId(result.manifest.id);
   return result.manifest;
@@ -152,8 +152,8 @@ void checkPrerequisites() {
   DWORD version = GetVersion();
   int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
   if (major < 6 || (major == 6 && minor == 0))
-    missingPrerequisite(kOldSystem, shell::kExitOldSystem);
-  if (readBrowserVersion() < 9) missingPrerequisite(kOldBrowser, shell::kExitOldBrowser);
+    missingPrerequisite(kOldSystem, shell::EXIT_OLD_SYSTEM);
+  if (readBrowserVersion() < 9) missingPrerequisite(kOldBrowser, shell::EXIT_OLD_BROWSER);
 
   // Against the current directory, where the application's www folder is.
   wchar_t page[MAX_PATH];
@@ -166,7 +166,7 @@ void checkPrerequisites() {
   makeScriptLanguage();
   setBrowserFeature(L"FEATURE_GPU_RENDERING", 1);
   setBrowserFeature(L"FEATURE_BROWSER_EMULATION", 9999);
-  if (FAILED(OleInitialize(nullptr))) ExitProcess(kExitNoOle);
+  if (FAILED(OleInitialize(nullptr))) ExitProcess(EXIT_NO_OLE);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 }
@@ -196,7 +196,7 @@ int runHost(int showCommand) {
   shell::Placement placement = shell::placeMainWindow(
       rectOf(bar), rectOf(desktop), frame.right - frame.left, frame.bottom - frame.top);
 
-  std::wstring title = manifest.title.empty() ? kProductTitle : wideOf(manifest.title);
+  std::wstring title = manifest.title.empty() ? PRODUCT_TITLE : wideOf(manifest.title);
   HWND window = createMainWindow(placement, title.c_str());
   if (!window) return 0;
   createBrowser();
