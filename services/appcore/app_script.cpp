@@ -76,8 +76,8 @@ std::string buildStartScript(std::string_view base64Text) {
 }
 
 HResult encodeAppJsFile(std::u16string_view callbackId, std::u16string_view) {
-  std::optional<std::u16string> input = absolute(kAppScriptPath);
-  std::optional<std::u16string> output = absolute(kEncodedOutputPath);
+  std::optional<std::u16string> input = absolute(APP_SCRIPT_PATH);
+  std::optional<std::u16string> output = absolute(ENCODED_OUTPUT_PATH);
   std::optional<std::string> plain;
   if (input) plain = platform::readWholeFile(*input);
   std::optional<std::string> scrambled;
@@ -89,7 +89,7 @@ HResult encodeAppJsFile(std::u16string_view callbackId, std::u16string_view) {
 }
 
 HResult getAppJs(std::u16string_view callbackId, std::u16string_view) {
-  std::optional<std::u16string> path = absolute(kShippedScriptPath);
+  std::optional<std::u16string> path = absolute(SHIPPED_SCRIPT_PATH);
   std::optional<std::string> content;
   if (path) content = platform::readWholeFile(*path);
   std::optional<std::string> plain;

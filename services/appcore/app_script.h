@@ -11,9 +11,9 @@
 namespace tav::appcore {
 
 // Relative to the current directory; "/" becomes the platform's separator.
-inline constexpr std::u16string_view kAppScriptPath = u"www/js/app.js";
-inline constexpr std::u16string_view kEncodedOutputPath = u"www/js/native-app.js.encoded";
-inline constexpr std::u16string_view kShippedScriptPath = u"www/jadro/js/native-app.js.encoded";
+inline constexpr std::u16string_view APP_SCRIPT_PATH = u"www/js/app.js";
+inline constexpr std::u16string_view ENCODED_OUTPUT_PATH = u"www/js/native-app.js.encoded";
+inline constexpr std::u16string_view SHIPPED_SCRIPT_PATH = u"www/jadro/js/native-app.js.encoded";
 
 // The page-side decoder (it defines WinBase64 with _keyStr, decode and
 // _utf8_decode), then the evaluation of the Base64 text's script, then the

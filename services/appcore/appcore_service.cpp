@@ -100,7 +100,7 @@ HResult teskCoreExec(std::u16string_view callbackId, std::u16string_view action,
 ServiceModule teskCoreService = {u"TeskCore", teskCoreExec, nullptr, nullptr, nullptr};
 
 int inputDialogResult(std::optional<int> command) {
-  if (!command || *command == kButtonDialogIdCancel) return -1;
+  if (!command || *command == BUTTON_DIALOG_ID_CANCEL) return -1;
   return static_cast<std::int16_t>(*command) - 100;
 }
 

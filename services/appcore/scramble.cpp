@@ -6,9 +6,9 @@
 namespace tav::appcore {
 
 std::string_view buildScrambleKey() {
-  static_assert(sizeof BUILD_SCRAMBLE_KEY == kScrambleKeyLength + 1,
+  static_assert(sizeof BUILD_SCRAMBLE_KEY == SCRAMBLE_KEY_LENGTH + 1,
                 "the build's scrambling key must be 64 characters");
-  return {BUILD_SCRAMBLE_KEY, kScrambleKeyLength};
+  return {BUILD_SCRAMBLE_KEY, SCRAMBLE_KEY_LENGTH};
 }
 
 std::string keyStream(std::string_view key) {

@@ -10,8 +10,8 @@
 
 namespace tav::appcore {
 
-inline constexpr std::size_t kScrambleKeyLength = 64;
-inline constexpr std::size_t kKeyStreamLength = 88;
+inline constexpr std::size_t SCRAMBLE_KEY_LENGTH = 64;
+inline constexpr std::size_t KEY_STREAM_LENGTH = 88;
 
 // The key this program was built with (64 ASCII letters and digits, as
 // the build's configuration checks).

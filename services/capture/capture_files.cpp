@@ -64,8 +64,8 @@ std::u16string captureResultMessage(std::u16string_view tempFolderUrl,
 
 void captureInitWith(std::u16string_view tempFolder) {
   loadCaptureSettings();
-  g_state.tempFolder.assign(tempFolder.size() <= kTempFolderChars ? tempFolder
-                                                                  : std::u16string_view());
+  g_state.tempFolder.assign(tempFolder.size() <= TEMP_FOLDER_CHARS ? tempFolder
+                                                                    : std::u16string_view());
   g_state.tempFolderUrl = folderUrl(g_state.tempFolder);
   g_state.photoRequested.store(false);
 }
@@ -73,8 +73,8 @@ void captureInitWith(std::u16string_view tempFolder) {
 const std::u16string& nameCaptureFile(const LocalTime& when, CaptureFileKind kind) {
   g_state.newFileName = captureFileNameAt(when, kind);
   g_state.captureFilePath = g_state.tempFolder + g_state.newFileName;
-  if (g_state.captureFilePath.size() > kCapturePathChars)
-    g_state.captureFilePath.resize(kCapturePathChars);
+  if (g_state.captureFilePath.size() > CAPTURE_PATH_CHARS)
+    g_state.captureFilePath.resize(CAPTURE_PATH_CHARS);
   return g_state.captureFilePath;
 }
 

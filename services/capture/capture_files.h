@@ -12,8 +12,8 @@
 namespace tav::capture {
 
 // Limits of the folder and file texts, terminators not counted.
-inline constexpr std::size_t kTempFolderChars = 238;
-inline constexpr std::size_t kCapturePathChars = 254;
+inline constexpr std::size_t TEMP_FOLDER_CHARS = 238;
+inline constexpr std::size_t CAPTURE_PATH_CHARS = 254;
 
 struct LocalTime {
   int year, month, day, hour, minute, second;
@@ -56,12 +56,12 @@ struct CaptureState {
 CaptureState& captureState();
 
 // Start-up: loads the settings and takes the temporary folder (one longer
-// than kTempFolderChars counts as none), building its URL. The file name
+// than TEMP_FOLDER_CHARS counts as none), building its URL. The file name
 // of an earlier capture is kept.
 void captureInitWith(std::u16string_view tempFolder);
 
 // Names a new capture file from the time: newFileName and
-// captureFilePath (cut to kCapturePathChars). Returns the path.
+// captureFilePath (cut to CAPTURE_PATH_CHARS). Returns the path.
 const std::u16string& nameCaptureFile(const LocalTime& when, CaptureFileKind kind);
 // The file named last was made: it becomes the last file captured.
 void captureFileMade();

@@ -31,13 +31,13 @@ void loadCaptureSettings() {
   platform::SettingsHandle store = platform::settingsOpen(&existed);
   if (!store || !existed) return;
   for (std::size_t i = 0; i < SETTING_FIELD_COUNT; ++i) {
-    if (auto value = platform::settingsRead(*store, kValueNames[i], kSettingChars))
+    if (auto value = platform::settingsRead(*store, kValueNames[i], SETTING_CHARS))
       g_settings.fields[i] = std::move(*value);
   }
 }
 
 bool storeCaptureSetting(CaptureSettingField field, std::u16string_view text) {
-  std::u16string_view cut = text.substr(0, kSettingChars);
+  std::u16string_view cut = text.substr(0, SETTING_CHARS);
   std::u16string& current = g_settings.fields[field];
   if (std::u16string_view(current).starts_with(cut)) return false;
   current.assign(cut);

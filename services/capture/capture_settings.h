@@ -9,7 +9,7 @@
 namespace tav::capture {
 
 // Settings hold at most this many characters.
-inline constexpr std::size_t kSettingChars = 80;
+inline constexpr std::size_t SETTING_CHARS = 80;
 
 enum CaptureSettingField : std::size_t {
   SETTING_VIDEO_DEVICE = 0,
@@ -39,10 +39,10 @@ bool settingMatches(std::u16string_view candidate, std::u16string_view stored);
 
 // Reads the five values into the record, in table order. Values are read
 // only when the store already existed; one that is missing, unreadable or
-// longer than kSettingChars leaves its field empty.
+// longer than SETTING_CHARS leaves its field empty.
 void loadCaptureSettings();
 
-// Stores the first kSettingChars characters of `text` into the field and
+// Stores the first SETTING_CHARS characters of `text` into the field and
 // the settings store, unless the field already begins with them (then
 // nothing changes, and an empty text never changes anything). True when
 // the field changed; a failed write is not reported.

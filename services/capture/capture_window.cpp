@@ -98,8 +98,8 @@ std::optional<ButtonState> buttonState(const CaptureWindow& w, ToolbarCommand co
 }
 
 CaptureLayout captureLayout(int width, int height) {
-  int preview = width > kToolbarWidth ? width - kToolbarWidth : 0;
-  return {{0, 0, preview, height}, {preview, -2, kToolbarWidth, height}};
+  int preview = width > TOOLBAR_WIDTH ? width - TOOLBAR_WIDTH : 0;
+  return {{0, 0, preview, height}, {preview, -2, TOOLBAR_WIDTH, height}};
 }
 
 }  // namespace tav::capture

@@ -62,12 +62,12 @@ enum CaptureStep : int {
   STEP_SEND_RESULT,
 };
 
-inline constexpr std::size_t kMaxSteps = 4;
+inline constexpr std::size_t MAX_STEPS = 4;
 struct StepList {
-  std::array<CaptureStep, kMaxSteps> steps{};
+  std::array<CaptureStep, MAX_STEPS> steps{};
   std::size_t size() const {
     std::size_t n = 0;
-    while (n < kMaxSteps && steps[n] != STEP_NONE) ++n;
+    while (n < MAX_STEPS && steps[n] != STEP_NONE) ++n;
     return n;
   }
   const CaptureStep* begin() const { return steps.data(); }
@@ -117,6 +117,6 @@ struct CaptureLayout {
   Rect preview, toolbar;
 };
 CaptureLayout captureLayout(int width, int height);
-inline constexpr int kToolbarWidth = 32;
+inline constexpr int TOOLBAR_WIDTH = 32;
 
 }  // namespace tav::capture

@@ -9,7 +9,7 @@ namespace tav {
 std::vector<CaptionSlice> splitCaptions(std::u16string_view labels) {
   std::vector<CaptionSlice> captions;
   std::size_t start = 0;
-  while (start < labels.size() && captions.size() < kButtonDialogMaxButtons) {
+  while (start < labels.size() && captions.size() < BUTTON_DIALOG_MAX_BUTTONS) {
     std::size_t comma = labels.find(u',', start);
     if (comma == std::u16string_view::npos) comma = labels.size();
     captions.push_back({start, comma - start});
@@ -57,7 +57,7 @@ platform::DialogTemplate buildButtonDialog(std::u16string_view message, std::u16
   for (std::size_t j = 0; j < captions.size(); ++j) {
     d.items.push_back({DLG_WS_CHILD | DLG_WS_VISIBLE | DLG_BS_PUSHBUTTON, 0, s16(l.buttonX(j)),
                        s16(l.buttonY), s16(l.buttonWidth), s16(l.buttonHeight),
-                       static_cast<std::uint16_t>(kButtonDialogFirstId + static_cast<int>(j)),
+                       static_cast<std::uint16_t>(BUTTON_DIALOG_FIRST_ID + static_cast<int>(j)),
                        DLG_CLASS_BUTTON,
                        std::u16string(labels.substr(captions[j].start, captions[j].length))});
   }

@@ -14,11 +14,11 @@
 
 namespace tav {
 
-inline constexpr std::size_t kButtonDialogMaxButtons = 10;
+inline constexpr std::size_t BUTTON_DIALOG_MAX_BUTTONS = 10;
 // Button j sends this + j.
-inline constexpr int kButtonDialogFirstId = 100;
-inline constexpr int kButtonDialogIdOk = platform::DLG_ID_OK;
-inline constexpr int kButtonDialogIdCancel = platform::DLG_ID_CANCEL;
+inline constexpr int BUTTON_DIALOG_FIRST_ID = 100;
+inline constexpr int BUTTON_DIALOG_ID_OK = platform::DLG_ID_OK;
+inline constexpr int BUTTON_DIALOG_ID_CANCEL = platform::DLG_ID_CANCEL;
 
 // One caption: a slice of the labels text.
 struct CaptionSlice {
@@ -28,7 +28,7 @@ struct CaptionSlice {
 
 // Cuts the labels at each comma, in order, keeping blanks; a comma at the
 // very end adds no empty caption, two in a row give an empty one, an
-// empty text gives none. At most kButtonDialogMaxButtons.
+// empty text gives none. At most BUTTON_DIALOG_MAX_BUTTONS.
 std::vector<CaptionSlice> splitCaptions(std::u16string_view labels);
 
 // The dialog's layout in dialog units for n buttons (n at most ten):
@@ -52,8 +52,8 @@ platform::DialogTemplate buildButtonDialog(std::u16string_view message, std::u16
 
 // Shows the dialog modally over the host's main window (centred on the
 // screen when there is none) and gives the command identifier that ended
-// it: 100 + j for button j, kButtonDialogIdCancel (2) for Escape or the
-// close box, kButtonDialogIdOk (1) for Enter with no button focused,
+// it: 100 + j for button j, BUTTON_DIALOG_ID_CANCEL (2) for Escape or the
+// close box, BUTTON_DIALOG_ID_OK (1) for Enter with no button focused,
 // any other identifier as sent (signed 16-bit); nothing when the dialog
 // cannot be shown (for instance when there is no display).
 std::optional<int> runButtonDialog(std::u16string_view message, std::u16string_view title,

@@ -35,7 +35,7 @@ std::uint32_t connectionType(
     const std::optional<std::vector<platform::NetworkInterfaceInfo>>& list) {
   if (!list) return 0;
   auto live = [](const platform::NetworkInterfaceInfo& i) { return i.hardware && i.up; };
-  for (std::uint32_t wanted : {platform::kIfTypeEthernet, platform::kIfTypeWirelessLan})
+  for (std::uint32_t wanted : {platform::IFTYPE_ETHERNET, platform::IFTYPE_WIRELESS_LAN})
     for (const auto& i : *list)
       if (live(i) && i.type == wanted) return wanted;
   for (const auto& i : *list)
@@ -46,8 +46,8 @@ std::uint32_t connectionType(
 std::u16string_view connectionMessage(std::uint32_t type) {
   switch (type) {
     case 0: return u"'none'";
-    case platform::kIfTypeEthernet: return u"'ethernet'";
-    case platform::kIfTypeWirelessLan: return u"'wifi'";
+    case platform::IFTYPE_ETHERNET: return u"'ethernet'";
+    case platform::IFTYPE_WIRELESS_LAN: return u"'wifi'";
     default: return u"'unknown'";
   }
 }

@@ -58,7 +58,7 @@ bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 ServiceModule notificationService = {u"Notification", notificationExec, nullptr, nullptr, nullptr};
 
 int notificationResult(std::optional<int> command) {
-  if (!command || *command == kButtonDialogIdCancel) return -1;
+  if (!command || *command == BUTTON_DIALOG_ID_CANCEL) return -1;
   return static_cast<std::int16_t>(*command) - 99;
 }
 

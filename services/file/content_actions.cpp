@@ -156,12 +156,12 @@ HResult readAsDataURL(std::u16string_view callbackId, std::u16string_view args) 
   std::u16string path;
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
-  constexpr std::string_view kPrefix = "'data:text/plain;base64,";
-  std::size_t room = kPrefix.size() + (size + 2) / 3 * 4 + 1;
+  constexpr std::string_view prefix = "'data:text/plain;base64,";
+  std::size_t room = prefix.size() + (size + 2) / 3 * 4 + 1;
   std::string statement = beginSuccessStatement(callbackId, false, room);
   platform::BlockPreparationHandle ready = platform::prepareLargeBlock(statement.data(),
                                                                        statement.size() + room);
-  statement += kPrefix;
+  statement += prefix;
   char* piece = readPiece();
   for (;;) {
     // Fill the piece completely, so only the last one is short.

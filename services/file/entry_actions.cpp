@@ -76,7 +76,7 @@ HResult moveOrCopy(std::u16string_view callbackId, std::u16string_view args, boo
   if (*destination == source.path ||
       (source.isDirectory && destination->size() > source.path.size() &&
        destination->starts_with(source.path) &&
-       (*destination)[source.path.size()] == platform::kPathSeparator)) {
+       (*destination)[source.path.size()] == platform::PATH_SEPARATOR)) {
     reportFileError(callbackId, INVALID_MODIFICATION_ERR);
     return HR_S_OK;
   }
@@ -169,10 +169,10 @@ std::optional<std::u16string> targetBelow(std::u16string_view callbackId,
     return std::nullopt;
   }
   for (char16_t& c : relative)
-    if (c == u'/') c = platform::kPathSeparator;
+    if (c == u'/') c = platform::PATH_SEPARATOR;
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = relative.find(platform::kPathSeparator, start);
+    std::size_t end = relative.find(platform::PATH_SEPARATOR, start);
     std::u16string_view name = std::u16string_view(relative).substr(
         start, end == std::u16string::npos ? std::u16string::npos : end - start);
     if (!isValidName(name)) {
@@ -314,7 +314,7 @@ HResult readEntries(std::u16string_view callbackId, std::u16string_view args) {
   bool first = true;
   for (const platform::ListedItem& item : items) {
     std::u16string child = folder.path;
-    child.push_back(platform::kPathSeparator);
+    child.push_back(platform::PATH_SEPARATOR);
     child += item.name;
     if (!platform::pathFits(child)) continue;
     bool isDirectory = item.isDirectory;
@@ -365,7 +365,7 @@ HResult getParent(std::u16string_view callbackId, std::u16string_view args) {
   if (std::optional<HResult> done = startOnePath(callbackId, args, url, item)) return *done;
   std::u16string parent = item.path;
   if (!isRoot(parent)) {
-    std::size_t sep = parent.rfind(platform::kPathSeparator);
+    std::size_t sep = parent.rfind(platform::PATH_SEPARATOR);
     parent.resize(sep == std::u16string::npos ? 0 : sep);
   }
   answerEntry(callbackId, parent, true);

@@ -47,7 +47,7 @@ constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
 bool isInside(std::u16string_view path, std::u16string_view root) {
   if (root.empty()) return false;
   if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
-  return path.size() == root.size() || path[root.size()] == platform::kPathSeparator;
+  return path.size() == root.size() || path[root.size()] == platform::PATH_SEPARATOR;
 }
 
 bool insideARoot(std::u16string_view path) {
@@ -66,7 +66,7 @@ bool resolvesInsideARoot(std::u16string_view path) {
 bool namesAreValid(std::u16string_view names) {
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = names.find(platform::kPathSeparator, start);
+    std::size_t end = names.find(platform::PATH_SEPARATOR, start);
     if (!isValidName(names.substr(start, end == std::u16string_view::npos ? end : end - start)))
       return false;
     if (end == std::u16string_view::npos) return true;
@@ -154,7 +154,7 @@ std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirecto
   if (!url) return std::nullopt;
   std::u16string_view name = u"/";
   if (!asRoot) {
-    std::size_t sep = path.rfind(platform::kPathSeparator);
+    std::size_t sep = path.rfind(platform::PATH_SEPARATOR);
     name = sep == std::u16string_view::npos ? path : path.substr(sep + 1);
   }
   std::u16string out;

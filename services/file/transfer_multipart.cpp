@@ -49,7 +49,7 @@ bool changesFraming(std::u16string_view name) {
 
 std::u16string contentTypeHeader() {
   std::u16string line = u"Content-Type: multipart/form-data; boundary=";
-  line += kMultipartBoundary;
+  line += MULTIPART_BOUNDARY;
   return line;
 }
 
@@ -84,7 +84,7 @@ std::optional<std::string> multipartHead(std::u16string_view fileKey, std::u16st
       holdsAny(mediaType, kQuoteOrLineBreaks))
     return std::nullopt;
   std::u16string head = u"--";
-  head += kMultipartBoundary;
+  head += MULTIPART_BOUNDARY;
   head += u"\r\nContent-Disposition: form-data; name=\"";
   head += fileKey;
   head += u"\"; filename=\"";

@@ -12,13 +12,13 @@
 namespace tav::file {
 
 // 26 hyphens and the word; every delimiter line of the body adds two more.
-inline constexpr std::u16string_view kMultipartBoundary = u"--------------------------tavrine";
+inline constexpr std::u16string_view MULTIPART_BOUNDARY = u"--------------------------tavrine";
 // CR LF, the closing delimiter, CR LF: 41 bytes.
-inline constexpr std::string_view kMultipartTail = "\r\n----------------------------tavrine--\r\n";
+inline constexpr std::string_view MULTIPART_TAIL = "\r\n----------------------------tavrine--\r\n";
 
-inline constexpr std::u16string_view kDefaultFileKey = u"uploaded_name";
-inline constexpr std::u16string_view kDefaultFileName = u"uploaded_file";
-inline constexpr std::u16string_view kDefaultMediaType = u"application/octet-stream";
+inline constexpr std::u16string_view DEFAULT_FILE_KEY = u"uploaded_name";
+inline constexpr std::u16string_view DEFAULT_FILE_NAME = u"uploaded_file";
+inline constexpr std::u16string_view DEFAULT_MEDIA_TYPE = u"application/octet-stream";
 
 // "Content-Type: multipart/form-data; boundary=…"
 std::u16string contentTypeHeader();
@@ -44,7 +44,7 @@ std::optional<std::string> multipartHead(std::u16string_view fileKey, std::u16st
 
 // Head, file and tail.
 inline std::uint64_t multipartLength(std::size_t headBytes, std::uint64_t fileBytes) {
-  return headBytes + fileBytes + kMultipartTail.size();
+  return headBytes + fileBytes + MULTIPART_TAIL.size();
 }
 
 }  // namespace tav::file

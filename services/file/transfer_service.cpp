@@ -33,13 +33,13 @@ constexpr NamedAction<ActionFn> kActions[] = {
 };
 
 // Files move through this much memory at a time, whatever their size.
-constexpr std::size_t kTransferBufferSize = 1048576;
+constexpr std::size_t TRANSFER_BUFFER_SIZE = 1048576;
 // The most of an upload's answer that is kept.
-constexpr std::size_t kAnswerLimit = 1048575;
+constexpr std::size_t ANSWER_LIMIT = 1048575;
 
 struct TransferBuffer {
-  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kTransferBufferSize);
-  std::span<char> span() { return {bytes.get(), kTransferBufferSize}; }
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(TRANSFER_BUFFER_SIZE);
+  std::span<char> span() { return {bytes.get(), TRANSFER_BUFFER_SIZE}; }
 };
 
 int errorCodeFor(platform::HttpStage stage) {
@@ -144,7 +144,7 @@ class UploadBody final : public platform::HttpSource {
       }
       case TAIL:
         part_ = END;
-        return std::span<const char>(kMultipartTail.data(), kMultipartTail.size());
+        return std::span<const char>(MULTIPART_TAIL.data(), MULTIPART_TAIL.size());
       case END: break;
     }
     return std::span<const char>();
@@ -164,18 +164,18 @@ std::u16string textOr(const JsonValue& element, std::u16string_view fallback) {
 
 HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   JsonList list;
-  constexpr std::uint32_t kText = JSON_STRING | JSON_NULL;
-  constexpr std::uint32_t kFlag = JSON_BOOLEAN | JSON_NULL;
+  constexpr std::uint32_t TEXT = JSON_STRING | JSON_NULL;
+  constexpr std::uint32_t FLAG = JSON_BOOLEAN | JSON_NULL;
   if (!jsonParseArgs(args, list,
-                     {JSON_STRING, JSON_STRING, kText, kText, kText, JSON_NULL | JSON_OBJECT, kFlag,
-                      kFlag, JSON_END}))
+                     {JSON_STRING, JSON_STRING, TEXT, TEXT, TEXT, JSON_NULL | JSON_OBJECT, FLAG,
+                      FLAG, JSON_END}))
     return HR_E_FAIL;
   const JsonValue* e = list.head;
   std::u16string source = jsonUnescape(*e);
   std::u16string server = jsonUnescape(*jsonAt(e, 1));
-  std::u16string fileKey = textOr(*jsonAt(e, 2), kDefaultFileKey);
-  std::u16string fileName = textOr(*jsonAt(e, 3), kDefaultFileName);
-  std::u16string mediaType = textOr(*jsonAt(e, 4), kDefaultMediaType);
+  std::u16string fileKey = textOr(*jsonAt(e, 2), DEFAULT_FILE_KEY);
+  std::u16string fileName = textOr(*jsonAt(e, 3), DEFAULT_FILE_NAME);
+  std::u16string mediaType = textOr(*jsonAt(e, 4), DEFAULT_MEDIA_TYPE);
   const JsonValue* params = jsonAt(e, 5);
   const JsonValue* members = params->type == JSON_OBJECT ? params->child : nullptr;
 
@@ -215,7 +215,7 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
   std::string answer;
   platform::HttpOutcome outcome = platform::httpPost(*target, headers,
                                                      multipartLength(head->size(), *size), body,
-                                                     buffer.span(), kAnswerLimit, answer);
+                                                     buffer.span(), ANSWER_LIMIT, answer);
   file.close();
   if (outcome.stage != platform::HttpStage::DONE) {
     reportOutcome(callbackId, source, server, outcome);

@@ -45,7 +45,7 @@ std::optional<platform::HttpPostTarget> splitServerUrl(std::u16string_view url) 
     std::size_t colon = userInfo.find(u':');
     t.user = userInfo.substr(0, colon);
     if (colon != std::u16string_view::npos) t.password = userInfo.substr(colon + 1);
-    if (t.user.size() > kMaxUserPart || t.password.size() > kMaxUserPart) return std::nullopt;
+    if (t.user.size() > MAX_USER_PART || t.password.size() > MAX_USER_PART) return std::nullopt;
   }
 
   std::u16string_view host = authority;
@@ -63,7 +63,7 @@ std::optional<platform::HttpPostTarget> splitServerUrl(std::u16string_view url) 
     port = host.substr(colon + 1);
     host = host.substr(0, colon);
   }
-  if (host.empty() || host.size() > kMaxHostName) return std::nullopt;
+  if (host.empty() || host.size() > MAX_HOST_NAME) return std::nullopt;
   t.host = host;
   if (port.empty()) {
     t.port = t.secure ? 443 : 80;

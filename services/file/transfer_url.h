@@ -9,8 +9,8 @@
 namespace tav::file {
 
 // Longest host name, user name and password, in UTF-16 units.
-inline constexpr std::size_t kMaxHostName = 255;
-inline constexpr std::size_t kMaxUserPart = 127;
+inline constexpr std::size_t MAX_HOST_NAME = 255;
+inline constexpr std::size_t MAX_USER_PART = 127;
 
 // scheme://[user[:password]@]host[:port][/object...]. The port is the
 // explicit one (1 to 65535) when the URL has one, else 443 for https and

@@ -24,8 +24,8 @@ namespace {
 int byteLength(std::u16string_view text) {
   // Statements and texts beyond 1 GiB are refused by SQLite anyway; clamp
   // so the length cannot wrap.
-  constexpr std::size_t kLimit = 0x3FFFFFFF;
-  return static_cast<int>((text.size() < kLimit ? text.size() : kLimit) * 2);
+  constexpr std::size_t limit = 0x3FFFFFFF;
+  return static_cast<int>((text.size() < limit ? text.size() : limit) * 2);
 }
 
 // The statement, or null for a text without SQL (blanks or comments).

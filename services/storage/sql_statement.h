@@ -15,9 +15,9 @@ namespace tav {
 
 enum class SqlOutcome { SUCCESS, SYNTAX_ERROR, DATABASE_ERROR };
 
-inline constexpr std::u16string_view kSqlSyntaxErrorMessage =
+inline constexpr std::u16string_view SQL_SYNTAX_ERROR_MESSAGE =
     u"{code:SQLError.SYNTAX_ERR,message:\"Syntax error\"}";
-inline constexpr std::u16string_view kSqlDatabaseErrorMessage =
+inline constexpr std::u16string_view SQL_DATABASE_ERROR_MESSAGE =
     u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
 
 // True when the text starts, at its first character, with drop, alter,

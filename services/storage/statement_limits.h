@@ -16,8 +16,8 @@ struct StatementLimits {
   std::size_t answerBytes = 0;        // 0: no limit
 };
 
-inline constexpr std::chrono::milliseconds kDefaultStatementTime{5000};
-inline constexpr std::size_t kDefaultAnswerBytes = std::size_t{128} << 20;
+inline constexpr std::chrono::milliseconds DEFAULT_STATEMENT_TIME{5000};
+inline constexpr std::size_t DEFAULT_ANSWER_BYTES = std::size_t{128} << 20;
 
 // The limits this process runs with.
 const StatementLimits& statementLimits();

@@ -127,7 +127,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
   OpenDatabase* db = findDatabaseByHandle(handle);
   if (!db) {
     // No connection to run on: nothing is prepared or touched.
-    sendError(callbackId, CALLBACK_ERROR, kSqlDatabaseErrorMessage);
+    sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
     return HR_S_OK;
   }
   std::u16string sqlScratch, idScratch;
@@ -140,10 +140,10 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
   switch (outcome) {
     case SqlOutcome::SUCCESS: sendSuccess(callbackId, false, g_message.view()); break;
     case SqlOutcome::SYNTAX_ERROR:
-      sendError(callbackId, CALLBACK_ERROR, kSqlSyntaxErrorMessage);
+      sendError(callbackId, CALLBACK_ERROR, SQL_SYNTAX_ERROR_MESSAGE);
       break;
     case SqlOutcome::DATABASE_ERROR:
-      sendError(callbackId, CALLBACK_ERROR, kSqlDatabaseErrorMessage);
+      sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
   if (g_message.capacity() > kRetainedMessageChars)
