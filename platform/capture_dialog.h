@@ -18,12 +18,12 @@
 namespace tav::platform {
 
 // Control numbers, as the dialog resource numbers them.
-inline constexpr int kCaptureDialogOk = 1;
-inline constexpr int kCaptureDialogCancel = 2;
-inline constexpr int kCaptureDialogCamera = CONTROL_CAPTURE_CAMERA;
-inline constexpr int kCaptureDialogMicrophone = CONTROL_CAPTURE_MICROPHONE;
-inline constexpr int kCaptureDialogResolution = CONTROL_CAPTURE_RESOLUTION;
-inline constexpr int kCaptureDialogEncoder = CONTROL_CAPTURE_ENCODER;
+inline constexpr int CAPTURE_DIALOG_OK = 1;
+inline constexpr int CAPTURE_DIALOG_CANCEL = 2;
+inline constexpr int CAPTURE_DIALOG_CAMERA = CONTROL_CAPTURE_CAMERA;
+inline constexpr int CAPTURE_DIALOG_MICROPHONE = CONTROL_CAPTURE_MICROPHONE;
+inline constexpr int CAPTURE_DIALOG_RESOLUTION = CONTROL_CAPTURE_RESOLUTION;
+inline constexpr int CAPTURE_DIALOG_ENCODER = CONTROL_CAPTURE_ENCODER;
 
 // One drop-down list: its entries in the order they are added, the
 // selected one (none: the list shows no text) and whether it can be used.

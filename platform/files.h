@@ -15,25 +15,25 @@
 namespace tav::platform {
 
 // Longest file URL that can be formed.
-inline constexpr std::size_t kMaxFileUrl = 2083;
+inline constexpr std::size_t MAX_FILE_URL = 2083;
 // What a file URL holds before the local path.
 #ifdef _WIN32
-inline constexpr std::u16string_view kFileUrlPrefix = u"file:///";
+inline constexpr std::u16string_view FILE_URL_PREFIX = u"file:///";
 #else
-inline constexpr std::u16string_view kFileUrlPrefix = u"file://";
+inline constexpr std::u16string_view FILE_URL_PREFIX = u"file://";
 #endif
 // Longest local path in UTF-16 units, without a terminator. Linux allows
 // far longer paths than a file URL can name, so its limit is what the URL
 // leaves: every path the File services accept then has an entry that can
 // be answered and resolved again.
 #ifdef _WIN32
-inline constexpr std::size_t kMaxLocalPath = 259;
+inline constexpr std::size_t MAX_LOCAL_PATH = 259;
 #else
-inline constexpr std::size_t kMaxLocalPath = kMaxFileUrl - kFileUrlPrefix.size();
+inline constexpr std::size_t MAX_LOCAL_PATH = MAX_FILE_URL - FILE_URL_PREFIX.size();
 #endif
 
 // True when the File services may use the path: it is at most
-// kMaxLocalPath long, its file URL can be formed, on Linux each of its
+// MAX_LOCAL_PATH long, its file URL can be formed, on Linux each of its
 // names fits the system's limit for one name (255 bytes), and on Windows
 // no name ends in a period or a space (the system would open another item).
 bool pathFits(std::u16string_view path);

@@ -9,9 +9,9 @@
 namespace tav::platform {
 
 #ifdef _WIN32
-inline constexpr char16_t kPathSeparator = u'\\';
+inline constexpr char16_t PATH_SEPARATOR = u'\\';
 #else
-inline constexpr char16_t kPathSeparator = u'/';
+inline constexpr char16_t PATH_SEPARATOR = u'/';
 #endif
 
 // The folder under which the program keeps per-user data (the callers

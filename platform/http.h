@@ -51,9 +51,9 @@ struct HttpTimeouts {
   int sendMs;
   int receiveMs;
 };
-inline constexpr int kHttpConnectTimeoutMs = 60000;
-inline constexpr int kHttpSendTimeoutMs = 30000;
-inline constexpr int kHttpReceiveTimeoutMs = 30000;
+inline constexpr int HTTP_CONNECT_TIMEOUT_MS = 60000;
+inline constexpr int HTTP_SEND_TIMEOUT_MS = 30000;
+inline constexpr int HTTP_RECEIVE_TIMEOUT_MS = 30000;
 
 // The bounds in force: the defaults above. Test builds take
 // TAVRINE_TEST_HTTP_TIMEOUTS="connect,send,receive" (milliseconds, each

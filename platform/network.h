@@ -8,10 +8,10 @@
 namespace tav::platform {
 
 // Interface type numbers (the IANA ifType values).
-inline constexpr std::uint32_t kIfTypeOther = 1;
-inline constexpr std::uint32_t kIfTypeEthernet = 6;
-inline constexpr std::uint32_t kIfTypeLoopback = 24;
-inline constexpr std::uint32_t kIfTypeWirelessLan = 71;
+inline constexpr std::uint32_t IFTYPE_OTHER = 1;
+inline constexpr std::uint32_t IFTYPE_ETHERNET = 6;
+inline constexpr std::uint32_t IFTYPE_LOOPBACK = 24;
+inline constexpr std::uint32_t IFTYPE_WIRELESS_LAN = 71;
 
 struct NetworkInterfaceInfo {
   std::uint32_t type;

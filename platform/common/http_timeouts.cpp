@@ -42,7 +42,7 @@ HttpTimeouts httpTimeouts() {
   if (const char* test = std::getenv("TAVRINE_TEST_HTTP_TIMEOUTS"))
     if (std::optional<HttpTimeouts> t = parseTimeouts(test)) return *t;
 #endif
-  return {kHttpConnectTimeoutMs, kHttpSendTimeoutMs, kHttpReceiveTimeoutMs};
+  return {HTTP_CONNECT_TIMEOUT_MS, HTTP_SEND_TIMEOUT_MS, HTTP_RECEIVE_TIMEOUT_MS};
 }
 
 }  // namespace tav::platform

@@ -9,19 +9,18 @@ namespace {
 #ifdef _WIN32
 // const, not constexpr: for clang a DLL import's address is no constant
 // expression. GCC still initializes it before any code runs.
-const Calls kSystem{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
-                    ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
+const Calls SYSTEM{::CreateFileW,      ::ReadFile,         ::WriteFile,        ::MoveFileExW,
+                   ::SHFileOperationW, ::InternetReadFile, ::InternetWriteFile};
 #else
-constexpr Calls kSystem{::open,      ::read,   ::write, ::lseek,
-                        ::ftruncate, ::rename, ::fsync, ::statvfs};
+constexpr Calls SYSTEM{::open, ::read, ::write, ::lseek, ::ftruncate, ::rename, ::fsync, ::statvfs};
 #endif
 
-Calls g_calls = kSystem;
+Calls g_calls = SYSTEM;
 
 }  // namespace
 
 Calls& calls() { return g_calls; }
-const Calls& systemCalls() { return kSystem; }
+const Calls& systemCalls() { return SYSTEM; }
 
 }  // namespace tav::platform::sys
 #endif

@@ -40,7 +40,7 @@ bool readsAsEscape(std::u16string_view path, std::size_t i) {
 }
 
 std::size_t fileUrlLength(std::u16string_view path) {
-  std::size_t length = kFileUrlPrefix.size() + path.size();
+  std::size_t length = FILE_URL_PREFIX.size() + path.size();
   for (std::size_t i = 0; i < path.size(); ++i)
     if (readsAsEscape(path, i)) length += 2;
   return length;
@@ -217,9 +217,9 @@ bool isInsideOrEqual(const std::string& path, const std::string& folder) {
 }  // namespace
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
-  constexpr std::u16string_view kScheme = u"file://";
-  if (!ascii::startsWithNoCase(url, kScheme)) return std::nullopt;
-  std::u16string_view rest = std::u16string_view(url).substr(kScheme.size());
+  constexpr std::u16string_view scheme = u"file://";
+  if (!ascii::startsWithNoCase(url, scheme)) return std::nullopt;
+  std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
   // hex digits stays as it is.
@@ -246,8 +246,8 @@ void restoreFileUrl(std::u16string&) {}
 
 std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   if (path.empty() || path[0] != u'/') return std::nullopt;
-  if (fileUrlLength(path) > kMaxFileUrl) return std::nullopt;
-  std::u16string url(kFileUrlPrefix);
+  if (fileUrlLength(path) > MAX_FILE_URL) return std::nullopt;
+  std::u16string url(FILE_URL_PREFIX);
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (readsAsEscape(path, i))
       url.append(u"%25");
@@ -258,7 +258,7 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
 }
 
 bool pathFits(std::u16string_view path) {
-  if (path.size() > kMaxLocalPath || fileUrlLength(path) > kMaxFileUrl) return false;
+  if (path.size() > MAX_LOCAL_PATH || fileUrlLength(path) > MAX_FILE_URL) return false;
   for (std::size_t start = 0; start < path.size();) {
     std::size_t end = path.find(u'/', start);
     if (end == std::u16string_view::npos) end = path.size();

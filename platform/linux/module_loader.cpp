@@ -93,12 +93,12 @@ const void* loadInto(Slot& slot) {
     return nullptr;
   }
   // Never closed: the tables, and objects the module made, stay in use.
-  const auto* build = static_cast<const char*>(dlsym(handle, kBuild));
+  const auto* build = static_cast<const char*>(dlsym(handle, BUILD));
   if (!build || std::strcmp(build, TAVRINE_BUILD_ID) != 0) {
     logFailure("module", slot.file, "of another build");
     return nullptr;
   }
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, kEntry));
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, ENTRY));
   const void* table = entry ? entry(&host) : nullptr;
   if (!table) logFailure("module", slot.file, "no entry");
   return table;

@@ -49,9 +49,9 @@ struct Host {
 // the standard library's types, so a module is only taken from the build
 // that made the program; the identifier is read before anything of the
 // module is called.
-inline constexpr const char kBuild[] = "tavrine_module_build";
+inline constexpr const char BUILD[] = "tavrine_module_build";
 using Entry = const void* (*)(const Host* host);
-inline constexpr const char kEntry[] = "tavrine_module_entry";
+inline constexpr const char ENTRY[] = "tavrine_module_entry";
 
 // Each module's functions, one row each: the name, the result, the
 // parameters and the arguments that pass them on, and how the program's

@@ -17,8 +17,8 @@ namespace tav::platform {
 
 namespace {
 
-constexpr int kArphrdEtherType = 1;
-constexpr int kArphrdLoopbackType = 772;
+constexpr int ARPHRD_ETHER_TYPE = 1;
+constexpr int ARPHRD_LOOPBACK_TYPE = 772;
 
 bool entryExists(const std::filesystem::path& p) {
   std::error_code ec;
@@ -54,13 +54,13 @@ std::optional<std::vector<NetworkInterfaceInfo>> listNetworkInterfaces() {
     bool wireless = entryExists(dir / "wireless") || entryExists(dir / "phy80211");
     long arpType = readNumber(dir / "type", -1);
     if (wireless)
-      row.info.type = kIfTypeWirelessLan;
-    else if (arpType == kArphrdEtherType)
-      row.info.type = kIfTypeEthernet;
-    else if (arpType == kArphrdLoopbackType)
-      row.info.type = kIfTypeLoopback;
+      row.info.type = IFTYPE_WIRELESS_LAN;
+    else if (arpType == ARPHRD_ETHER_TYPE)
+      row.info.type = IFTYPE_ETHERNET;
+    else if (arpType == ARPHRD_LOOPBACK_TYPE)
+      row.info.type = IFTYPE_LOOPBACK;
     else
-      row.info.type = kIfTypeOther;
+      row.info.type = IFTYPE_OTHER;
     row.info.hardware = entryExists(dir / "device");
     row.info.up = readSysfsLine((dir / "operstate").string()).value_or("") == "up";
     rows.push_back(std::move(row));

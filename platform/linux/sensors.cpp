@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kStandardGravity = 9.80665;  // m/s^2 per g
-constexpr double kMilligaussPerGauss = 1000.0;
+constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2 per g
+constexpr double MILLIGAUSS_PER_GAUSS = 1000.0;
 
 std::optional<double> readDouble(const fs::path& p) {
   std::optional<std::string> line = readSysfsLine(p.string());
@@ -109,7 +109,7 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   SensorSessionPtr s(new SensorSession);
   s->kind = kind;
   const char* type = kind == SensorKind::MOTION ? "accel" : "magn";
-  s->factor = kind == SensorKind::MOTION ? 1.0 / kStandardGravity : kMilligaussPerGauss;
+  s->factor = kind == SensorKind::MOTION ? 1.0 / STANDARD_GRAVITY : MILLIGAUSS_PER_GAUSS;
   for (const fs::path& dev : iioDevices(bus)) {
     std::optional<Channel> axes[3] = {findChannel(dev, type, "x"), findChannel(dev, type, "y"),
                                       findChannel(dev, type, "z")};

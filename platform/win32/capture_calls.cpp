@@ -36,14 +36,14 @@ namespace tav::platform::media {
 namespace {
 
 // const, not constexpr: a DLL import's address is no constant expression.
-const Calls kSystem{::MFEnumDeviceSources, ::MFTEnumEx, ::MFCreateAggregateSource,
-                    ::MFCreateMediaSession};
-Calls g_calls = kSystem;
+const Calls SYSTEM{::MFEnumDeviceSources, ::MFTEnumEx, ::MFCreateAggregateSource,
+                   ::MFCreateMediaSession};
+Calls g_calls = SYSTEM;
 
 }  // namespace
 
 Calls& calls() { return g_calls; }
-const Calls& systemCalls() { return kSystem; }
+const Calls& systemCalls() { return SYSTEM; }
 
 }  // namespace tav::platform::media
 #endif

@@ -72,10 +72,10 @@ void opened(HWND dialog, const Dialog& d) {
     const CaptureDialogList& list;
   };
   const ListOf lists[] = {
-      {kCaptureDialogCamera, d.content->camera},
-      {kCaptureDialogMicrophone, d.content->microphone},
-      {kCaptureDialogResolution, d.content->resolution},
-      {kCaptureDialogEncoder, d.content->encoder},
+      {CAPTURE_DIALOG_CAMERA, d.content->camera},
+      {CAPTURE_DIALOG_MICROPHONE, d.content->microphone},
+      {CAPTURE_DIALOG_RESOLUTION, d.content->resolution},
+      {CAPTURE_DIALOG_ENCODER, d.content->encoder},
   };
   for (const ListOf& l : lists) {
     HWND list = GetDlgItem(dialog, l.id);
@@ -87,10 +87,10 @@ void opened(HWND dialog, const Dialog& d) {
 
 int ok(HWND dialog, const Dialog& d) {
   CaptureDialogTexts texts;
-  texts.camera = listText(dialog, kCaptureDialogCamera);
-  texts.microphone = listText(dialog, kCaptureDialogMicrophone);
-  texts.encoder = listText(dialog, kCaptureDialogEncoder);
-  texts.resolution = listText(dialog, kCaptureDialogResolution);
+  texts.camera = listText(dialog, CAPTURE_DIALOG_CAMERA);
+  texts.microphone = listText(dialog, CAPTURE_DIALOG_MICROPHONE);
+  texts.encoder = listText(dialog, CAPTURE_DIALOG_ENCODER);
+  texts.resolution = listText(dialog, CAPTURE_DIALOG_RESOLUTION);
   return d.rules->ok && d.rules->ok(d.rules->context, texts) ? 1 : 0;
 }
 
@@ -103,13 +103,13 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
   const auto* d = reinterpret_cast<const Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (msg != WM_COMMAND || !d) return FALSE;
   switch (LOWORD(wp)) {
-    case kCaptureDialogOk: EndDialog(dialog, ok(dialog, *d)); return TRUE;
+    case CAPTURE_DIALOG_OK: EndDialog(dialog, ok(dialog, *d)); return TRUE;
     // Cancel, Escape and the close box.
-    case kCaptureDialogCancel: EndDialog(dialog, 0); return TRUE;
-    case kCaptureDialogCamera:
+    case CAPTURE_DIALOG_CANCEL: EndDialog(dialog, 0); return TRUE;
+    case CAPTURE_DIALOG_CAMERA:
       if (HIWORD(wp) == CBN_SELCHANGE && d->rules->resolutions)
-        fill(GetDlgItem(dialog, kCaptureDialogResolution),
-             d->rules->resolutions(d->rules->context, listText(dialog, kCaptureDialogCamera)));
+        fill(GetDlgItem(dialog, CAPTURE_DIALOG_RESOLUTION),
+             d->rules->resolutions(d->rules->context, listText(dialog, CAPTURE_DIALOG_CAMERA)));
       return TRUE;
     default: return FALSE;
   }

@@ -160,8 +160,8 @@ void restoreFileUrl(std::u16string& url) {
 
 std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
   std::u16string p(path);
-  wchar_t buf[kMaxFileUrl + 1];
-  DWORD len = kMaxFileUrl + 1;
+  wchar_t buf[MAX_FILE_URL + 1];
+  DWORD len = MAX_FILE_URL + 1;
   if (FAILED(UrlCreateFromPathW(wide(p), buf, &len, 0))) return std::nullopt;
   if (len >= 10) buf[9] = L'_';
   if (FAILED(UrlUnescapeW(buf, nullptr, nullptr, URL_UNESCAPE_INPLACE))) return std::nullopt;
@@ -169,7 +169,7 @@ std::optional<std::u16string> fileUrlFromPath(std::u16string_view path) {
 }
 
 bool pathFits(std::u16string_view path) {
-  if (path.empty() || path.size() > kMaxLocalPath) return false;
+  if (path.empty() || path.size() > MAX_LOCAL_PATH) return false;
   // The system drops a name's trailing periods and spaces when it opens a
   // path, so such a name would reach another item than the one named:
   // "a\ " and "a\..." open the folder a itself, "a." opens a. "." and ".."

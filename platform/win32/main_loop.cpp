@@ -10,14 +10,14 @@ namespace tav::platform {
 
 namespace {
 
-constexpr UINT kRunTaskMessage = WM_APP + 0x100;
+constexpr UINT WM_RUN_TASK = WM_APP + 0x100;
 DWORD g_mainThread = 0;
 HWND g_taskWindow = nullptr;
 // Set once the host leaves its loop; waits nested in it end.
 bool g_quitting = false;
 
 LRESULT CALLBACK taskProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == kRunTaskMessage) {
+  if (msg == WM_RUN_TASK) {
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
     (*task)();
     return 0;
@@ -45,7 +45,7 @@ void postToMain(std::function<void()> task) {
   // Once posted, the message owns the task and taskProc frees it; the
   // analyzer cannot follow it through the message queue.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
-  if (PostMessageW(g_taskWindow, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+  if (PostMessageW(g_taskWindow, WM_RUN_TASK, 0, reinterpret_cast<LPARAM>(owned.get())))
     static_cast<void>(owned.release());
 }
 // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)

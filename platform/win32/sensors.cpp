@@ -36,7 +36,7 @@ class PropVariant {
   PROPVARIANT v_;
 };
 
-constexpr HRESULT kAccessDisabledByPolicy = static_cast<HRESULT>(0x800704ECu);
+constexpr HRESULT ACCESS_DISABLED_BY_POLICY = static_cast<HRESULT>(0x800704ECu);
 
 }  // namespace
 
@@ -62,7 +62,7 @@ SensorOpenStatus openSensorSession(SensorKind kind, SensorSessionPtr& session) {
   s->comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   HRESULT hr = CoCreateInstance(CLSID_SensorManager, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_ISensorManager, &s->manager);
-  if (hr == kAccessDisabledByPolicy) return SensorOpenStatus::DISABLED_BY_POLICY;
+  if (hr == ACCESS_DISABLED_BY_POLICY) return SensorOpenStatus::DISABLED_BY_POLICY;
   if (FAILED(hr) || !s->manager) return SensorOpenStatus::UNAVAILABLE;
 
   const GUID& category = kind == SensorKind::MOTION ? SENSOR_CATEGORY_MOTION

@@ -44,10 +44,10 @@ constexpr Label kLabels[] = {
     {"Video Encoder:", {15, 85, 60, 8}},
 };
 constexpr ListPlace kLists[] = {
-    {kCaptureDialogCamera, {85, 11, 250, 300}},
-    {kCaptureDialogMicrophone, {85, 35, 250, 300}},
-    {kCaptureDialogResolution, {85, 59, 250, 300}},
-    {kCaptureDialogEncoder, {85, 83, 250, 300}},
+    {CAPTURE_DIALOG_CAMERA, {85, 11, 250, 300}},
+    {CAPTURE_DIALOG_MICROPHONE, {85, 35, 250, 300}},
+    {CAPTURE_DIALOG_RESOLUTION, {85, 59, 250, 300}},
+    {CAPTURE_DIALOG_ENCODER, {85, 83, 250, 300}},
 };
 constexpr Rect kOk{236, 109, 50, 14}, kCancel{290, 109, 50, 14};
 
@@ -367,9 +367,9 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     g_list_free(cells);
     const CaptureDialogList* list = nullptr;
     switch (l.id) {
-      case kCaptureDialogCamera: d.camera = text, list = &content.camera; break;
-      case kCaptureDialogMicrophone: d.microphone = text, list = &content.microphone; break;
-      case kCaptureDialogResolution: d.resolution = text, list = &content.resolution; break;
+      case CAPTURE_DIALOG_CAMERA: d.camera = text, list = &content.camera; break;
+      case CAPTURE_DIALOG_MICROPHONE: d.microphone = text, list = &content.microphone; break;
+      case CAPTURE_DIALOG_RESOLUTION: d.resolution = text, list = &content.resolution; break;
       default: d.encoder = text, list = &content.encoder; break;
     }
     fill(text, *list);
@@ -390,8 +390,8 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     GCallback clicked;
   };
   const ButtonPlace buttons[] = {
-      {"OK", kCaptureDialogOk, kOk, G_CALLBACK(onOk)},
-      {"Cancel", kCaptureDialogCancel, kCancel, G_CALLBACK(onCancel)},
+      {"OK", CAPTURE_DIALOG_OK, kOk, G_CALLBACK(onOk)},
+      {"Cancel", CAPTURE_DIALOG_CANCEL, kCancel, G_CALLBACK(onCancel)},
   };
   for (const ButtonPlace& b : buttons) {
     GtkWidget* button = gtk_button_new_with_label(b.text);
@@ -400,8 +400,8 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     gtk_widget_set_size_request(button, px(b.at.cx), py(b.at.cy));
     g_signal_connect(button, "clicked", b.clicked, &d);
     gtk_fixed_put(GTK_FIXED(fixed), button, px(b.at.x), py(b.at.y));
-    (b.id == kCaptureDialogOk ? d.ok : d.cancel) = button;
-    if (b.id == kCaptureDialogOk) {
+    (b.id == CAPTURE_DIALOG_OK ? d.ok : d.cancel) = button;
+    if (b.id == CAPTURE_DIALOG_OK) {
       gtk_widget_set_can_default(button, TRUE);
       gtk_window_set_default(GTK_WINDOW(window), button);
     }

@@ -110,7 +110,7 @@ void drawToolbar(cairo_t* cr, int width) {
     // The picture's own square; the button's last row stays black, a gap
     // between one button and the next.
     cairo_set_source_rgb(cr, kButtonGround, kButtonGround, kButtonGround);
-    cairo_rectangle(cr, r.x, r.y, kToolbarImageSize, kToolbarImageSize);
+    cairo_rectangle(cr, r.x, r.y, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE);
     cairo_fill(cr);
     drawButtonImage(cr, b.picture.get(), r.x, r.y, b.enabled);
   }

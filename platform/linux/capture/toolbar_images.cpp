@@ -12,12 +12,12 @@ PixbufHandle toolbarStrip() {
 PixbufHandle toolbarImage(int image) {
   if (image < 0 || image >= TOOLBAR_IMAGE_COUNT) return nullptr;
   PixbufHandle strip = toolbarStrip();
-  if (!strip || gdk_pixbuf_get_width(strip.get()) < kToolbarImageSize * TOOLBAR_IMAGE_COUNT ||
-      gdk_pixbuf_get_height(strip.get()) < kToolbarImageSize)
+  if (!strip || gdk_pixbuf_get_width(strip.get()) < TOOLBAR_IMAGE_SIZE * TOOLBAR_IMAGE_COUNT ||
+      gdk_pixbuf_get_height(strip.get()) < TOOLBAR_IMAGE_SIZE)
     return nullptr;
   // A sub-picture shares the strip's pixels; the copy stands alone.
-  PixbufHandle part(gdk_pixbuf_new_subpixbuf(strip.get(), image * kToolbarImageSize, 0,
-                                             kToolbarImageSize, kToolbarImageSize));
+  PixbufHandle part(gdk_pixbuf_new_subpixbuf(strip.get(), image * TOOLBAR_IMAGE_SIZE, 0,
+                                             TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
   return part ? PixbufHandle(gdk_pixbuf_copy(part.get())) : nullptr;
 }
 

@@ -16,7 +16,7 @@ enum ToolbarImage : int {
   TOOLBAR_CLOSE = 4,
   TOOLBAR_IMAGE_COUNT = 5,
 };
-inline constexpr int kToolbarImageSize = 24;
+inline constexpr int TOOLBAR_IMAGE_SIZE = 24;
 
 using PixbufHandle = Handle<GdkPixbuf, g_object_unref>;
 

@@ -35,9 +35,9 @@ using Url = Handle<CURLU, curl_url_cleanup>;
 using HeaderList = Handle<curl_slist, curl_slist_free_all>;
 
 #ifdef CURL_WRITEFUNC_ERROR
-constexpr std::size_t kWriteStop = CURL_WRITEFUNC_ERROR;
+constexpr std::size_t WRITE_STOP = CURL_WRITEFUNC_ERROR;
 #else
-constexpr std::size_t kWriteStop = static_cast<std::size_t>(-1);
+constexpr std::size_t WRITE_STOP = static_cast<std::size_t>(-1);
 #endif
 
 constexpr std::size_t kSocketBufferSize = 1048576;
@@ -174,11 +174,11 @@ std::size_t onDownloadBody(char* data, std::size_t size, std::size_t count, void
     // The target is only touched once the answer is known to be a 200.
     if (responseCode(d.curl) != 200) {
       d.refused = true;
-      return kWriteStop;
+      return WRITE_STOP;
     }
     if (!d.sink.open()) {
       d.sinkFailed = true;
-      return kWriteStop;
+      return WRITE_STOP;
     }
     d.opened = true;
   }
@@ -190,7 +190,7 @@ std::size_t onDownloadBody(char* data, std::size_t size, std::size_t count, void
     done += n;
     if (d.filled == d.buffer.size() && !flushDownload(d)) {
       d.sinkFailed = true;
-      return kWriteStop;
+      return WRITE_STOP;
     }
   }
   return length;
@@ -324,7 +324,7 @@ std::size_t onUploadAnswer(char* data, std::size_t size, std::size_t count, void
   if (!u.answerStarted) {
     if (responseCode(u.curl) != 200) {
       u.refused = true;
-      return kWriteStop;
+      return WRITE_STOP;
     }
     u.answerStarted = true;
   }
@@ -332,7 +332,7 @@ std::size_t onUploadAnswer(char* data, std::size_t size, std::size_t count, void
   u.answer.append(data, std::min(room, length));
   if (length >= room) {  // kept all there is room for; the rest is not read
     u.answerFull = true;
-    return kWriteStop;
+    return WRITE_STOP;
   }
   return length;
 }
