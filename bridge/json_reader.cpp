@@ -142,7 +142,7 @@ bool readValue(Cursor& c, JsonValue* v) {
   }
   if (isDigit(ch) || ch == u'-' || ch == u'.') return readNumber(c, v);
   if (ch == u'[' || ch == u'{') {
-    if (c.depth >= kJsonMaxDepth) return false;
+    if (c.depth >= JSON_MAX_DEPTH) return false;
     v->type = ch == u'[' ? JSON_ARRAY : JSON_OBJECT;
     v->child = newElement(c);
     ++c.depth;

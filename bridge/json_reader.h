@@ -60,6 +60,6 @@ const JsonValue* jsonFindBoolean(const JsonValue* members, std::u16string_view n
 const JsonValue* jsonAt(const JsonValue* first, std::size_t index);
 
 // Nesting deeper than this fails the parse instead of exhausting the stack.
-inline constexpr int kJsonMaxDepth = 256;
+inline constexpr int JSON_MAX_DEPTH = 256;
 
 }  // namespace tav

@@ -30,22 +30,22 @@ constexpr std::u16string_view kStatementTail = u"});";
 // Everything up to the message, with room for the message and the tail.
 std::u16string beginStatement(std::u16string_view function, std::u16string_view callbackId,
                               std::uint32_t status, bool keepCallback, std::size_t messageRoom) {
-  constexpr std::u16string_view kHead = u"window.tavrine.";
-  constexpr std::u16string_view kOpen = u"('";
-  constexpr std::u16string_view kStatusKey = u"',{status:";
-  constexpr std::u16string_view kKeepKey = u",keepCallback:";
-  constexpr std::u16string_view kMessageKey = u",message:";
+  constexpr std::u16string_view head = u"window.tavrine.";
+  constexpr std::u16string_view open = u"('";
+  constexpr std::u16string_view statusKey = u"',{status:";
+  constexpr std::u16string_view keepKey = u",keepCallback:";
+  constexpr std::u16string_view messageKey = u",message:";
   std::u16string_view statusText = callbackStatusExpression(status);
   std::u16string_view keep = keepCallback ? u"true" : u"false";
   std::u16string s;
-  s.reserve(kHead.size() + function.size() + kOpen.size() + callbackId.size() + kStatusKey.size() +
-            statusText.size() + kKeepKey.size() + keep.size() + kMessageKey.size() + messageRoom +
+  s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
+            statusText.size() + keepKey.size() + keep.size() + messageKey.size() + messageRoom +
             kStatementTail.size());
-  s.append(kHead).append(function).append(kOpen);
+  s.append(head).append(function).append(open);
   // The page chooses the callbackId: quoted like any other text, an id
   // with a quote or a line break still gives a statement that runs.
   appendQuoted(s, callbackId, u'\'');
-  s.append(kStatusKey).append(statusText).append(kKeepKey).append(keep).append(kMessageKey);
+  s.append(statusKey).append(statusText).append(keepKey).append(keep).append(messageKey);
   return s;
 }
 

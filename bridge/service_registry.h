@@ -59,6 +59,6 @@ HResult invokeCutTavrineExec(std::span<const CallArgument> args, ResultSlot* res
 
 // Name lookup of the external member: "TavrineExec" in any letter case.
 bool isTavrineExecName(std::u16string_view name);
-inline constexpr std::int32_t kTavrineExecDispId = 8086;
+inline constexpr std::int32_t TAVRINE_EXEC_DISPID = 8086;
 
 }  // namespace tav
