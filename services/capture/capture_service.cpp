@@ -24,7 +24,7 @@ namespace capture {
 
 namespace {
 
-constexpr int kPhotoQuality = 85;
+constexpr int PHOTO_QUALITY = 85;
 
 // Kept between a pipeline's stop and the correction of its file.
 std::int64_t g_elapsed = 0;
@@ -54,7 +54,7 @@ bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
     return false;
   }
   return platform::writeJpegFile(path, frame.width, frame.height, frame.pixels + rows.firstRow,
-                                 rows.stride, kPhotoQuality);
+                                 rows.stride, PHOTO_QUALITY);
 }
 
 // The frame thread's step for the one frame taken after the photo button.
@@ -206,8 +206,8 @@ HResult audio(std::u16string_view) {
 }
 
 using ActionFn = HResult (*)(std::u16string_view callbackId);
-constexpr NamedAction<ActionFn> kCameraActions[] = {{u"getPicture", photo}};
-constexpr NamedAction<ActionFn> kCaptureActions[] = {
+constexpr NamedAction<ActionFn> CAMERA_ACTIONS[] = {{u"getPicture", photo}};
+constexpr NamedAction<ActionFn> CAPTURE_ACTIONS[] = {
     {u"captureImage", photo}, {u"captureVideo", video}, {u"captureAudio", audio}};
 
 template <std::size_t N>
@@ -220,11 +220,11 @@ HResult dispatch(const NamedAction<ActionFn> (&actions)[N], std::u16string_view 
 // The argument lists are not read.
 HResult cameraExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                    ResultSlot*) {
-  return dispatch(kCameraActions, callbackId, action);
+  return dispatch(CAMERA_ACTIONS, callbackId, action);
 }
 HResult captureExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                     ResultSlot*) {
-  return dispatch(kCaptureActions, callbackId, action);
+  return dispatch(CAPTURE_ACTIONS, callbackId, action);
 }
 
 // A pipeline still running at shutdown (a window the host never
