@@ -79,7 +79,7 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
 }
 
 FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayload, bool wait) {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(CHUNK);
   while (!partial_) {
     if (end_ - start_ >= sizeof(Header)) {
       Header h;
@@ -109,13 +109,13 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
-    ssize_t n = readSome(fd, buffer_.get() + end_, kChunk - end_, wait);
+    ssize_t n = readSome(fd, buffer_.get() + end_, CHUNK - end_, wait);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     end_ += static_cast<std::size_t>(n);
   }
   while (got_ < length_) {
     if (got_ == payload_.size())
-      payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(kChunk, got_)));
+      payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(CHUNK, got_)));
     std::size_t room = std::min<std::size_t>(payload_.size(), length_) - got_;
     ssize_t n = readSome(fd, payload_.data() + got_, room, wait);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
@@ -140,9 +140,9 @@ FrameReader::Taken FrameReader::take(int fd, Frame& frame, std::uint32_t maxPayl
 
 bool FrameReader::takeWaiting(int fd) {
   if (inFrame()) return true;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(CHUNK);
   start_ = end_ = 0;
-  ssize_t n = ::recv(fd, buffer_.get(), kChunk, MSG_DONTWAIT);
+  ssize_t n = ::recv(fd, buffer_.get(), CHUNK, MSG_DONTWAIT);
   if (n > 0) {
     end_ = static_cast<std::size_t>(n);
     return true;
@@ -183,15 +183,15 @@ bool sendCall(int fd, std::span<const CallArgView> args) {
   for (const CallArgView& a : args) size += 8 + a.text.size();
   // Past what one writev takes, or too large to be a frame: the copying
   // way, which gives the same bytes or the same refusal.
-  constexpr std::size_t kMostArgs = 256;
-  if (args.size() > kMostArgs || size > MAX_FRAME_PAYLOAD) {
+  constexpr std::size_t MOST_ARGS = 256;
+  if (args.size() > MOST_ARGS || size > MAX_FRAME_PAYLOAD) {
     std::vector<CallArg> copies(args.size());
     for (std::size_t i = 0; i < args.size(); ++i)
       copies[i] = {args[i].isString, std::string(args[i].text)};
     return sendFrame(fd, FRAME_CALL, encodeCall(copies));
   }
-  std::uint32_t heads[2 + 1 + 2 * kMostArgs];
-  iovec iov[1 + 2 * kMostArgs];
+  std::uint32_t heads[2 + 1 + 2 * MOST_ARGS];
+  iovec iov[1 + 2 * MOST_ARGS];
   heads[0] = FRAME_CALL;
   heads[1] = static_cast<std::uint32_t>(size);
   heads[2] = static_cast<std::uint32_t>(args.size());
