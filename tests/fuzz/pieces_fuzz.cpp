@@ -78,7 +78,7 @@ void checkQuoting(const Layout& l) {
 void checkConsoleEscapes(const Layout& l) {
   std::u16string units = platform::utf8ToUtf16(l.text);
   std::string wellFormed = platform::utf16ToUtf8(units);
-  std::string whole(console::kJsonEscapeRoom * units.size(), '\0');
+  std::string whole(console::JSON_ESCAPE_ROOM * units.size(), '\0');
   whole.resize(
       static_cast<std::size_t>(console::jsonEscapeInto(whole.data(), units) - whole.data()));
   // Slices as the console prints statements: never between the units of
@@ -100,7 +100,7 @@ void checkConsoleEscapes(const Layout& l) {
       },
       [&](std::string_view piece) {
         std::size_t used = fromBytes.size();
-        fromBytes.resize(used + console::kJsonEscapeRoom * piece.size());
+        fromBytes.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
         fromBytes.resize(static_cast<std::size_t>(
             console::jsonEscapeUtf8Into(fromBytes.data() + used, piece) - fromBytes.data()));
       });

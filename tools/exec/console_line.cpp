@@ -274,12 +274,12 @@ void jsonQuoteAppend(std::string& out, std::u16string_view text) {
 
 void jsonEscapeAppend(std::string& out, std::u16string_view text) {
   // In blocks, so the zero-fill of each resize stays small and in cache.
-  constexpr std::size_t kBlock = 4096;
+  constexpr std::size_t BLOCK = 4096;
   while (!text.empty()) {
-    std::size_t n = text.size() < kBlock ? text.size() : kBlock;
+    std::size_t n = text.size() < BLOCK ? text.size() : BLOCK;
     if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;  // keep a pair whole
     std::size_t used = out.size();
-    out.resize(used + kJsonEscapeRoom * n);
+    out.resize(used + JSON_ESCAPE_ROOM * n);
     char* o = jsonEscapeInto(out.data() + used, text.substr(0, n));
     out.resize(static_cast<std::size_t>(o - out.data()));
     text.remove_prefix(n);

@@ -13,9 +13,9 @@ namespace {
 std::vector<std::u16string> g_posted;
 void keep(std::u16string s) { g_posted.push_back(std::move(s)); }
 void runNow(std::u16string_view) {}
-const HostInterface kHost = {keep, runNow, nullptr, nullptr, nullptr, nullptr};
+const HostInterface HOST = {keep, runNow, nullptr, nullptr, nullptr, nullptr};
 
-const LocalTime kMay4 = {2013, 5, 4, 9, 8, 7};
+const LocalTime MAY4 = {2013, 5, 4, 9, 8, 7};
 
 TEST(CaptureFileName, FromTheLocalTime) {
   struct {
@@ -23,8 +23,8 @@ TEST(CaptureFileName, FromTheLocalTime) {
     CaptureFileKind kind;
     const char16_t* want;
   } cases[] = {
-      {kMay4, FILE_PHOTO, u"20130504-090807.jpg"},
-      {kMay4, FILE_MOVIE, u"20130504-090807.mp4"},
+      {MAY4, FILE_PHOTO, u"20130504-090807.jpg"},
+      {MAY4, FILE_MOVIE, u"20130504-090807.mp4"},
       {{2024, 12, 31, 23, 59, 59}, FILE_PHOTO, u"20241231-235959.jpg"},
       {{2000, 1, 1, 0, 0, 0}, FILE_MOVIE, u"20000101-000000.mp4"},
   };
@@ -55,7 +55,7 @@ class CaptureStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_posted.clear();
-    setHost(&kHost);
+    setHost(&HOST);
     CaptureState& m = captureState();
     m.pendingCallbackId.clear();
     m.captureFileName.clear();
@@ -80,7 +80,7 @@ TEST_F(CaptureStateTest, ResultNamesTheFolderUntilAFileIsCaptured) {
   nameCaptureFile({2013, 5, 4, 9, 8, 6}, FILE_MOVIE);
   sendCaptureResult();
   m.pendingCallbackId = u"Camera2";
-  EXPECT_EQ(nameCaptureFile(kMay4, FILE_PHOTO),
+  EXPECT_EQ(nameCaptureFile(MAY4, FILE_PHOTO),
             u"C:\\Users\\user\\AppData\\Local\\Temp\\20130504-090807.jpg");
   captureFileMade();
   sendCaptureResult();
@@ -109,7 +109,7 @@ TEST_F(CaptureStateTest, ResultNamesTheFolderUntilAFileIsCaptured) {
 
 TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
   CaptureState& m = captureState();
-  nameCaptureFile(kMay4, FILE_MOVIE);
+  nameCaptureFile(MAY4, FILE_MOVIE);
   captureFileMade();
   m.photoRequested = true;
   captureInitWith(u"/tmp/tavrine-1000/");
@@ -129,7 +129,7 @@ TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
 TEST_F(CaptureStateTest, PathsAreCutTo254Characters) {
   CaptureState& m = captureState();
   m.tempFolder = std::u16string(TEMP_FOLDER_CHARS - 1, u'd') + u'/';
-  const std::u16string& path = nameCaptureFile(kMay4, FILE_PHOTO);
+  const std::u16string& path = nameCaptureFile(MAY4, FILE_PHOTO);
   EXPECT_EQ(path.size(), CAPTURE_PATH_CHARS);
   EXPECT_EQ(path.substr(TEMP_FOLDER_CHARS), u"20130504-090807.");
   captureFileMade();

@@ -24,7 +24,7 @@ constexpr int CAMERA = CAPTURE_DIALOG_CAMERA;
 constexpr int MICROPHONE = CAPTURE_DIALOG_MICROPHONE;
 constexpr int RESOLUTION = CAPTURE_DIALOG_RESOLUTION;
 constexpr int ENCODER = CAPTURE_DIALOG_ENCODER;
-constexpr wchar_t kSettingsKey[] = L"Software\\Halvo\\Tavrine";
+constexpr wchar_t SETTINGS_KEY[] = L"Software\\Halvo\\Tavrine";
 
 std::wstring w(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 std::u16string u(std::wstring_view s) { return std::u16string(s.begin(), s.end()); }
@@ -495,7 +495,7 @@ TEST_F(CaptureDialogTest, OkHandsTheTextsOverAndEndsWithTheRulesAnswer) {
 std::optional<std::wstring> stored(std::u16string_view name) {
   wchar_t value[256] = {};
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, w(name).c_str(), RRF_RT_REG_SZ, nullptr, value,
+  if (RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, w(name).c_str(), RRF_RT_REG_SZ, nullptr, value,
                    &size) != ERROR_SUCCESS)
     return std::nullopt;
   return value;
@@ -503,7 +503,7 @@ std::optional<std::wstring> stored(std::u16string_view name) {
 
 void forgetCaptureSettings() {
   for (std::size_t f = 0; f < capture::SETTING_FIELD_COUNT; ++f)
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey,
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY,
                        w(capture::captureSettingName(capture::CaptureSettingField(f))).c_str());
   capture::loadCaptureSettings();
 }

@@ -12,14 +12,19 @@ DOCS = os.path.join(SOURCE, "docs", "api")
 LIBRARY = os.path.join(SOURCE, "sdk", "js", "tavrine.js")
 
 DESCRIPTOR = re.compile(r'ServiceModule\s+\w+\s*=\s*\{\s*u"(\w+)"')
-TABLE = re.compile(r'NamedAction<\w+>\s+(k\w*Actions)\[\]\s*=\s*\{(.*?)\};', re.S)
+TABLE = re.compile(r'NamedAction<\w+>\s+(\w*ACTIONS)\[\]\s*=\s*\{(.*?)\};', re.S)
 ACTION = re.compile(r'\{\s*u"(\w+)"')
 SECTION = re.compile(r"^## `(\w+)`$", re.M)
 
 
+def upper_words(name):
+    """FileTransfer -> FILE_TRANSFER, as the tables' names spell a service."""
+    return re.sub(r"(?<=[a-z])(?=[A-Z])", "_", name).upper()
+
+
 def action_tables():
     """{service: [actions]} from the services' action tables: a file's
-    kActions belongs to its one service, k<Service>Actions to that one."""
+    ACTIONS belongs to its one service, <SERVICE>_ACTIONS to that one."""
     tables = {}
     for folder, _, names in os.walk(SERVICES):
         for name in names:
@@ -29,8 +34,10 @@ def action_tables():
                 text = f.read()
             services = DESCRIPTOR.findall(text)
             for table, body in TABLE.findall(text):
-                owner = table[1:-len("Actions")]
-                service = owner if owner else (services[0] if len(services) == 1 else None)
+                owner = table[:-len("ACTIONS")].rstrip("_")
+                named = [s for s in services if upper_words(s) == owner]
+                service = (named[0] if named else None) if owner else (
+                    services[0] if len(services) == 1 else None)
                 if service not in services:
                     raise AssertionError("%s: table %s belongs to no service of %s"
                                          % (name, table, services))

@@ -139,7 +139,7 @@ std::size_t groupCut(std::string_view whole, std::size_t from, std::size_t at) {
   return at == whole.size() ? at : at - (at - from) % 3;
 }
 
-const ByteWriter kByteWriters[] = {
+const ByteWriter BYTE_WRITERS[] = {
     {"utf8AppendQuoted '",
      [](std::string& out, std::string_view piece) { utf8AppendQuoted(out, piece, '\''); },
      readPieceCut,
@@ -170,29 +170,29 @@ const ByteWriter kByteWriters[] = {
 
 // The console's byte escaper takes well-formed text only (lone surrogates
 // encoded as such): it runs over the UTF-8 form of the unit text.
-const ByteWriter kWellFormedWriters[] = {
+const ByteWriter WELL_FORMED_WRITERS[] = {
     {"jsonEscapeUtf8Into",
      [](std::string& out, std::string_view piece) {
        std::size_t used = out.size();
-       out.resize(used + console::kJsonEscapeRoom * piece.size());
+       out.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
        out.resize(static_cast<std::size_t>(console::jsonEscapeUtf8Into(out.data() + used, piece) -
                                            out.data()));
      },
      sequenceCut,
      [](std::string_view whole) {
        std::u16string units = utf8ToUtf16(whole);
-       std::string out(console::kJsonEscapeRoom * units.size(), '\0');
+       std::string out(console::JSON_ESCAPE_ROOM * units.size(), '\0');
        out.resize(
            static_cast<std::size_t>(console::jsonEscapeInto(out.data(), units) - out.data()));
        return out;
      }},
 };
 
-const UnitWriter kUnitWriters[] = {
+const UnitWriter UNIT_WRITERS[] = {
     {"jsonEscapeInto",
      [](std::string& out, std::u16string_view piece) {
        std::size_t used = out.size();
-       out.resize(used + console::kJsonEscapeRoom * piece.size());
+       out.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
        out.resize(static_cast<std::size_t>(console::jsonEscapeInto(out.data() + used, piece) -
                                            out.data()));
      },
@@ -201,7 +201,7 @@ const UnitWriter kUnitWriters[] = {
     {"utf16ToUtf8Append", utf16ToUtf8Append, pairCut, nullptr},
 };
 
-const UnitQuoter kUnitQuoters[] = {
+const UnitQuoter UNIT_QUOTERS[] = {
     {"appendQuoted '",
      [](std::u16string& out, std::u16string_view piece) { appendQuoted(out, piece, u'\''); },
      anyCut, nullptr},
@@ -279,13 +279,13 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
   const std::string wellFormed = utf16ToUtf8(units);
   const std::string longWellFormed = utf16ToUtf8(longUnits);
   const std::string head = "window.tavrine.callbackSuccess('File1',";
-  for (const ByteWriter& w : kByteWriters)
+  for (const ByteWriter& w : BYTE_WRITERS)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
-  for (const ByteWriter& w : kWellFormedWriters)
+  for (const ByteWriter& w : WELL_FORMED_WRITERS)
     checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
-  for (const UnitWriter& w : kUnitWriters)
+  for (const UnitWriter& w : UNIT_WRITERS)
     checkWriter<std::u16string_view, std::string>(w, head, units, longUnits);
-  for (const UnitQuoter& w : kUnitQuoters)
+  for (const UnitQuoter& w : UNIT_QUOTERS)
     checkWriter<std::u16string_view, std::u16string>(w, u"x", units, longUnits);
 }
 

@@ -72,14 +72,14 @@ std::vector<std::string> readAll(int fd, std::size_t count) {
 // Sizes around the reader's chunk (64 KiB), growing, shrinking and
 // repeating, so that a payload lands in a buffer left larger, smaller or
 // the same by the last.
-const std::vector<std::size_t> kSizes = {0,      1,      65535,   65536,  65537, 10,
-                                         300000, 300000, 131071,  131072, 5,     1 << 20,
-                                         65528,  65529,  1 << 20, 2,      200000};
+const std::vector<std::size_t> SIZES = {0,      1,      65535,   65536,  65537, 10,
+                                        300000, 300000, 131071,  131072, 5,     1 << 20,
+                                        65528,  65529,  1 << 20, 2,      200000};
 
 TEST(CallArgs, SentWithoutCopyingAreTheBytesOfTheCopyingWay) {
   std::vector<std::vector<wire::CallArg>> calls;
-  for (std::size_t i = 0; i < kSizes.size(); ++i) {
-    std::string big = pattern(kSizes[i], static_cast<char>(i));
+  for (std::size_t i = 0; i < SIZES.size(); ++i) {
+    std::string big = pattern(SIZES[i], static_cast<char>(i));
     if (big.size() > 3) big[big.size() / 2] = '\0';
     calls.push_back(
         {{true, "cb" + std::to_string(i)}, {true, "HostProbe"}, {i % 3 == 0, ""}, {true, big}});
