@@ -65,7 +65,7 @@ std::u16string captureResultMessage(std::u16string_view tempFolderUrl,
 void captureInitWith(std::u16string_view tempFolder) {
   loadCaptureSettings();
   g_state.tempFolder.assign(tempFolder.size() <= TEMP_FOLDER_CHARS ? tempFolder
-                                                                    : std::u16string_view());
+                                                                   : std::u16string_view());
   g_state.tempFolderUrl = folderUrl(g_state.tempFolder);
   g_state.photoRequested.store(false);
 }

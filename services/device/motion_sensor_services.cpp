@@ -59,7 +59,7 @@ constexpr NamedAction<ActionFn> COMPASS_ACTIONS[] = {
 template <const auto& Actions>
 HResult sensorExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                    ResultSlot*) {
-  ActionFn run = findAction(ACCELEROMETER_ACTIONS, action);
+  ActionFn run = findAction(Actions, action);
   if (!run) return HR_DISP_E_MEMBERNOTFOUND;
   run(callbackId);
   return HR_S_OK;
