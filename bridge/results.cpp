@@ -12,7 +12,7 @@ namespace tav {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 10> kStatusExpressions = {
+constexpr std::array<std::u16string_view, 10> STATUS_EXPRESSIONS = {
     u"tavrine.callbackStatus.NO_RESULT",
     u"tavrine.callbackStatus.OK",
     u"tavrine.callbackStatus.CLASS_NOT_FOUND_EXCEPTION",
@@ -25,27 +25,27 @@ constexpr std::array<std::u16string_view, 10> kStatusExpressions = {
     u"tavrine.callbackStatus.ERROR",
 };
 
-constexpr std::u16string_view kStatementTail = u"});";
+constexpr std::u16string_view STATEMENT_TAIL = u"});";
 
 // Everything up to the message, with room for the message and the tail.
 std::u16string beginStatement(std::u16string_view function, std::u16string_view callbackId,
                               std::uint32_t status, bool keepCallback, std::size_t messageRoom) {
-  constexpr std::u16string_view head = u"window.tavrine.";
-  constexpr std::u16string_view open = u"('";
-  constexpr std::u16string_view statusKey = u"',{status:";
-  constexpr std::u16string_view keepKey = u",keepCallback:";
-  constexpr std::u16string_view messageKey = u",message:";
+  constexpr std::u16string_view HEAD = u"window.tavrine.";
+  constexpr std::u16string_view OPEN = u"('";
+  constexpr std::u16string_view STATUS_KEY = u"',{status:";
+  constexpr std::u16string_view KEEP_KEY = u",keepCallback:";
+  constexpr std::u16string_view MESSAGE_KEY = u",message:";
   std::u16string_view statusText = callbackStatusExpression(status);
   std::u16string_view keep = keepCallback ? u"true" : u"false";
   std::u16string s;
-  s.reserve(head.size() + function.size() + open.size() + callbackId.size() + statusKey.size() +
-            statusText.size() + keepKey.size() + keep.size() + messageKey.size() + messageRoom +
-            kStatementTail.size());
-  s.append(head).append(function).append(open);
+  s.reserve(HEAD.size() + function.size() + OPEN.size() + callbackId.size() + STATUS_KEY.size() +
+            statusText.size() + KEEP_KEY.size() + keep.size() + MESSAGE_KEY.size() + messageRoom +
+            STATEMENT_TAIL.size());
+  s.append(HEAD).append(function).append(OPEN);
   // The page chooses the callbackId: quoted like any other text, an id
   // with a quote or a line break still gives a statement that runs.
   appendQuoted(s, callbackId, u'\'');
-  s.append(statusKey).append(statusText).append(keepKey).append(keep).append(messageKey);
+  s.append(STATUS_KEY).append(statusText).append(KEEP_KEY).append(keep).append(MESSAGE_KEY);
   return s;
 }
 
@@ -53,14 +53,14 @@ std::u16string buildStatement(std::u16string_view function, std::u16string_view 
                               std::uint32_t status, bool keepCallback,
                               std::u16string_view message) {
   std::u16string s = beginStatement(function, callbackId, status, keepCallback, message.size());
-  s.append(message).append(kStatementTail);
+  s.append(message).append(STATEMENT_TAIL);
   return s;
 }
 
 }  // namespace
 
 std::u16string_view callbackStatusExpression(std::uint32_t status) {
-  return kStatusExpressions[status < 9 ? status : 9];
+  return STATUS_EXPRESSIONS[status < 9 ? status : 9];
 }
 
 std::u16string buildSuccessStatement(std::u16string_view callbackId, bool keepCallback,
@@ -89,13 +89,13 @@ std::string beginSuccessStatement(std::u16string_view callbackId, bool keepCallb
   std::u16string head = beginStatement(u"callbackSuccess", callbackId, CALLBACK_OK, keepCallback,
                                        0);
   std::string s;
-  s.reserve(head.size() * 3 + messageRoom + kStatementTail.size());
+  s.reserve(head.size() * 3 + messageRoom + STATEMENT_TAIL.size());
   text::utf16ToUtf8Append(s, head);
   return s;
 }
 
 void sendBegunStatement(std::string statement) {
-  for (char16_t c : kStatementTail) statement.push_back(static_cast<char>(c));
+  for (char16_t c : STATEMENT_TAIL) statement.push_back(static_cast<char>(c));
   const HostInterface* h = host();
   if (!h) return;
   if (h->postScriptUtf8)

@@ -33,10 +33,10 @@ HResult checkArguments(std::span<const CallArgument> args) {
 }
 }  // namespace
 
-void registerService(ServiceModule* module) {
-  if (module->init) module->init();
-  module->next = g_head;
-  g_head = module;
+void registerService(ServiceModule* service) {
+  if (service->init) service->init();
+  service->next = g_head;
+  g_head = service;
 }
 
 ServiceModule* findService(std::u16string_view name) {

@@ -16,6 +16,9 @@ using ResultSlot = std::optional<std::int32_t>;
 using ExecFn = HResult (*)(std::u16string_view callbackId, std::u16string_view action,
                            std::u16string_view args, ResultSlot* result);
 
+// The static descriptor of one service, under the system's own name for
+// it; elsewhere in the tree a module is a Linux backend library loaded on
+// first use (platform/linux/modules.h).
 struct ServiceModule {
   const char16_t* name;
   ExecFn exec;
@@ -24,7 +27,7 @@ struct ServiceModule {
   ServiceModule* next;
 };
 
-void registerService(ServiceModule* module);
+void registerService(ServiceModule* service);
 // Registers the services in their fixed order; defined in services/.
 void registerServices();
 // Runs every close routine in registration order; defined in services/.

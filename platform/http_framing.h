@@ -15,7 +15,7 @@ namespace tav::platform {
 // recipient read as that number; nothing for anything else.
 template <class C>
 constexpr std::optional<std::uint64_t> contentLengthValue(std::basic_string_view<C> value) {
-  constexpr std::uint64_t kLargest = UINT64_C(0x7fffffffffffffff);
+  constexpr std::uint64_t LARGEST = UINT64_C(0x7fffffffffffffff);
   std::optional<std::uint64_t> length;
   std::size_t i = 0;
   auto skipSpace = [&] {
@@ -27,7 +27,7 @@ constexpr std::optional<std::uint64_t> contentLengthValue(std::basic_string_view
     std::uint64_t n = 0;
     for (; i < value.size() && value[i] >= C('0') && value[i] <= C('9'); ++i) {
       auto digit = static_cast<std::uint64_t>(value[i] - C('0'));
-      if (n > (kLargest - digit) / 10) return std::nullopt;
+      if (n > (LARGEST - digit) / 10) return std::nullopt;
       n = n * 10 + digit;
     }
     if (i == start) return std::nullopt;

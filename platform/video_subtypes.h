@@ -42,7 +42,7 @@ struct SubtypeName {
 };
 
 // The 51 names, looked up in this order.
-inline constexpr SubtypeName kSubtypeNames[] = {
+inline constexpr SubtypeName SUBTYPE_NAMES[] = {
     {u"RGB32", 22},
     {u"ARGB32", 21},
     {u"RGB24", 20},
@@ -95,18 +95,18 @@ inline constexpr SubtypeName kSubtypeNames[] = {
     {u"H264", subtypeCode("H264")},
     {u"MJPG", subtypeCode("MJPG")},
 };
-static_assert(std::size(kSubtypeNames) == 51);
+static_assert(std::size(SUBTYPE_NAMES) == 51);
 
 // The table's name of the identifier, or nothing.
 constexpr std::optional<std::u16string_view> subtypeTableName(const VideoSubtype& subtype) {
-  for (const SubtypeName& e : kSubtypeNames)
+  for (const SubtypeName& e : SUBTYPE_NAMES)
     if (subtypeOf(e.data1) == subtype) return e.name;
   return std::nullopt;
 }
 
 // The identifier of a name of the table, or nothing.
 constexpr std::optional<VideoSubtype> subtypeTableId(std::u16string_view name) {
-  for (const SubtypeName& e : kSubtypeNames)
+  for (const SubtypeName& e : SUBTYPE_NAMES)
     if (e.name == name) return subtypeOf(e.data1);
   return std::nullopt;
 }

@@ -8,7 +8,7 @@ namespace tav {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Two output characters per 12 input bits, so the inner loop does two
 // lookups per three bytes.
@@ -16,8 +16,8 @@ struct EncodeTable {
   std::array<std::uint16_t, 4096> pairs{};
   constexpr EncodeTable() {
     for (unsigned i = 0; i < 4096; ++i) {
-      unsigned char hi = static_cast<unsigned char>(kAlphabet[i >> 6]);
-      unsigned char lo = static_cast<unsigned char>(kAlphabet[i & 63]);
+      unsigned char hi = static_cast<unsigned char>(ALPHABET[i >> 6]);
+      unsigned char lo = static_cast<unsigned char>(ALPHABET[i & 63]);
       pairs[i] = static_cast<std::uint16_t>(hi | (lo << 8));  // little-endian byte order in memory
     }
   }
@@ -27,15 +27,15 @@ struct DecodeTable {
   std::array<std::uint8_t, 256> values{};
   constexpr DecodeTable() {
     for (unsigned i = 0; i < 64; ++i)
-      values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+      values[static_cast<unsigned char>(ALPHABET[i])] = static_cast<std::uint8_t>(i);
   }
 };
 
-constexpr EncodeTable kEncode;
-constexpr DecodeTable kDecode;
+constexpr EncodeTable ENCODE;
+constexpr DecodeTable DECODE;
 
 inline void putPair(char* out, unsigned twelveBits) {
-  std::uint16_t p = kEncode.pairs[twelveBits];
+  std::uint16_t p = ENCODE.pairs[twelveBits];
   out[0] = static_cast<char>(p & 0xFF);
   out[1] = static_cast<char>(p >> 8);
 }
@@ -59,10 +59,10 @@ char* base64EncodeInto(char* out, const void* bytes, std::size_t count) {
     std::uint64_t w;
     std::memcpy(&w, in + i, 8);
     w = __builtin_bswap64(w);
-    std::uint64_t chars = std::uint64_t(kEncode.pairs[(w >> 52) & 0xFFF]) |
-                          std::uint64_t(kEncode.pairs[(w >> 40) & 0xFFF]) << 16 |
-                          std::uint64_t(kEncode.pairs[(w >> 28) & 0xFFF]) << 32 |
-                          std::uint64_t(kEncode.pairs[(w >> 16) & 0xFFF]) << 48;
+    std::uint64_t chars = std::uint64_t(ENCODE.pairs[(w >> 52) & 0xFFF]) |
+                          std::uint64_t(ENCODE.pairs[(w >> 40) & 0xFFF]) << 16 |
+                          std::uint64_t(ENCODE.pairs[(w >> 28) & 0xFFF]) << 32 |
+                          std::uint64_t(ENCODE.pairs[(w >> 16) & 0xFFF]) << 48;
     std::memcpy(o, &chars, 8);
   }
   for (; i + 3 <= count; i += 3, o += 4) {
@@ -97,7 +97,7 @@ std::optional<std::string> base64Decode(std::string_view text) {
   out.resize(outLength);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   char* o = out.data();
-  const auto& t = kDecode.values;
+  const auto& t = DECODE.values;
   std::size_t full = outLength / 3;  // quads that give three bytes
   std::size_t q = 0;
   for (; q < full; ++q, in += 4, o += 3) {

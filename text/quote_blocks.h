@@ -20,9 +20,9 @@ namespace tav::text {
 struct QuoteEscapes {
   std::uint64_t word[128];
 };
-extern const QuoteEscapes kQuoteEscapes;
+extern const QuoteEscapes QUOTE_ESCAPES;
 // The same for the console's JSON: every control as \u00XX.
-extern const QuoteEscapes kJsonEscapes;
+extern const QuoteEscapes JSON_ESCAPES;
 
 namespace {
 
@@ -96,21 +96,21 @@ inline typename Ops::V separatorsAndSurrogates(typename Ops::V v, typename Ops::
 }
 
 // What the blocks escape and what they leave to the byte loop.
-enum class BlockRule { quote, json };
+enum class BlockRule { QUOTE, JSON };
 
-template <typename Ops, BlockRule kRule = BlockRule::quote>
+template <typename Ops, BlockRule RULE = BlockRule::QUOTE>
 inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, const char* oend,
                                    char quote, const Byte*& resume) {
   using V = typename Ops::V;
-  constexpr std::ptrdiff_t kWidth = Ops::kWidth;
-  constexpr std::ptrdiff_t kUnit = 64;
-  constexpr int kVectors = kUnit / kWidth;
+  constexpr std::ptrdiff_t WIDTH = Ops::WIDTH;
+  constexpr std::ptrdiff_t UNIT = 64;
+  constexpr int VECTORS = UNIT / WIDTH;
   // Every byte of a unit an escape of six, the copy stored behind the
   // last one, and an escape's eight-byte store.
-  constexpr std::ptrdiff_t kRoom = 7 * kUnit + 8;
-  static_assert(kRoom <= kQuoteBlocksRoom);
+  constexpr std::ptrdiff_t ROOM = 7 * UNIT + 8;
+  static_assert(ROOM <= QUOTE_BLOCKS_ROOM);
   const V quoteByte = Ops::set1(quote);
-  const QuoteEscapes& escapes = kRule == BlockRule::quote ? kQuoteEscapes : kJsonEscapes;
+  const QuoteEscapes& escapes = RULE == BlockRule::QUOTE ? QUOTE_ESCAPES : JSON_ESCAPES;
   const V backslash = Ops::set1('\\');
   const V controls = Ops::set1(0x1F);
   char* o = out;
@@ -119,46 +119,46 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
   const Byte* const start = p;
   // A unit reads up to a unit past its own end.
   resume = end;
-  while (end - p > 2 * kUnit) {
-    if (oend - o < kRoom) {
+  while (end - p > 2 * UNIT) {
+    if (oend - o < ROOM) {
       resume = p;
       break;
     }
-    V v[kVectors];
+    V v[VECTORS];
     V all = Ops::zero();
-    for (int k = 0; k < kVectors; ++k) {
-      v[k] = Ops::load(p + k * kWidth);
+    for (int k = 0; k < VECTORS; ++k) {
+      v[k] = Ops::load(p + k * WIDTH);
       all = Ops::orV(all, v[k]);
     }
     // ASCII after ASCII needs no look at its sequences.
     bool ascii = Ops::mask(all) == 0;
     V broken = Ops::zero();
     if (!ascii || !asciiBefore)
-      for (int k = 0; k < kVectors; ++k)
-        broken = Ops::orV(broken, kRule == BlockRule::quote
+      for (int k = 0; k < VECTORS; ++k)
+        broken = Ops::orV(broken, RULE == BlockRule::QUOTE
                                       ? Ops::brokenBytes(v[k], k ? v[k - 1] : before)
                                       : separatorsAndSurrogates<Ops>(v[k], k ? v[k - 1] : before));
     if (!Ops::none(broken)) {
       // The byte loop takes this unit, from the start of a sequence the
       // unit before left unfinished (what that unit copied of it is taken
       // back).
-      resume = p + kUnit;
+      resume = p + UNIT;
       break;
     }
     std::uint64_t marks = 0;
-    for (int k = 0; k < kVectors; ++k) {
+    for (int k = 0; k < VECTORS; ++k) {
       V m = Ops::orV(Ops::orV(Ops::eq(Ops::minU(v[k], controls), v[k]), Ops::eq(v[k], backslash)),
                      Ops::eq(v[k], quoteByte));
-      marks |= std::uint64_t{Ops::mask(m)} << (k * kWidth);
-      Ops::store(o + k * kWidth, v[k]);
+      marks |= std::uint64_t{Ops::mask(m)} << (k * WIDTH);
+      Ops::store(o + k * WIDTH, v[k]);
     }
     if (marks & (marks - 1)) {
       // Several escapes: the plain stretch before each, then the escape.
       const Byte* from = p;
       for (;;) {
-        const Byte* to = marks ? p + __builtin_ctzll(marks) : p + kUnit;
+        const Byte* to = marks ? p + __builtin_ctzll(marks) : p + UNIT;
         std::ptrdiff_t gap = to - from;
-        for (std::ptrdiff_t k = 0; k < gap; k += kWidth) Ops::store(o + k, Ops::load(from + k));
+        for (std::ptrdiff_t k = 0; k < gap; k += WIDTH) Ops::store(o + k, Ops::load(from + k));
         o += gap;
         if (!marks) break;
         marks &= marks - 1;
@@ -171,18 +171,18 @@ inline const Byte* quoteBlocksWith(const Byte* p, const Byte* end, char*& out, c
       // At most one: written without a branch on whether there is one.
       // With none, `at` is the unit's end and what is stored there is
       // written over by the next unit.
-      std::ptrdiff_t at = marks ? __builtin_ctzll(marks) : kUnit;
+      std::ptrdiff_t at = marks ? __builtin_ctzll(marks) : UNIT;
       std::ptrdiff_t hit = marks != 0;
       std::uint64_t e = escapes.word[p[at] & 0x7F];
       std::memcpy(o + at, &e, 8);
       std::ptrdiff_t length = static_cast<std::ptrdiff_t>(e >> 56) & -hit;
-      for (int k = 0; k < kVectors; ++k)
-        Ops::store(o + at + length + k * kWidth, Ops::load(p + at + hit + k * kWidth));
-      o += kUnit + length - hit;
+      for (int k = 0; k < VECTORS; ++k)
+        Ops::store(o + at + length + k * WIDTH, Ops::load(p + at + hit + k * WIDTH));
+      o += UNIT + length - hit;
     }
-    before = v[kVectors - 1];
+    before = v[VECTORS - 1];
     asciiBefore = ascii;
-    p += kUnit;
+    p += UNIT;
   }
   if (p != start) {
     std::ptrdiff_t tail = unfinishedTail(p);

@@ -36,8 +36,8 @@ constexpr QuoteEscapes escapesOf(bool json) {
 
 }  // namespace
 
-constinit const QuoteEscapes kQuoteEscapes = escapesOf(false);
-constinit const QuoteEscapes kJsonEscapes = escapesOf(true);
+constinit const QuoteEscapes QUOTE_ESCAPES = escapesOf(false);
+constinit const QuoteEscapes JSON_ESCAPES = escapesOf(true);
 
 #if defined(TAVRINE_QUOTE_AVX2)
 const unsigned char* quoteBlocksAvx2(const unsigned char* p, const unsigned char* end, char*& o,
@@ -51,7 +51,7 @@ namespace {
 #if defined(__SSE2__)
 struct Sse2 {
   using V = __m128i;
-  static constexpr std::ptrdiff_t kWidth = 16;
+  static constexpr std::ptrdiff_t WIDTH = 16;
   static V load(const void* p) { return _mm_loadu_si128(static_cast<const V*>(p)); }
   static void store(void* p, V v) { _mm_storeu_si128(static_cast<V*>(p), v); }
   static V set1(char c) { return _mm_set1_epi8(c); }
@@ -81,20 +81,20 @@ const unsigned char* quoteBlocksSse2(const unsigned char* p, const unsigned char
 }
 const unsigned char* jsonBlocksSse2(const unsigned char* p, const unsigned char* end, char*& o,
                                     const char* oend, char quote, const unsigned char*& resume) {
-  return quoteBlocksWith<Sse2, BlockRule::json>(p, end, o, oend, quote, resume);
+  return quoteBlocksWith<Sse2, BlockRule::JSON>(p, end, o, oend, quote, resume);
 }
 #endif
 
 QuoteBlocks blocksOf(QuoteLevel level, bool json = false) {
   switch (level) {
-    case QuoteLevel::scalar: return nullptr;
-    case QuoteLevel::sse2:
+    case QuoteLevel::SCALAR: return nullptr;
+    case QuoteLevel::SSE2:
 #if defined(__SSE2__)
       return json ? jsonBlocksSse2 : quoteBlocksSse2;
 #else
       return nullptr;
 #endif
-    case QuoteLevel::avx2:
+    case QuoteLevel::AVX2:
 #if defined(TAVRINE_QUOTE_AVX2)
       return json ? jsonBlocksAvx2 : quoteBlocksAvx2;
 #else
@@ -106,12 +106,12 @@ QuoteBlocks blocksOf(QuoteLevel level, bool json = false) {
 
 QuoteLevel widestLevel() {
 #if defined(TAVRINE_QUOTE_AVX2)
-  if (__builtin_cpu_supports("avx2")) return QuoteLevel::avx2;
+  if (__builtin_cpu_supports("avx2")) return QuoteLevel::AVX2;
 #endif
 #if defined(__SSE2__)
-  return QuoteLevel::sse2;
+  return QuoteLevel::SSE2;
 #else
-  return QuoteLevel::scalar;
+  return QuoteLevel::SCALAR;
 #endif
 }
 
@@ -123,30 +123,30 @@ QuoteLevel chosenLevel() {
 }
 
 // A level forced by a test, one past the last level for none.
-constexpr int kNotForced = static_cast<int>(QuoteLevel::avx2) + 1;
-std::atomic<int> g_forced{kNotForced};
+constexpr int NOT_FORCED = static_cast<int>(QuoteLevel::AVX2) + 1;
+std::atomic<int> g_forced{NOT_FORCED};
 
 }  // namespace
 
 const char* quoteLevelName(QuoteLevel level) {
   switch (level) {
-    case QuoteLevel::scalar: return "scalar";
-    case QuoteLevel::sse2: return "sse2";
-    case QuoteLevel::avx2: return "avx2";
+    case QuoteLevel::SCALAR: return "scalar";
+    case QuoteLevel::SSE2: return "sse2";
+    case QuoteLevel::AVX2: return "avx2";
   }
   return "?";
 }
 
 QuoteLevel quoteLevel() {
   int forced = g_forced.load(std::memory_order_relaxed);
-  return forced == kNotForced ? chosenLevel() : static_cast<QuoteLevel>(forced);
+  return forced == NOT_FORCED ? chosenLevel() : static_cast<QuoteLevel>(forced);
 }
 
 QuoteBlocks quoteBlocks() { return blocksOf(quoteLevel()); }
 QuoteBlocks jsonEscapeBlocks() { return blocksOf(quoteLevel(), true); }
 
 bool quoteLevelAvailable(QuoteLevel level) {
-  return level == QuoteLevel::scalar ||
+  return level == QuoteLevel::SCALAR ||
          (blocksOf(level) && static_cast<int>(level) <= static_cast<int>(widestLevel()));
 }
 
@@ -156,6 +156,6 @@ bool forceQuoteLevel(QuoteLevel level) {
   return true;
 }
 
-void resetQuoteLevel() { g_forced.store(kNotForced, std::memory_order_relaxed); }
+void resetQuoteLevel() { g_forced.store(NOT_FORCED, std::memory_order_relaxed); }
 
 }  // namespace tav::text

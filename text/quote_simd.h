@@ -10,23 +10,23 @@
 
 namespace tav::text {
 
-enum class QuoteLevel { scalar, sse2, avx2 };
-inline constexpr QuoteLevel kQuoteLevels[] = {QuoteLevel::scalar, QuoteLevel::sse2,
-                                              QuoteLevel::avx2};
+enum class QuoteLevel { SCALAR, SSE2, AVX2 };
+inline constexpr QuoteLevel QUOTE_LEVELS[] = {QuoteLevel::SCALAR, QuoteLevel::SSE2,
+                                              QuoteLevel::AVX2};
 const char* quoteLevelName(QuoteLevel level);
 
 // Quotes whole blocks from p on, writing at `o` and moving it, and gives
 // where it stopped: always between two characters, so the byte loop can
 // go on from there. `resume` is where the blocks may take over again:
 // past a block they could not take, the end of the text near its end, or
-// the stop itself when the room ran out. Needs `kQuoteBlocksRoom` bytes
+// the stop itself when the room ran out. Needs `QUOTE_BLOCKS_ROOM` bytes
 // from `o` to `oend` before each block and never stores past `oend`.
 using QuoteBlocks = const unsigned char* (*)(const unsigned char* p, const unsigned char* end,
                                              char*& o, const char* oend, char quote,
                                              const unsigned char*& resume);
 // A unit of 64 bytes every one of which becomes a six-byte escape, the
 // copy stored behind the last one, and an eight-byte escape store.
-inline constexpr std::ptrdiff_t kQuoteBlocksRoom = 7 * 64 + 8;
+inline constexpr std::ptrdiff_t QUOTE_BLOCKS_ROOM = 7 * 64 + 8;
 
 // The blocks of the level in use; null for the byte loop alone.
 QuoteBlocks quoteBlocks();

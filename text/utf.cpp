@@ -180,12 +180,12 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
   // bytes. The room asked for before each turn covers both: a store past
   // out.size() would land in the capacity unseen, and the next resize
   // would zero it.
-  constexpr std::ptrdiff_t kStep = 16;
-  constexpr std::ptrdiff_t kLongestEscape = 6;
+  constexpr std::ptrdiff_t STEP = 16;
+  constexpr std::ptrdiff_t LONGEST_ESCAPE = 6;
   // The vector blocks (text/quote_simd.h) ask for more: they take over
   // wherever they can and leave the rest to the turns below.
-  constexpr std::ptrdiff_t kTurn = std::max(kStep + kLongestEscape, text::kQuoteBlocksRoom);
-  constexpr std::size_t kBlock = 8192;
+  constexpr std::ptrdiff_t TURN = std::max(STEP + LONGEST_ESCAPE, text::QUOTE_BLOCKS_ROOM);
+  constexpr std::size_t BLOCK = 8192;
   const auto* p = reinterpret_cast<const Byte*>(text.data());
   const auto* end = p + text.size();
   std::size_t used = out.size();
@@ -198,11 +198,11 @@ void utf8AppendQuoted(std::string& out, std::string_view text, char quote) {
 #endif
   while (p < end) {
     std::size_t left = static_cast<std::size_t>(end - p);
-    std::size_t block = left < kBlock ? left : kBlock;
-    out.resize(used + block + kTurn);
+    std::size_t block = left < BLOCK ? left : BLOCK;
+    out.resize(used + block + TURN);
     char* o = out.data() + used;
     char* const oend = out.data() + out.size();
-    while (p < end && oend - o >= kTurn) {
+    while (p < end && oend - o >= TURN) {
       if (p >= blocksFrom) {
         p = blocks(p, end, o, oend, quote, blocksFrom);
         continue;
@@ -331,8 +331,8 @@ bool isValidUtf8(std::string_view s) {
       if ((p[i] & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (p[i] & 0x3F);
     }
-    static constexpr unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+    static constexpr unsigned MIN_CODE_POINT[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < MIN_CODE_POINT[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
     p += extra + 1;
   }
   return true;

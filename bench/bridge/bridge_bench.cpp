@@ -21,11 +21,11 @@ std::u16string sampleText(std::size_t chars) {
       u"about ", u"the ",   u"budget, ",   u"and ",   u"it's ", u"agreed ", u"that ",
       u"we ",    u"will ",  u"ship ",      u"in ",    u"May. ", u"See ",    u"\"plan\" ",
       u"under ", u"docs\\", u"for ",       u"more.\n"};
-  constexpr std::size_t kWords = sizeof words / sizeof words[0];
+  constexpr std::size_t WORDS = sizeof words / sizeof words[0];
   std::mt19937 rng(1);
   std::u16string s;
   s.reserve(chars + 16);
-  while (s.size() < chars) s += words[rng() % kWords];
+  while (s.size() < chars) s += words[rng() % WORDS];
   s.resize(chars);
   return s;
 }

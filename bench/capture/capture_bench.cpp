@@ -19,7 +19,7 @@ namespace {
 using namespace tav::capture;
 using namespace tav::capture::test;
 
-constexpr std::uint64_t kFileSize = 1ull << 30;
+constexpr std::uint64_t FILE_SIZE = 1ull << 30;
 
 struct Movie {
   std::filesystem::path folder, path;
@@ -32,15 +32,15 @@ struct Movie {
     std::string moov = box("moov", mvhd(0, 90000, 1) + trak());
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) std::abort();
-    std::uint64_t mdatSize = kFileSize - head.size() - moov.size();
+    std::uint64_t mdatSize = FILE_SIZE - head.size() - moov.size();
     std::string mdatHeader = be(mdatSize, 4) + "mdat";
     std::string front = moovFirst ? head + moov + mdatHeader : head + mdatHeader;
     bool ok = ::pwrite(fd, front.data(), front.size(), 0) == static_cast<ssize_t>(front.size());
     if (!moovFirst)
       ok = ok &&
-           ::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(kFileSize - moov.size())) ==
+           ::pwrite(fd, moov.data(), moov.size(), static_cast<off_t>(FILE_SIZE - moov.size())) ==
                static_cast<ssize_t>(moov.size());
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(kFileSize)) == 0;
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(FILE_SIZE)) == 0;
     ::close(fd);
     if (!ok) std::abort();
   }

@@ -40,8 +40,8 @@ using namespace tav::platform;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1280, kHeight = 720, kRate = 30;
-constexpr const char* kCaps = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
+constexpr int WIDTH = 1280, HEIGHT = 720, RATE = 30;
+constexpr const char* CAPS = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
 
 // User and system time of a process, all its threads, in seconds.
 double cpuSeconds(pid_t pid) {
@@ -111,7 +111,7 @@ double projectPreview(const CaptureDevice& cam, double window) {
 }
 
 double barePreview(double window) {
-  std::string caps = kCaps;
+  std::string caps = CAPS;
   pid_t pid = fork();
   if (pid == 0) {
     execlp("gst-launch-1.0", "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "!",
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
   fs::path folder = tmpl;
   CaptureDevice cam = camera();
 
-  std::printf("Photo preview %dx%d @ %d fps, CPU seconds per second (%d rounds of %.0f s)\n",
-              kWidth, kHeight, kRate, rounds, window);
+  std::printf("Photo preview %dx%d @ %d fps, CPU seconds per second (%d rounds of %.0f s)\n", WIDTH,
+              HEIGHT, RATE, rounds, window);
   std::vector<double> project, bare;
   for (int i = 0; i < rounds; ++i) {
     project.push_back(projectPreview(cam, window));
@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
       writing.push_back(times.writing * 1000);
     }
     stopPipeline();
-    double period = 1000.0 / kRate;
+    double period = 1000.0 / RATE;
     std::printf("Photo latency, request to closed JPEG file (30 photos, %dx%d, quality 85)\n",
-                kWidth, kHeight);
+                WIDTH, HEIGHT);
     std::printf("  median %.1f ms, max %.1f ms; JPEG writing median %.1f ms\n", median(latency),
                 *std::max_element(latency.begin(), latency.end()), median(writing));
     std::vector<double> waiting;
@@ -267,13 +267,13 @@ int main(int argc, char** argv) {
     double recorded = static_cast<double>(elapsed) / 1e7;
     std::vector<double> times = frameTimes(file);
     long frames = static_cast<long>(times.size());
-    long expected = std::lround(recorded * kRate);
-    std::printf("Recording %.1f s, %dx%d @ %d fps with sound (%s, %s)\n", recorded, kWidth, kHeight,
-                kRate, video[0].id.c_str(), audio[0].id.c_str());
+    long expected = std::lround(recorded * RATE);
+    std::printf("Recording %.1f s, %dx%d @ %d fps with sound (%s, %s)\n", recorded, WIDTH, HEIGHT,
+                RATE, video[0].id.c_str(), audio[0].id.c_str());
     std::printf(
         "  %ld frames in the file for %ld frame periods; %ld missing between them "
         "(goal 0)\n",
-        frames, expected, missingFrames(times, 1.0 / kRate));
+        frames, expected, missingFrames(times, 1.0 / RATE));
     std::printf("  CPU %.2f s per recorded second\n", cpu / recorded);
   }
   fs::remove_all(folder);

@@ -30,8 +30,8 @@ void benchEnter(bool) {}
 void benchLeave() {}
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void benchPostUtf8(std::string statement) { g_lastStatement = statement.size(); }
-const HostInterface kHost = {benchPost,  benchRun,   benchWindow,  benchIsFull,
-                             benchEnter, benchLeave, benchPostUtf8};
+const HostInterface HOST = {benchPost,  benchRun,   benchWindow,  benchIsFull,
+                            benchEnter, benchLeave, benchPostUtf8};
 
 struct Fixture {
   std::filesystem::path home;
@@ -45,7 +45,7 @@ Fixture& fixture() {
     char tmpl[] = "/tmp/tavrine-file-bench-XXXXXX";
     x.home = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", x.home.c_str(), 1);
-    setHost(&kHost);
+    setHost(&HOST);
     file::initRoots();
     std::filesystem::path path = x.home / "Tavrine" / "fs" / "persistent" / "big.txt";
     {

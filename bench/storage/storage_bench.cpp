@@ -22,7 +22,7 @@ namespace {
 
 using namespace tav;
 
-constexpr int kRows = 100000;
+constexpr int ROWS = 100000;
 
 std::size_t g_posted = 0;
 std::size_t g_lastLength = 0;
@@ -39,7 +39,7 @@ void* noWindow() { return nullptr; }
 bool notFullScreen() { return false; }
 void noEnter(bool) {}
 void noLeave() {}
-const HostInterface kBenchHost = {keepPost, dropRun, noWindow, notFullScreen, noEnter, noLeave};
+const HostInterface BENCH_HOST = {keepPost, dropRun, noWindow, notFullScreen, noEnter, noLeave};
 
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -87,9 +87,9 @@ void serviceSql(std::int32_t handle, std::u16string_view sql) {
 
 std::vector<std::u16string> insertArgs(std::int32_t handle) {
   std::vector<std::u16string> out;
-  out.reserve(kRows);
+  out.reserve(ROWS);
   std::u16string head = ascii("[" + std::to_string(handle) + ",\"INSERT INTO t VALUES(?,?)\",[");
-  for (int i = 0; i < kRows; ++i)
+  for (int i = 0; i < ROWS; ++i)
     out.push_back(head + ascii(std::to_string(i)) + u",\"" + rowText(i) + u"\"],\"q" +
                   ascii(std::to_string(i)) + u"\"]");
   return out;
@@ -111,7 +111,7 @@ void rawSql(sqlite3* db, const char* sql) {
 
 void BM_insert_service(benchmark::State& state) {
   folder();
-  setHost(&kBenchHost);
+  setHost(&BENCH_HOST);
   std::int32_t h = openThroughService(u"insert_service");
   serviceSql(h, u"CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   std::vector<std::u16string> args = insertArgs(h);
@@ -126,7 +126,7 @@ void BM_insert_service(benchmark::State& state) {
     state.ResumeTiming();
   }
   benchmark::DoNotOptimize(g_lastLength);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 // The same statements, each prepared, bound, stepped and finalised, as the
@@ -137,11 +137,11 @@ void BM_insert_raw(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
-  texts.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
+  texts.reserve(ROWS);
+  for (int i = 0; i < ROWS; ++i) texts.push_back(rowText(i));
   for (auto _ : state) {
     rawSql(db, "BEGIN");
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < ROWS; ++i) {
       sqlite3_stmt* stmt = nullptr;
       sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
       sqlite3_bind_int(stmt, 1, i);
@@ -156,7 +156,7 @@ void BM_insert_raw(benchmark::State& state) {
     state.ResumeTiming();
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 // For reference: one statement prepared once and reset per row, which the
@@ -167,13 +167,13 @@ void BM_insert_raw_reused_statement(benchmark::State& state) {
   rawSql(db, "CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT)");
   const std::u16string sql = u"INSERT INTO t VALUES(?,?)";
   std::vector<std::u16string> texts;
-  texts.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) texts.push_back(rowText(i));
+  texts.reserve(ROWS);
+  for (int i = 0; i < ROWS; ++i) texts.push_back(rowText(i));
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * 2), &stmt, nullptr);
   for (auto _ : state) {
     rawSql(db, "BEGIN");
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < ROWS; ++i) {
       sqlite3_bind_int(stmt, 1, i);
       const std::u16string& t = texts[static_cast<std::size_t>(i)];
       sqlite3_bind_text16(stmt, 2, t.data(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
@@ -187,7 +187,7 @@ void BM_insert_raw_reused_statement(benchmark::State& state) {
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 void fill(sqlite3* db) {
@@ -196,7 +196,7 @@ void fill(sqlite3* db) {
   rawSql(db, "BEGIN");
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?)", -1, &stmt, nullptr);
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < ROWS; ++i) {
     std::u16string t = rowText(i);
     sqlite3_bind_int(stmt, 1, i);
     sqlite3_bind_text16(stmt, 2, t.data(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
@@ -209,7 +209,7 @@ void fill(sqlite3* db) {
 
 void BM_select_service(benchmark::State& state) {
   folder();
-  setHost(&kBenchHost);
+  setHost(&BENCH_HOST);
   sqlite3* db = openRaw("select_service");
   fill(db);
   sqlite3_close(db);
@@ -217,10 +217,10 @@ void BM_select_service(benchmark::State& state) {
   std::u16string args = ascii("[" + std::to_string(h) + ",\"SELECT a,b FROM t\",[],\"q1\"]");
   std::size_t before = g_posted;
   for (auto _ : state) call(u"executeSql", args);
-  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(kRows) * 20)
+  if (g_posted == before || !g_lastOk || g_lastLength < static_cast<std::size_t>(ROWS) * 20)
     std::abort();
   state.counters["statement_chars"] = static_cast<double>(g_lastLength);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 // Stepping and reading every value with the UTF-16 calls the service uses,
@@ -252,7 +252,7 @@ void BM_select_raw(benchmark::State& state) {
     benchmark::DoNotOptimize(chars);
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 // For reference: the raw reading plus the same row literal written with
@@ -300,7 +300,7 @@ void BM_select_raw_with_literal(benchmark::State& state) {
   }
   sqlite3_close(db);
   state.counters["literal_chars"] = static_cast<double>(chars);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
 // With --benchmark_repetitions, the fastest run is the figure least

@@ -24,7 +24,7 @@ std::string repeated(const char* format, std::size_t size) {
   return text;
 }
 
-const char* const kFormats[] = {
+const char* const FORMATS[] = {
     "The quick brown fox jumps over the lazy dog, \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac %06d\n",
     "The quick brown fox jumps over the lazy dog %06d\n",
     "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe4\xb8\x96\xe7\x95\x8c %06d ",
@@ -36,7 +36,7 @@ const char* const kFormats[] = {
 const std::string& textOf(int kind, bool large) {
   static std::string texts[2][4];
   std::string& text = texts[large][kind];
-  if (text.empty()) text = repeated(kFormats[kind], large ? 16 * 1024 * 1024 : 256 * 1024);
+  if (text.empty()) text = repeated(FORMATS[kind], large ? 16 * 1024 * 1024 : 256 * 1024);
   return text;
 }
 

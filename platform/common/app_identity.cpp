@@ -9,7 +9,7 @@
 namespace tav::platform {
 
 namespace {
-constexpr std::string_view kHostId = "tavrine";
+constexpr std::string_view HOST_ID = "tavrine";
 
 bool letterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
@@ -37,19 +37,19 @@ std::string appId() {
 }
 
 bool adoptAppId(std::string_view id) {
-  if (std::string_view(BUILD_APP_ID) != kHostId || !isValidAppId(id)) return false;
+  if (std::string_view(BUILD_APP_ID) != HOST_ID || !isValidAppId(id)) return false;
   g_adopted = id;
   return true;
 }
 
 std::u16string appFolderName() {
   std::string id = appId();
-  return id == kHostId ? u"Tavrine" : text::utf8ToUtf16(id);
+  return id == HOST_ID ? u"Tavrine" : text::utf8ToUtf16(id);
 }
 
 std::u16string appSettingsPath() {
   std::string id = appId();
-  return id == kHostId ? u"Halvo/Tavrine" : text::utf8ToUtf16(id);
+  return id == HOST_ID ? u"Halvo/Tavrine" : text::utf8ToUtf16(id);
 }
 
 }  // namespace tav::platform

@@ -9,7 +9,7 @@ namespace tav::platform {
 namespace {
 
 #ifdef TAVRINE_FAULT_INJECTION
-constexpr int kLongestBoundMs = 86400000;
+constexpr int LONGEST_BOUND_MS = 86400000;
 
 // "connect,send,receive" in milliseconds; nothing unless all three are
 // decimal numbers from 1 to a day.
@@ -24,7 +24,7 @@ std::optional<HttpTimeouts> parseTimeouts(std::string_view text) {
       if (c < '0' || c > '9') return std::nullopt;
       value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > kLongestBoundMs) return std::nullopt;
+    if (value < 1 || value > LONGEST_BOUND_MS) return std::nullopt;
     values[i] = value;
     if ((i < 2) != (end != std::string_view::npos)) return std::nullopt;
     if (end != std::string_view::npos) text.remove_prefix(end + 1);

@@ -69,8 +69,8 @@ bool allZeros(const char* bytes, std::size_t count) {
 // Writes the piece read at `at` to the same place in `out`, leaving out
 // the blocks that hold only zeros, so they stay holes there.
 Status writeLeavingHoles(int out, off_t at, const char* bytes, std::size_t count) {
-  constexpr std::size_t kBlock = 4096;
-  auto blockAt = [&](std::size_t i) { return std::min(kBlock, count - i); };
+  constexpr std::size_t BLOCK = 4096;
+  auto blockAt = [&](std::size_t i) { return std::min(BLOCK, count - i); };
   for (std::size_t i = 0; i < count;) {
     if (allZeros(bytes + i, blockAt(i))) {
       i += blockAt(i);
@@ -217,9 +217,9 @@ bool isInsideOrEqual(const std::string& path, const std::string& folder) {
 }  // namespace
 
 std::optional<std::u16string> pathFromFileUrl(std::u16string& url) {
-  constexpr std::u16string_view scheme = u"file://";
-  if (!ascii::startsWithNoCase(url, scheme)) return std::nullopt;
-  std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
+  constexpr std::u16string_view SCHEME = u"file://";
+  if (!ascii::startsWithNoCase(url, SCHEME)) return std::nullopt;
+  std::u16string_view rest = std::u16string_view(url).substr(SCHEME.size());
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
   // Decode percent escapes as bytes of UTF-8; a "%" not followed by two
   // hex digits stays as it is.

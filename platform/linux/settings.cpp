@@ -21,7 +21,7 @@ struct SettingsStore {
 void settingsClose(SettingsStore* s) { delete s; }
 
 namespace {
-constexpr const char* kGroup = "Tavrine";
+constexpr const char* KEY_FILE_GROUP = "Tavrine";
 
 std::string settingsFolder() {
   std::string relative = text::utf16ToUtf8(appSettingsPath());
@@ -65,7 +65,8 @@ SettingsHandle settingsOpen(bool* existed) {
 std::optional<std::u16string> settingsRead(SettingsStore& s, std::u16string_view name,
                                            std::size_t maxChars) {
   std::string key = text::utf16ToUtf8(name);
-  Handle<gchar, g_free> value(g_key_file_get_string(s.file.get(), kGroup, key.c_str(), nullptr));
+  Handle<gchar, g_free> value(
+      g_key_file_get_string(s.file.get(), KEY_FILE_GROUP, key.c_str(), nullptr));
   if (!value) return std::nullopt;
   std::u16string text = text::utf8ToUtf16(value.get());
   if (text.size() > maxChars) return std::nullopt;
@@ -75,7 +76,7 @@ std::optional<std::u16string> settingsRead(SettingsStore& s, std::u16string_view
 bool settingsWrite(SettingsStore& s, std::u16string_view name, std::u16string_view value) {
   std::string key = text::utf16ToUtf8(name);
   std::string v = text::utf16ToUtf8(value);
-  g_key_file_set_string(s.file.get(), kGroup, key.c_str(), v.c_str());
+  g_key_file_set_string(s.file.get(), KEY_FILE_GROUP, key.c_str(), v.c_str());
   GError* err = nullptr;
   // g_key_file_save_to_file writes a temporary file and renames it over.
   bool ok = g_key_file_save_to_file(s.file.get(), s.path.c_str(), &err);

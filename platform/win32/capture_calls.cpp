@@ -25,7 +25,7 @@ bool librariesPresent() {
 }  // namespace
 
 bool startFramework() {
-  return librariesPresent() && SUCCEEDED(MFStartup(mf::kVersion, MFSTARTUP_LITE));
+  return librariesPresent() && SUCCEEDED(MFStartup(mf::VERSION, MFSTARTUP_LITE));
 }
 
 }  // namespace tav::platform::media

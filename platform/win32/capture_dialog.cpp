@@ -15,8 +15,8 @@ namespace tav::platform {
 
 namespace {
 
-constexpr int kDialogResource = RESOURCE_CAPTURE_DIALOG;
-constexpr std::size_t kTextChars = 80;
+constexpr int DIALOG_RESOURCE = RESOURCE_CAPTURE_DIALOG;
+constexpr std::size_t TEXT_CHARS = 80;
 
 struct Dialog {
   HWND owner;
@@ -47,7 +47,7 @@ std::u16string listText(HWND dialog, int id) {
                              reinterpret_cast<LPARAM>(text.data()));
   if (got == CB_ERR) return {};
   std::u16string s = text::fromWide(text.data(), static_cast<std::size_t>(got));
-  if (s.size() > kTextChars) s.resize(kTextChars);
+  if (s.size() > TEXT_CHARS) s.resize(TEXT_CHARS);
   return s;
 }
 
@@ -120,7 +120,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
 std::optional<int> runCaptureSettingsDialog(void* owner, const CaptureDialogContent& content,
                                             const CaptureDialogRules& rules) {
   Dialog d{static_cast<HWND>(owner), &content, &rules};
-  INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kDialogResource), d.owner,
+  INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(DIALOG_RESOURCE), d.owner,
                               dialogProc, reinterpret_cast<LPARAM>(&d));
   if (r == -1) return std::nullopt;
   return static_cast<int>(r);

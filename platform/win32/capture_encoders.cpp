@@ -16,11 +16,11 @@ namespace tav::platform {
 
 namespace {
 
-constexpr UINT32 kWithHardware = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_ASYNCMFT |
+constexpr UINT32 WITH_HARDWARE = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_ASYNCMFT |
                                  MFT_ENUM_FLAG_HARDWARE | MFT_ENUM_FLAG_SORTANDFILTER;
-constexpr UINT32 kSoftwareOnly = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_ASYNCMFT |
+constexpr UINT32 SOFTWARE_ONLY = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_ASYNCMFT |
                                  MFT_ENUM_FLAG_SORTANDFILTER;
-static_assert(kWithHardware == 0x47 && kSoftwareOnly == 0x43);
+static_assert(WITH_HARDWARE == 0x47 && SOFTWARE_ONLY == 0x43);
 
 std::u16string stringOf(IMFAttributes* a, REFGUID key) {
   wchar_t* text = nullptr;
@@ -86,8 +86,8 @@ std::vector<EncoderInfo> listEncoders(EncoderKind kind) {
   std::vector<EncoderInfo> out;
   Started framework;
   if (!framework.ok) return out;
-  std::vector<ComPtr<IMFActivate>> found = enumerate(kind, kWithHardware);
-  if (found.empty()) found = enumerate(kind, kSoftwareOnly);
+  std::vector<ComPtr<IMFActivate>> found = enumerate(kind, WITH_HARDWARE);
+  if (found.empty()) found = enumerate(kind, SOFTWARE_ONLY);
   for (const ComPtr<IMFActivate>& a : found)
     out.push_back(
         {stringOf(a.Get(), MFT_FRIENDLY_NAME_Attribute), idOf(a.Get()), isHardware(a.Get())});
@@ -97,7 +97,7 @@ std::vector<EncoderInfo> listEncoders(EncoderKind kind) {
 namespace mf {
 
 ComPtr<IMFTransform> activateEncoder(EncoderKind kind, const std::string& id) {
-  for (UINT32 flags : {kWithHardware, kSoftwareOnly}) {
+  for (UINT32 flags : {WITH_HARDWARE, SOFTWARE_ONLY}) {
     std::vector<ComPtr<IMFActivate>> found = enumerate(kind, flags);
     if (found.empty()) continue;
     IMFActivate* picked = found.front().Get();

@@ -30,10 +30,10 @@ Target target;
 class FrameGrabberCallback final
     : public StaticObject<FrameGrabberCallback, IMFSampleGrabberSinkCallback2> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {{&__uuidof(IUnknown)},
-                                                       {&__uuidof(IMFClockStateSink)},
-                                                       {&__uuidof(IMFSampleGrabberSinkCallback)},
-                                                       {&__uuidof(IMFSampleGrabberSinkCallback2)}};
+  static inline const InterfaceAnswer INTERFACES[] = {{&__uuidof(IUnknown)},
+                                                      {&__uuidof(IMFClockStateSink)},
+                                                      {&__uuidof(IMFSampleGrabberSinkCallback)},
+                                                      {&__uuidof(IMFSampleGrabberSinkCallback2)}};
 
   explicit FrameGrabberCallback(bool takesPhotos) : takesPhotos_(takesPhotos) {}
 

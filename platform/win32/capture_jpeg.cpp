@@ -60,7 +60,7 @@ bool jpegEncoder(CLSID& out) {
 
 void disposeImage(Gdiplus::GpBitmap* bitmap) { gp::GdipDisposeImage(bitmap); }
 
-constexpr const char* kWhat = "Capture photo";
+constexpr const char* WHAT = "Capture photo";
 
 // The JPEG file's bytes, or nothing and why in `why`.
 std::vector<unsigned char> encode(uint32_t width, uint32_t height, const uint8_t* firstRow,
@@ -111,7 +111,7 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
   std::string p = text::utf16ToUtf8(path);
   if (width == 0 || height == 0 || !firstRow || path.empty()) {
-    logFailure(kWhat, p, "no picture");
+    logFailure(WHAT, p, "no picture");
     return false;
   }
   std::vector<unsigned char> bytes;
@@ -119,13 +119,13 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
   {
     GdiPlus gdiplus;
     if (!gdiplus.ok) {
-      logFailure(kWhat, p, "GDI+ cannot start");
+      logFailure(WHAT, p, "GDI+ cannot start");
       return false;
     }
     bytes = encode(width, height, firstRow, stride, quality, why);
   }
   if (bytes.empty()) {
-    logFailure(kWhat, p, why);
+    logFailure(WHAT, p, why);
     return false;
   }
   // A path that is a link is not written: it is refused when seen, and
@@ -133,32 +133,32 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
   // between.
   DWORD attributes = GetFileAttributesW(text::wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    logFailure(kWhat, p, "a link stands at the name");
+    logFailure(WHAT, p, "a link stands at the name");
     return false;
   }
   FileHandle file(sys::createFileW(text::wide(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
-    logFailure(kWhat, path, Status::lastError(Operation::OPEN));
+    logFailure(WHAT, path, Status::lastError(Operation::OPEN));
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file.get(), &info)) {
-    logFailure(kWhat, path, Status::lastError(Operation::LOOK_UP));
+    logFailure(WHAT, path, Status::lastError(Operation::LOOK_UP));
     return false;
   }
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    logFailure(kWhat, p, "a link or a folder stands at the name");
+    logFailure(WHAT, p, "a link or a folder stands at the name");
     return false;
   }
   if (!SetEndOfFile(file.get())) {
-    logFailure(kWhat, path, Status::lastError(Operation::SET_END));
+    logFailure(WHAT, path, Status::lastError(Operation::SET_END));
     return false;
   }
   if (Status written = writeAll(file.get(), bytes.data(), bytes.size()); !written) {
     file.reset();
     DeleteFileW(text::wide(path));
-    logFailure(kWhat, path, written);
+    logFailure(WHAT, path, written);
     return false;
   }
   return true;

@@ -42,13 +42,13 @@ struct CaptureSource {
 namespace mf {
 
 // Topology attributes mingw-w64 does not define.
-inline constexpr GUID kTopologyDxvaMode = {
+inline constexpr GUID TOPOLOGY_DXVA_MODE = {
     0x1e8d34f6, 0xf5ab, 0x4e23, {0xbb, 0x88, 0x87, 0x4a, 0xa3, 0xa1, 0xa7, 0x4d}};
-inline constexpr GUID kTopologyHardwareMode = {
+inline constexpr GUID TOPOLOGY_HARDWARE_MODE = {
     0xd2d362fd, 0x4e4f, 0x4191, {0xa5, 0x79, 0xc6, 0x18, 0xb6, 0x67, 0x06, 0xaf}};
 
 // MFStartup's version argument (MF_VERSION of the Windows 7 headers).
-inline constexpr ULONG kVersion = 0x20070;
+inline constexpr ULONG VERSION = 0x20070;
 
 // The media source of a device, or null.
 ComPtr<IMFMediaSource> openSource(const CaptureSource& device);

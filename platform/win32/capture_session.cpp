@@ -29,7 +29,7 @@ namespace tav::platform {
 namespace {
 
 // MR_VIDEO_RENDER_SERVICE, which mingw-w64 keeps in a library of its own.
-constexpr GUID kVideoRenderService = {
+constexpr GUID VIDEO_RENDER_SERVICE = {
     0x1092a86c, 0xab1a, 0x459a, {0xa3, 0x36, 0x83, 0x1f, 0xbc, 0x4d, 0x11, 0xff}};
 
 struct Session {
@@ -106,7 +106,7 @@ bool handleEvent(IMFMediaSession* session, IMFMediaEvent* event, bool renderer) 
       if (FAILED(event->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &topologyStatus))) return true;
       if (topologyStatus == MF_TOPOSTATUS_READY) {
         ComPtr<IMFVideoDisplayControl> display;
-        if (renderer) MFGetService(session, kVideoRenderService, IID_PPV_ARGS(&display));
+        if (renderer) MFGetService(session, VIDEO_RENDER_SERVICE, IID_PPV_ARGS(&display));
         std::lock_guard<std::mutex> hold(state.lock);
         state.display = display;
         if (state.stopRequested) return SUCCEEDED(session->Close());

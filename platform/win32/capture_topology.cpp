@@ -31,22 +31,22 @@ namespace tav::platform::mf {
 namespace {
 
 // CLSID_CColorConvertDMO, which mingw-w64 declares without a library.
-constexpr GUID kColorConverter = {
+constexpr GUID COLOR_CONVERTER = {
     0x98230571, 0x0087, 0x4204, {0xb0, 0x20, 0x32, 0x82, 0x53, 0x8e, 0x57, 0xd3}};
 
 // MF_LOW_LATENCY, declared by mingw-w64 only for Windows 8 and later.
-constexpr GUID kLowLatency = {
+constexpr GUID LOW_LATENCY = {
     0x9c27891a, 0xed7a, 0x40e1, {0x88, 0xe8, 0xb2, 0x27, 0x27, 0xa0, 0x24, 0xee}};
 
-constexpr UINT32 kDxvaFullAcceleration = 2;  // MFTOPOLOGY_DXVA_FULL
-constexpr UINT32 kHardwareOn = 1;            // MFTOPOLOGY_HWMODE_USE_HARDWARE
-constexpr UINT32 kVideoBitRate = 4000000;
-constexpr UINT32 kProfileMain = 77;
-constexpr UINT32 kLevel41 = 41;
-constexpr UINT32 kSampleBits = 16;
-constexpr UINT32 kSampleRate = 48000;
-constexpr UINT32 kAacChannels = 2;
-constexpr UINT32 kAacBytesPerSecond = 20000;
+constexpr UINT32 DXVA_FULL_ACCELERATION = 2;  // MFTOPOLOGY_DXVA_FULL
+constexpr UINT32 HARDWARE_ON = 1;             // MFTOPOLOGY_HWMODE_USE_HARDWARE
+constexpr UINT32 VIDEO_BIT_RATE = 4000000;
+constexpr UINT32 PROFILE_MAIN = 77;
+constexpr UINT32 LEVEL41 = 41;
+constexpr UINT32 SAMPLE_BITS = 16;
+constexpr UINT32 SAMPLE_RATE = 48000;
+constexpr UINT32 AAC_CHANNELS = 2;
+constexpr UINT32 AAC_BYTES_PER_SECOND = 20000;
 
 struct Chosen {
   uint32_t width = 0, height = 0;
@@ -132,8 +132,8 @@ ComPtr<IMFMediaType> audioType(REFGUID subtype) {
   if (FAILED(MFCreateMediaType(&type))) return nullptr;
   type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
   type->SetGUID(MF_MT_SUBTYPE, subtype);
-  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, kSampleBits);
-  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, kSampleRate);
+  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, SAMPLE_BITS);
+  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, SAMPLE_RATE);
   return type;
 }
 
@@ -158,7 +158,7 @@ ComPtr<IMFMediaType> chooseAudioType(IMFMediaTypeHandler* handler) {
 ComPtr<IMFTransform> colourConverter(IMFMediaType* cameraType, IMFMediaType* nv12) {
   ComPtr<IMFTransform> converter;
   if (!cameraType || !nv12 ||
-      FAILED(CoCreateInstance(kColorConverter, nullptr, CLSCTX_INPROC_SERVER,
+      FAILED(CoCreateInstance(COLOR_CONVERTER, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&converter))))
     return nullptr;
   converter->SetOutputType(0, nv12, 0);
@@ -193,7 +193,7 @@ ComPtr<IMFTransform> videoEncoder(const PipelineRequest& request, IMFMediaType* 
   ComPtr<IMFAttributes> attributes;
   if (SUCCEEDED(encoder->GetAttributes(&attributes)) && attributes) {
     attributes->SetUINT32(MF_TRANSFORM_ASYNC_UNLOCK, TRUE);
-    attributes->SetUINT32(kLowLatency, TRUE);
+    attributes->SetUINT32(LOW_LATENCY, TRUE);
   }
   if (output) encoder->SetOutputType(0, output, 0);
   if (input) encoder->SetInputType(0, input, 0);
@@ -373,17 +373,17 @@ void buildRecording(const PipelineRequest& request, Graph& g, IMFTopology* topol
     nv12 = videoType(MFVideoFormat_NV12, s.chosen);
     h264 = videoType(MFVideoFormat_H264, s.chosen);
     if (h264) {
-      h264->SetUINT32(MF_MT_AVG_BITRATE, kVideoBitRate);
-      h264->SetUINT32(MF_MT_MPEG2_PROFILE, kProfileMain);
-      h264->SetUINT32(MF_MT_MPEG2_LEVEL, kLevel41);
+      h264->SetUINT32(MF_MT_AVG_BITRATE, VIDEO_BIT_RATE);
+      h264->SetUINT32(MF_MT_MPEG2_PROFILE, PROFILE_MAIN);
+      h264->SetUINT32(MF_MT_MPEG2_LEVEL, LEVEL41);
     }
     g.videoEncoder = videoEncoder(request, h264.Get(), nv12.Get());
   }
   if (microphone) {
     aac = audioType(MFAudioFormat_AAC);
     if (aac) {
-      aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, kAacChannels);
-      aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, kAacBytesPerSecond);
+      aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, AAC_CHANNELS);
+      aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, AAC_BYTES_PER_SECOND);
     }
     g.audioEncoder = audioEncoder(request, aac.Get(), s.microphoneType.Get());
   }
@@ -432,8 +432,8 @@ Graph buildTopology(const PipelineRequest& request) {
   Graph g;
   ComPtr<IMFTopology> topology;
   if (FAILED(MFCreateTopology(&topology))) return g;
-  topology->SetUINT32(kTopologyDxvaMode, kDxvaFullAcceleration);
-  topology->SetUINT32(kTopologyHardwareMode, kHardwareOn);
+  topology->SetUINT32(TOPOLOGY_DXVA_MODE, DXVA_FULL_ACCELERATION);
+  topology->SetUINT32(TOPOLOGY_HARDWARE_MODE, HARDWARE_ON);
   Sources sources;
   if (!addSources(request, g, topology.Get(), sources)) return g;
   switch (request.kind) {

@@ -18,17 +18,17 @@ namespace tav::platform {
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Tavrine Capture Window";
-constexpr wchar_t kPreviewClass[] = L"Preview Area";
-constexpr int kToolbarId = 1;
-constexpr int kToolbarBitmap = RESOURCE_CAPTURE_TOOLBAR;
-constexpr int kImageCount = 5;
-constexpr int kImageSize = 24;
-constexpr int kButtonWidth = 24;
-constexpr int kButtonHeight = 25;
-constexpr int kToolbarWidth = 32;
-constexpr int kToolbarTop = -2;
-constexpr DWORD kToolbarStyle = WS_CHILD | WS_VISIBLE | CCS_RIGHT | TBSTYLE_FLAT |
+constexpr wchar_t WINDOW_CLASS[] = L"Tavrine Capture Window";
+constexpr wchar_t PREVIEW_CLASS[] = L"Preview Area";
+constexpr int TOOLBAR_ID = 1;
+constexpr int TOOLBAR_BITMAP = RESOURCE_CAPTURE_TOOLBAR;
+constexpr int IMAGE_COUNT = 5;
+constexpr int IMAGE_SIZE = 24;
+constexpr int BUTTON_WIDTH = 24;
+constexpr int BUTTON_HEIGHT = 25;
+constexpr int TOOLBAR_WIDTH = 32;
+constexpr int TOOLBAR_TOP = -2;
+constexpr DWORD TOOLBAR_STYLE = WS_CHILD | WS_VISIBLE | CCS_RIGHT | TBSTYLE_FLAT |
                                 TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NOPARENTALIGN;
 
 struct Window {
@@ -41,7 +41,7 @@ struct Window {
 };
 Window g_window;
 
-HINSTANCE module() { return GetModuleHandleW(nullptr); }
+HINSTANCE program() { return GetModuleHandleW(nullptr); }
 
 // Both classes redraw on every size change over a black background.
 void registerClass(const wchar_t* name, WNDPROC proc) {
@@ -49,7 +49,7 @@ void registerClass(const wchar_t* name, WNDPROC proc) {
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = proc;
-  wc.hInstance = module();
+  wc.hInstance = program();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = name;
@@ -68,16 +68,16 @@ LRESULT CALLBACK previewProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND createToolbar(HWND parent) {
-  HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, kToolbarStyle, 0, 0, 0, 0, parent,
-                                 reinterpret_cast<HMENU>(kToolbarId), module(), nullptr);
+  HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, TOOLBAR_STYLE, 0, 0, 0, 0, parent,
+                                 reinterpret_cast<HMENU>(TOOLBAR_ID), program(), nullptr);
   if (!toolbar) return nullptr;
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   // Set one by one: CreateToolbarEx would give the button size to the
   // pictures as well.
-  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(kImageSize, kImageSize));
-  SendMessageW(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(kButtonWidth, kButtonHeight));
-  TBADDBITMAP strip{module(), static_cast<UINT_PTR>(kToolbarBitmap)};
-  SendMessageW(toolbar, TB_ADDBITMAP, kImageCount, reinterpret_cast<LPARAM>(&strip));
+  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(IMAGE_SIZE, IMAGE_SIZE));
+  SendMessageW(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(BUTTON_WIDTH, BUTTON_HEIGHT));
+  TBADDBITMAP strip{program(), static_cast<UINT_PTR>(TOOLBAR_BITMAP)};
+  SendMessageW(toolbar, TB_ADDBITMAP, IMAGE_COUNT, reinterpret_cast<LPARAM>(&strip));
   std::vector<TBBUTTON> buttons;
   for (const CaptureToolButton& b : g_window.buttons) {
     TBBUTTON t{};
@@ -93,18 +93,18 @@ HWND createToolbar(HWND parent) {
 }
 
 void layout(int width, int height) {
-  int preview = width > kToolbarWidth ? width - kToolbarWidth : 0;
+  int preview = width > TOOLBAR_WIDTH ? width - TOOLBAR_WIDTH : 0;
   SetWindowPos(g_window.preview, nullptr, 0, 0, preview, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(g_window.toolbar, nullptr, preview, kToolbarTop, kToolbarWidth, height,
+  SetWindowPos(g_window.toolbar, nullptr, preview, TOOLBAR_TOP, TOOLBAR_WIDTH, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
-      registerClass(kPreviewClass, previewProc);
-      g_window.preview = CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                                         window, nullptr, module(), nullptr);
+      registerClass(PREVIEW_CLASS, previewProc);
+      g_window.preview = CreateWindowExW(0, PREVIEW_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                         window, nullptr, program(), nullptr);
       g_window.toolbar = createToolbar(window);
       return g_window.preview && g_window.toolbar ? 0 : -1;
     case WM_SIZE: layout(LOWORD(lp), HIWORD(lp)); return 0;
@@ -130,15 +130,15 @@ bool openCaptureWindow(void* mainWindow, std::span<const CaptureToolButton> butt
                        int settingsCommand, const CaptureWindowEvents& events) {
   auto main = static_cast<HWND>(mainWindow);
   if (g_window.window || !main || !IsWindow(main)) return false;
-  registerClass(kWindowClass, windowProc);
+  registerClass(WINDOW_CLASS, windowProc);
   g_window.buttons.assign(buttons.begin(), buttons.end());
   g_window.settingsCommand = settingsCommand;
   RECT client{};
   GetClientRect(main, &client);
   // Its children are kept out of its background, so the renderer's
   // picture is not painted over.
-  HWND window = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                client.right, client.bottom, main, nullptr, module(), nullptr);
+  HWND window = CreateWindowExW(0, WINDOW_CLASS, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                client.right, client.bottom, main, nullptr, program(), nullptr);
   if (!window) {
     g_window = Window{};
     return false;

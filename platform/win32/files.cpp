@@ -15,7 +15,7 @@ namespace tav::platform {
 
 namespace {
 
-constexpr FILEOP_FLAGS kQuietFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR |
+constexpr FILEOP_FLAGS QUIET_FLAGS = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR |
                                      FOF_NOERRORUI;  // 0x614
 
 // A shell operation's file list: one path and an extra terminating zero.
@@ -32,7 +32,7 @@ Status shellOperation(UINT op, std::u16string_view source, const std::u16string*
   fo.wFunc = op;
   fo.pFrom = text::wide(from);
   fo.pTo = destination ? text::wide(to) : nullptr;
-  fo.fFlags = kQuietFlags;
+  fo.fFlags = QUIET_FLAGS;
   int r = sys::shFileOperationW(&fo);
   if (r == 0) return Status();
   Operation what = op == FO_COPY   ? Operation::COPY

@@ -13,15 +13,15 @@ namespace {
 
 // An instance that is removing the folder holds the lock file alone for
 // as long as that takes.
-constexpr int kClaimTries = 250;
-constexpr DWORD kClaimWaitMs = 20;
+constexpr int CLAIM_TRIES = 250;
+constexpr DWORD CLAIM_WAIT_MS = 20;
 
 }  // namespace
 
 bool SharedUse::claim(std::u16string_view path) {
   release();
   lock_ = std::u16string(path) + u".lock";
-  for (int i = 0; i < kClaimTries; ++i) {
+  for (int i = 0; i < CLAIM_TRIES; ++i) {
     FileHandle h(CreateFileW(text::wide(lock_), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -30,7 +30,7 @@ bool SharedUse::claim(std::u16string_view path) {
       return true;
     }
     if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
-    Sleep(kClaimWaitMs);
+    Sleep(CLAIM_WAIT_MS);
   }
   return false;
 }

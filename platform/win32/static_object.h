@@ -37,23 +37,23 @@ inline HRESULT answerQuery(IUnknown* self, std::span<const InterfaceAnswer> tabl
 
 // Whether an object keeps a count at all (the browser host's in-place
 // frame counts nothing and answers 0).
-enum class Counting { Kept, None };
+enum class Counting { KEPT, NONE };
 
-// `Self` gives its table as `static const InterfaceAnswer kInterfaces[]`.
+// `Self` gives its table as `static const InterfaceAnswer INTERFACES[]`.
 // The count may be changed from any thread; a release too many leaves it
 // at 0.
-template <class Self, class Interface, Counting kCounting = Counting::Kept>
+template <class Self, class Interface, Counting COUNTING = Counting::KEPT>
 class StaticObject : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return answerQuery(this, Self::kInterfaces, iid, out);
+    return answerQuery(this, Self::INTERFACES, iid, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override {
-    if constexpr (kCounting == Counting::None) return 0;
+    if constexpr (COUNTING == Counting::NONE) return 0;
     return count_.fetch_add(1, std::memory_order_relaxed) + 1;
   }
   ULONG STDMETHODCALLTYPE Release() override {
-    if constexpr (kCounting == Counting::None) return 0;
+    if constexpr (COUNTING == Counting::NONE) return 0;
     ULONG now = count_.load(std::memory_order_relaxed);
     while (now != 0 && !count_.compare_exchange_weak(now, now - 1, std::memory_order_relaxed)) {
     }

@@ -16,7 +16,7 @@ namespace {
 // bytes are read as UTF-8 by _utf8_decode, which trusts its input: a
 // lead byte below 192 other than ASCII takes three units, as does any
 // lead byte from 224 up.
-constexpr std::string_view kDecoderScript =
+constexpr std::string_view DECODER_SCRIPT =
     "var WinBase64={"
     "_keyStr:\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\","
     "decode:function(input,unicode){"
@@ -67,8 +67,8 @@ std::optional<std::u16string> absolute(std::u16string_view relative) {
 
 std::string buildStartScript(std::string_view base64Text) {
   std::string out;
-  out.reserve(kDecoderScript.size() + base64Text.size() + 64);
-  out.append(kDecoderScript);
+  out.reserve(DECODER_SCRIPT.size() + base64Text.size() + 64);
+  out.append(DECODER_SCRIPT);
   out.append("; eval(WinBase64.decode('");
   out.append(base64Text);
   out.append("')); Application.run('win');");

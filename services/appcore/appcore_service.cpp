@@ -25,7 +25,7 @@ HResult showInputDialog(std::u16string_view callbackId, std::u16string_view args
 HResult getDeviceHash(std::u16string_view callbackId, std::u16string_view args);
 
 // The page spells these names exactly so, misspellings included.
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"encodeAppJsFile", appcore::encodeAppJsFile},
     {u"getAppJs", appcore::getAppJs},
     {u"executeAppCode", appcore::executeAppCode},
@@ -89,7 +89,7 @@ HResult getDeviceHash(std::u16string_view callbackId, std::u16string_view) {
 
 HResult teskCoreExec(std::u16string_view callbackId, std::u16string_view action,
                      std::u16string_view args, ResultSlot*) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId, args);
   // Unlike the other services, an unknown action is answered in the page.
   sendError(callbackId, CALLBACK_ERROR, u"1");
   return HR_S_OK;

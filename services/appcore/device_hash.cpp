@@ -10,12 +10,12 @@ namespace {
 
 // Separates this program's derivation from any other program's use of
 // the same machine identity.
-constexpr std::string_view kDerivationLabel = "Tavrine device hash v1";
+constexpr std::string_view DERIVATION_LABEL = "Tavrine device hash v1";
 
 }  // namespace
 
 std::u16string guidFromMachineIdentity(std::string_view identity) {
-  Sha256Digest d = hmacSha256(identity, kDerivationLabel);
+  Sha256Digest d = hmacSha256(identity, DERIVATION_LABEL);
   d[6] = static_cast<std::uint8_t>((d[6] & 0x0F) | 0x40);
   d[8] = static_cast<std::uint8_t>((d[8] & 0x3F) | 0x80);
   std::u16string out = u"{";

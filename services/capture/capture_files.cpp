@@ -9,7 +9,7 @@ namespace tav::capture {
 
 namespace {
 
-CaptureModule g_module;
+CaptureState g_state;
 
 void appendTwoDigits(std::u16string& out, int v) {
   if (v >= 0 && v < 10) out += u'0';
@@ -18,7 +18,7 @@ void appendTwoDigits(std::u16string& out, int v) {
 
 }  // namespace
 
-CaptureModule& captureModule() { return g_module; }
+CaptureState& captureState() { return g_state; }
 
 LocalTime localTimeNow() {
   std::time_t now = std::time(nullptr);
@@ -64,34 +64,34 @@ std::u16string captureResultMessage(std::u16string_view tempFolderUrl,
 
 void captureInitWith(std::u16string_view tempFolder) {
   loadCaptureSettings();
-  g_module.tempFolder.assign(tempFolder.size() <= TEMP_FOLDER_CHARS ? tempFolder
-                                                                    : std::u16string_view());
-  g_module.tempFolderUrl = folderUrl(g_module.tempFolder);
-  g_module.photoRequested.store(false);
+  g_state.tempFolder.assign(tempFolder.size() <= TEMP_FOLDER_CHARS ? tempFolder
+                                                                   : std::u16string_view());
+  g_state.tempFolderUrl = folderUrl(g_state.tempFolder);
+  g_state.photoRequested.store(false);
 }
 
 const std::u16string& nameCaptureFile(const LocalTime& when, CaptureFileKind kind) {
-  g_module.newFileName = captureFileNameAt(when, kind);
-  g_module.captureFilePath = g_module.tempFolder + g_module.newFileName;
-  if (g_module.captureFilePath.size() > CAPTURE_PATH_CHARS)
-    g_module.captureFilePath.resize(CAPTURE_PATH_CHARS);
-  return g_module.captureFilePath;
+  g_state.newFileName = captureFileNameAt(when, kind);
+  g_state.captureFilePath = g_state.tempFolder + g_state.newFileName;
+  if (g_state.captureFilePath.size() > CAPTURE_PATH_CHARS)
+    g_state.captureFilePath.resize(CAPTURE_PATH_CHARS);
+  return g_state.captureFilePath;
 }
 
-void captureFileMade() { g_module.captureFileName = g_module.newFileName; }
+void captureFileMade() { g_state.captureFileName = g_state.newFileName; }
 
 std::optional<std::u16string> claimPhotoRequest() {
-  if (!g_module.photoRequested.load(std::memory_order_acquire)) return std::nullopt;
+  if (!g_state.photoRequested.load(std::memory_order_acquire)) return std::nullopt;
   return nameCaptureFile(localTimeNow(), FILE_PHOTO);
 }
 
-void finishPhotoRequest() { g_module.photoRequested.store(false, std::memory_order_release); }
+void finishPhotoRequest() { g_state.photoRequested.store(false, std::memory_order_release); }
 
 void sendCaptureResult() {
-  if (g_module.pendingCallbackId.empty()) return;
-  std::u16string id = std::move(g_module.pendingCallbackId);
-  g_module.pendingCallbackId.clear();
-  sendSuccess(id, false, captureResultMessage(g_module.tempFolderUrl, g_module.captureFileName));
+  if (g_state.pendingCallbackId.empty()) return;
+  std::u16string id = std::move(g_state.pendingCallbackId);
+  g_state.pendingCallbackId.clear();
+  sendSuccess(id, false, captureResultMessage(g_state.tempFolderUrl, g_state.captureFileName));
 }
 
 }  // namespace tav::capture

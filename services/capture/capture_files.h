@@ -1,4 +1,4 @@
-// The capture module's state that outlives one capture window: the
+// The capture services' state that outlives one capture window: the
 // waiting request, the temporary folder, the name of the last file
 // captured and the photo request; and the result that answers a request.
 #pragma once
@@ -31,7 +31,7 @@ std::u16string folderUrl(std::u16string_view folder);
 std::u16string captureResultMessage(std::u16string_view tempFolderUrl,
                                     std::u16string_view captureFileName);
 
-struct CaptureModule {
+struct CaptureState {
   // The request waiting for the window to close; empty when none.
   std::u16string pendingCallbackId;
   // The window's state and mode (the mode is set when it opens).
@@ -53,7 +53,7 @@ struct CaptureModule {
   // Set on the UI thread only; tested and cleared on the frame thread.
   std::atomic<bool> photoRequested{false};
 };
-CaptureModule& captureModule();
+CaptureState& captureState();
 
 // Start-up: loads the settings and takes the temporary folder (one longer
 // than TEMP_FOLDER_CHARS counts as none), building its URL. The file name

@@ -24,7 +24,7 @@ namespace capture {
 
 namespace {
 
-constexpr int kPhotoQuality = 85;
+constexpr int PHOTO_QUALITY = 85;
 
 // Kept between a pipeline's stop and the correction of its file.
 std::int64_t g_elapsed = 0;
@@ -40,7 +40,7 @@ void runSteps(const StepList& steps);
 
 // Without a private folder nothing is written: a bare file name would land
 // in whatever folder the process runs in.
-bool canWriteFiles() { return !captureModule().tempFolder.empty(); }
+bool canWriteFiles() { return !captureState().tempFolder.empty(); }
 
 bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
   if (!canWriteFiles()) {
@@ -54,7 +54,7 @@ bool writePhoto(const std::u16string& path, const platform::RgbFrame& frame) {
     return false;
   }
   return platform::writeJpegFile(path, frame.width, frame.height, frame.pixels + rows.firstRow,
-                                 rows.stride, kPhotoQuality);
+                                 rows.stride, PHOTO_QUALITY);
 }
 
 // The frame thread's step for the one frame taken after the photo button.
@@ -112,7 +112,7 @@ void chooseRecording(platform::PipelineRequest& r) {
 }
 
 void startPipelineOf(platform::PipelineKind kind) {
-  CaptureModule& m = captureModule();
+  CaptureState& m = captureState();
   platform::PipelineRequest r;
   r.kind = kind;
   chooseCamera(r, kind == platform::PIPELINE_RECORDING ? MODE_VIDEO : m.window.mode);
@@ -127,13 +127,13 @@ void startPipelineOf(platform::PipelineKind kind) {
 }
 
 void onCommand(int command) {
-  runSteps(runCommand(captureModule().window, ToolbarCommand(command)));
+  runSteps(runCommand(captureState().window, ToolbarCommand(command)));
 }
-void onDestroyed() { runSteps(windowDestroyed(captureModule().window)); }
+void onDestroyed() { runSteps(windowDestroyed(captureState().window)); }
 
 bool openWindow() {
   std::vector<platform::CaptureToolButton> buttons;
-  for (const ToolbarButton& b : toolbarButtons(captureModule().window.mode))
+  for (const ToolbarButton& b : toolbarButtons(captureState().window.mode))
     buttons.push_back({b.image, b.command, b.hiddenAtFirst});
   const HostInterface* h = host();
   void* main = h && h->mainWindow ? h->mainWindow() : nullptr;
@@ -141,14 +141,14 @@ bool openWindow() {
 }
 
 void updateToolbar() {
-  const CaptureWindow& w = captureModule().window;
+  const CaptureWindow& w = captureState().window;
   for (const ToolbarButton& b : toolbarButtons(w.mode))
     if (std::optional<ButtonState> s = buttonState(w, b.command))
       platform::setCaptureButton(b.command, s->shown, s->enabled);
 }
 
 void runSteps(const StepList& steps) {
-  CaptureModule& m = captureModule();
+  CaptureState& m = captureState();
   for (CaptureStep step : steps) {
     switch (step) {
       case STEP_NONE: break;
@@ -191,8 +191,8 @@ void runSteps(const StepList& steps) {
 }
 
 HResult startCapture(std::u16string_view callbackId, CaptureMode mode) {
-  captureModule().pendingCallbackId.assign(callbackId);
-  runSteps(requestCapture(captureModule().window, mode));
+  captureState().pendingCallbackId.assign(callbackId);
+  runSteps(requestCapture(captureState().window, mode));
   return HR_S_OK;
 }
 
@@ -201,13 +201,13 @@ HResult video(std::u16string_view id) { return startCapture(id, MODE_VIDEO); }
 // Recognised, but there is no sound-only capture: the waiting request is
 // dropped and nothing answers it.
 HResult audio(std::u16string_view) {
-  captureModule().pendingCallbackId.clear();
+  captureState().pendingCallbackId.clear();
   return HR_S_OK;
 }
 
 using ActionFn = HResult (*)(std::u16string_view callbackId);
-constexpr NamedAction<ActionFn> kCameraActions[] = {{u"getPicture", photo}};
-constexpr NamedAction<ActionFn> kCaptureActions[] = {
+constexpr NamedAction<ActionFn> CAMERA_ACTIONS[] = {{u"getPicture", photo}};
+constexpr NamedAction<ActionFn> CAPTURE_ACTIONS[] = {
     {u"captureImage", photo}, {u"captureVideo", video}, {u"captureAudio", audio}};
 
 template <std::size_t N>
@@ -220,11 +220,11 @@ HResult dispatch(const NamedAction<ActionFn> (&actions)[N], std::u16string_view 
 // The argument lists are not read.
 HResult cameraExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                    ResultSlot*) {
-  return dispatch(kCameraActions, callbackId, action);
+  return dispatch(CAMERA_ACTIONS, callbackId, action);
 }
 HResult captureExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                     ResultSlot*) {
-  return dispatch(kCaptureActions, callbackId, action);
+  return dispatch(CAPTURE_ACTIONS, callbackId, action);
 }
 
 // A pipeline still running at shutdown (a window the host never

@@ -12,7 +12,7 @@ extern ServiceModule captureService;
 
 namespace capture {
 
-// Start-up of the capture module: the settings and the temporary folder.
+// Start-up of the capture services: the settings and the temporary folder.
 // The Capture service's init.
 int captureInit();
 

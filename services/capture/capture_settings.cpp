@@ -8,7 +8,7 @@ namespace {
 
 CaptureSettings g_settings;
 
-constexpr std::array<std::u16string_view, SETTING_FIELD_COUNT> kValueNames = {
+constexpr std::array<std::u16string_view, SETTING_FIELD_COUNT> VALUE_NAMES = {
     u"DefaultVideoCaptureDevice", u"DefaultAudioCaptureDevice", u"DefaultVideoEncoder",
     u"DefaultVideoResolution",    u"DefaultPhotoResolution",
 };
@@ -19,7 +19,7 @@ CaptureSettings& captureSettings() { return g_settings; }
 
 const std::u16string& captureSetting(CaptureSettingField field) { return g_settings.fields[field]; }
 
-std::u16string_view captureSettingName(CaptureSettingField field) { return kValueNames[field]; }
+std::u16string_view captureSettingName(CaptureSettingField field) { return VALUE_NAMES[field]; }
 
 bool settingMatches(std::u16string_view candidate, std::u16string_view stored) {
   return stored.starts_with(candidate);
@@ -31,7 +31,7 @@ void loadCaptureSettings() {
   platform::SettingsHandle store = platform::settingsOpen(&existed);
   if (!store || !existed) return;
   for (std::size_t i = 0; i < SETTING_FIELD_COUNT; ++i) {
-    if (auto value = platform::settingsRead(*store, kValueNames[i], SETTING_CHARS))
+    if (auto value = platform::settingsRead(*store, VALUE_NAMES[i], SETTING_CHARS))
       g_settings.fields[i] = std::move(*value);
   }
 }
@@ -42,7 +42,7 @@ bool storeCaptureSetting(CaptureSettingField field, std::u16string_view text) {
   if (std::u16string_view(current).starts_with(cut)) return false;
   current.assign(cut);
   if (platform::SettingsHandle store = platform::settingsOpen(nullptr))
-    platform::settingsWrite(*store, kValueNames[field], current);
+    platform::settingsWrite(*store, VALUE_NAMES[field], current);
   return true;
 }
 

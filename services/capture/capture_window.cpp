@@ -14,7 +14,7 @@ struct Transition {
 };
 
 // Every change that ends a pipeline stops it before anything else.
-constexpr Transition kTransitions[] = {
+constexpr Transition TRANSITIONS[] = {
     {STATE_PHOTO_PREVIEW, CMD_TAKE_PHOTO, STATE_PHOTO_PREVIEW, {{STEP_REQUEST_PHOTO}}},
     {STATE_PHOTO_PREVIEW, CMD_SETTINGS, STATE_SETTINGS, {{STEP_STOP_PIPELINE, STEP_SHOW_SETTINGS}}},
     {STATE_PHOTO_PREVIEW, CMD_CLOSE, STATE_CLOSED, {{STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW}}},
@@ -32,9 +32,9 @@ constexpr Transition kTransitions[] = {
     {STATE_RECORDING, CMD_CLOSE, STATE_CLOSED, {{STEP_STOP_PIPELINE, STEP_DESTROY_WINDOW}}},
 };
 
-constexpr ToolbarButton kPhotoButtons[] = {
+constexpr ToolbarButton PHOTO_BUTTONS[] = {
     {2, CMD_TAKE_PHOTO, false}, {3, CMD_SETTINGS, false}, {4, CMD_CLOSE, false}};
-constexpr ToolbarButton kVideoButtons[] = {{0, CMD_RECORD, false},
+constexpr ToolbarButton VIDEO_BUTTONS[] = {{0, CMD_RECORD, false},
                                            {1, CMD_STOP_RECORDING, true},
                                            {3, CMD_SETTINGS, false},
                                            {4, CMD_CLOSE, false}};
@@ -56,7 +56,7 @@ StepList requestCapture(CaptureWindow& w, CaptureMode mode) {
 }
 
 StepList runCommand(CaptureWindow& w, ToolbarCommand command) {
-  for (const Transition& t : kTransitions) {
+  for (const Transition& t : TRANSITIONS) {
     if (t.from == w.state && t.command == command) {
       w.state = t.to;
       return t.steps;
@@ -79,8 +79,8 @@ StepList windowDestroyed(CaptureWindow& w) {
 }
 
 std::span<const ToolbarButton> toolbarButtons(CaptureMode mode) {
-  if (mode == MODE_VIDEO) return kVideoButtons;
-  return kPhotoButtons;
+  if (mode == MODE_VIDEO) return VIDEO_BUTTONS;
+  return PHOTO_BUTTONS;
 }
 
 std::optional<ButtonState> buttonState(const CaptureWindow& w, ToolbarCommand command) {

@@ -9,7 +9,7 @@ namespace tav::capture {
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 10000000;
+constexpr std::int64_t UNITS_PER_SECOND = 10000000;
 
 std::uint32_t readBe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -43,7 +43,7 @@ std::optional<Box> findBox(std::span<const std::uint8_t> bytes, std::size_t begi
 }  // namespace
 
 std::int64_t movieDurationUnits(std::uint32_t timeScale, std::int64_t elapsed) {
-  std::int64_t divisor = kUnitsPerSecond / timeScale;
+  std::int64_t divisor = UNITS_PER_SECOND / timeScale;
   return elapsed / divisor;
 }
 
@@ -72,7 +72,7 @@ DurationFix fixMovieDurationBytes(std::span<std::uint8_t> file, std::int64_t ela
 
   std::uint32_t timeScale = readBe32(header + scaleAt);
   if (timeScale == 0) return DURATION_ZERO_TIME_SCALE;
-  if (timeScale > kUnitsPerSecond) return DURATION_SCALE_TOO_FINE;
+  if (timeScale > UNITS_PER_SECOND) return DURATION_SCALE_TOO_FINE;
   std::int64_t duration = movieDurationUnits(timeScale, elapsed);
   // Version 0 keeps the low 32 bits.
   writeBe(header + durationAt, static_cast<std::uint64_t>(duration),

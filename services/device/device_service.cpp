@@ -14,8 +14,8 @@ namespace {
 
 std::u16string g_machineId;
 
-constexpr std::u16string_view kMachineIdValue = u"MachineID";
-constexpr std::size_t kUuidChars = 36;
+constexpr std::u16string_view MACHINE_ID_VALUE = u"MachineID";
+constexpr std::size_t UUID_CHARS = 36;
 
 void getDeviceInfo(std::u16string_view callbackId) {
   int major = 0, minor = 0;
@@ -33,13 +33,13 @@ void getDeviceInfo(std::u16string_view callbackId) {
 }
 
 using ActionFn = void (*)(std::u16string_view callbackId);
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"getDeviceInfo", getDeviceInfo},
 };
 
 HResult deviceExec(std::u16string_view callbackId, std::u16string_view action, std::u16string_view,
                    ResultSlot*) {
-  ActionFn run = findAction(kActions, action);
+  ActionFn run = findAction(ACTIONS, action);
   if (!run) return HR_DISP_E_MEMBERNOTFOUND;
   run(callbackId);
   return HR_S_OK;
@@ -57,7 +57,7 @@ int deviceInit() {
   platform::SettingsHandle store = platform::settingsOpen(&existed);
   if (!store) return -1;
   if (existed) {
-    if (auto stored = platform::settingsRead(*store, kMachineIdValue, kUuidChars)) {
+    if (auto stored = platform::settingsRead(*store, MACHINE_ID_VALUE, UUID_CHARS)) {
       g_machineId = *stored;
       if (platform::uuidIsValid(*stored)) return 0;
     }
@@ -65,7 +65,7 @@ int deviceInit() {
   std::optional<std::u16string> fresh = platform::uuidCreate();
   if (!fresh) return -1;  // keeps whatever was read
   g_machineId = *fresh;
-  platform::settingsWrite(*store, kMachineIdValue, g_machineId);
+  platform::settingsWrite(*store, MACHINE_ID_VALUE, g_machineId);
   return 0;
 }
 

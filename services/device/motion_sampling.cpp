@@ -11,7 +11,7 @@ namespace tav {
 
 namespace {
 
-constexpr auto kCycle = std::chrono::milliseconds(10);
+constexpr auto CYCLE = std::chrono::milliseconds(10);
 
 void samplingThread(SamplingState* state) {
   platform::setThreadName(state->traits->threadName);
@@ -39,7 +39,7 @@ void samplingThread(SamplingState* state) {
     // for it no longer waits, so "stop" never waits on a report.
     if (tripleChanged(previous, current))
       platform::sendToMain([state] { samplingReport(*state); }, &state->stop);
-    std::this_thread::sleep_for(kCycle);
+    std::this_thread::sleep_for(CYCLE);
   }
 }
 

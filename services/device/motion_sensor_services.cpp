@@ -29,13 +29,13 @@ std::u16string formatHeading(double, double, double, double heading) {
   return ascii(text);
 }
 
-const SamplingTraits kAccelerometer = {"Accelerometer Sampling", platform::SensorKind::MOTION,
-                                       formatAcceleration};
-const SamplingTraits kCompass = {"Compass Sampling", platform::SensorKind::ORIENTATION,
-                                 formatHeading};
+const SamplingTraits ACCELEROMETER = {"Accelerometer Sampling", platform::SensorKind::MOTION,
+                                      formatAcceleration};
+const SamplingTraits COMPASS = {"Compass Sampling", platform::SensorKind::ORIENTATION,
+                                formatHeading};
 
-SamplingState g_accelerometer{&kAccelerometer};
-SamplingState g_compass{&kCompass};
+SamplingState g_accelerometer{&ACCELEROMETER};
+SamplingState g_compass{&COMPASS};
 
 using ActionFn = void (*)(std::u16string_view callbackId);
 
@@ -48,11 +48,11 @@ void accelerometerStop(std::u16string_view callbackId) {
 }
 void compassGetHeading(std::u16string_view callbackId) { samplingStart(g_compass, callbackId); }
 
-constexpr NamedAction<ActionFn> kAccelerometerActions[] = {
+constexpr NamedAction<ActionFn> ACCELEROMETER_ACTIONS[] = {
     {u"start", accelerometerStart},
     {u"stop", accelerometerStop},
 };
-constexpr NamedAction<ActionFn> kCompassActions[] = {
+constexpr NamedAction<ActionFn> COMPASS_ACTIONS[] = {
     {u"getHeading", compassGetHeading},
 };
 
@@ -65,16 +65,16 @@ HResult sensorExec(std::u16string_view callbackId, std::u16string_view action, s
   return HR_S_OK;
 }
 
-// The sampling threads end with the program: they read this module's
+// The sampling threads end with the program: they read this file's
 // state, so they are stopped before it goes away.
 void accelerometerClose() { samplingStop(g_accelerometer); }
 void compassClose() { samplingStop(g_compass); }
 
 }  // namespace
 
-ServiceModule accelerometerService = {u"Accelerometer", sensorExec<kAccelerometerActions>, nullptr,
+ServiceModule accelerometerService = {u"Accelerometer", sensorExec<ACCELEROMETER_ACTIONS>, nullptr,
                                       accelerometerClose, nullptr};
-ServiceModule compassService = {u"Compass", sensorExec<kCompassActions>, nullptr, compassClose,
+ServiceModule compassService = {u"Compass", sensorExec<COMPASS_ACTIONS>, nullptr, compassClose,
                                 nullptr};
 
 }  // namespace tav

@@ -16,13 +16,13 @@ HResult getConnectionInfo(std::u16string_view callbackId) {
 }
 
 using ActionFn = HResult (*)(std::u16string_view callbackId);
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"getConnectionInfo", getConnectionInfo},
 };
 
 HResult networkStatusExec(std::u16string_view callbackId, std::u16string_view action,
                           std::u16string_view, ResultSlot*) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -23,14 +23,14 @@ HResult vibrate(std::u16string_view, std::u16string_view, std::u16string_view) {
 
 using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view action,
                              std::u16string_view args);
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"alert", showDialog},
     {u"confirm", showDialog},
     {u"vibrate", vibrate},
     {u"beep", beep},
 };
 
-constexpr auto kBeepPause = std::chrono::milliseconds(100);
+constexpr auto BEEP_PAUSE = std::chrono::milliseconds(100);
 
 HResult showDialog(std::u16string_view callbackId, std::u16string_view, std::u16string_view args) {
   return answerButtonDialog(callbackId, args, notificationResult);
@@ -40,14 +40,14 @@ HResult beep(std::u16string_view, std::u16string_view, std::u16string_view args)
   int count = beepCount(args);
   for (int i = 0; i < count; ++i) {
     platform::systemBeep();
-    std::this_thread::sleep_for(kBeepPause);
+    std::this_thread::sleep_for(BEEP_PAUSE);
   }
   return HR_S_OK;
 }
 
 HResult notificationExec(std::u16string_view callbackId, std::u16string_view action,
                          std::u16string_view args, ResultSlot*) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId, action, args);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId, action, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

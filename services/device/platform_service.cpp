@@ -11,14 +11,14 @@ namespace {
 bool g_backButtonEnabled = true;
 
 using ActionFn = void (*)();
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"backButtonEventOn", [] { g_backButtonEnabled = true; }},
     {u"backButtonEventOff", [] { g_backButtonEnabled = false; }},
 };
 
 HResult platformExec(std::u16string_view, std::u16string_view action, std::u16string_view,
                      ResultSlot*) {
-  ActionFn run = findAction(kActions, action);
+  ActionFn run = findAction(ACTIONS, action);
   if (!run) return HR_DISP_E_MEMBERNOTFOUND;
   run();
   return HR_S_OK;

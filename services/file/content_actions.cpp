@@ -22,12 +22,12 @@ namespace tav::file {
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 18;
+constexpr std::size_t PIECE = 1 << 18;
 // A multiple of 3, so the pieces' Base64 texts join into that of the
 // whole; each piece's text (4/3 of it) still fits the processor's cache.
-constexpr std::size_t kBase64Piece = 3 * (1 << 16);
-static_assert(kBase64Piece <= kPiece);
-constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
+constexpr std::size_t BASE64_PIECE = 3 * (1 << 16);
+static_assert(BASE64_PIECE <= PIECE);
+constexpr std::uint64_t TOO_LARGE = std::uint64_t{1} << 32;
 
 // The piece both reads go through, kept from call to call (the actions
 // run on the main thread only): it is sized once and its pages stay
@@ -39,7 +39,7 @@ struct ReadPiece {
 ReadPiece g_piece;
 
 char* readPiece() {
-  if (!g_piece.bytes) g_piece.bytes = std::make_unique_for_overwrite<char[]>(kPiece);
+  if (!g_piece.bytes) g_piece.bytes = std::make_unique_for_overwrite<char[]>(PIECE);
   return g_piece.bytes.get();
 }
 
@@ -58,7 +58,7 @@ bool openForReading(std::u16string_view callbackId, std::string_view action, std
     return false;
   }
   std::optional<std::uint64_t> s = file.size();
-  if (!s || *s >= kTooLarge) {
+  if (!s || *s >= TOO_LARGE) {
     reportFileError(callbackId, ABORT_ERR);
     return false;
   }
@@ -120,7 +120,7 @@ HResult readText(std::u16string_view callbackId, std::u16string_view args) {
   std::uint64_t total = 0;
   bool ended = false;  // a zero byte ends the text
   while (!ended) {
-    platform::Result<std::size_t> got = file.read(piece + carried, kPiece - carried);
+    platform::Result<std::size_t> got = file.read(piece + carried, PIECE - carried);
     if (!got) {
       reportFailure(callbackId, ABORT_ERR, "File readAsText", path, got.status());
       return HR_S_OK;
@@ -155,18 +155,18 @@ HResult readDataUrl(std::u16string_view callbackId, std::u16string_view args) {
   std::u16string path;
   std::uint64_t size = 0;
   if (!openForReading(callbackId, "File readAsDataURL", url, file, path, size)) return HR_S_OK;
-  constexpr std::string_view prefix = "'data:text/plain;base64,";
-  std::size_t room = prefix.size() + (size + 2) / 3 * 4 + 1;
+  constexpr std::string_view PREFIX = "'data:text/plain;base64,";
+  std::size_t room = PREFIX.size() + (size + 2) / 3 * 4 + 1;
   std::string statement = beginSuccessStatement(callbackId, false, room);
   platform::BlockPreparationHandle ready = platform::prepareLargeBlock(statement.data(),
                                                                        statement.size() + room);
-  statement += prefix;
+  statement += PREFIX;
   char* piece = readPiece();
   for (;;) {
     // Fill the piece completely, so only the last one is short.
     std::size_t filled = 0;
-    while (filled < kBase64Piece) {
-      platform::Result<std::size_t> got = file.read(piece + filled, kBase64Piece - filled);
+    while (filled < BASE64_PIECE) {
+      platform::Result<std::size_t> got = file.read(piece + filled, BASE64_PIECE - filled);
       if (!got) {
         reportFailure(callbackId, ABORT_ERR, "File readAsDataURL", path, got.status());
         return HR_S_OK;
@@ -178,7 +178,7 @@ HResult readDataUrl(std::u16string_view callbackId, std::u16string_view args) {
     std::size_t used = statement.size();
     statement.resize(used + base64Length(filled));
     base64EncodeInto(statement.data() + used, piece, filled);
-    if (filled < kBase64Piece) break;
+    if (filled < BASE64_PIECE) break;
   }
   statement.push_back('\'');
   ready.reset();

@@ -29,7 +29,7 @@ std::u16string g_temporaryRootName;
 platform::SharedUse g_temporaryUse;
 bool g_temporaryClaimed = false;
 
-constexpr std::array<std::u16string_view, 12> kErrorExpressions = {
+constexpr std::array<std::u16string_view, 12> ERROR_EXPRESSIONS = {
     u"FileError.NOT_FOUND_ERR",
     u"FileError.SECURITY_ERR",
     u"FileError.ABORT_ERR",
@@ -170,7 +170,7 @@ std::optional<std::u16string> entryJson(std::u16string_view path, bool isDirecto
 
 std::u16string_view fileErrorExpression(int code) {
   if (code < 1 || code > 12) return {};
-  return kErrorExpressions[static_cast<std::size_t>(code - 1)];
+  return ERROR_EXPRESSIONS[static_cast<std::size_t>(code - 1)];
 }
 
 void reportFileError(std::u16string_view callbackId, int code) {

@@ -12,7 +12,7 @@ namespace tav {
 namespace file {
 namespace {
 
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"requestFileSystem", requestFileSystem},
     {u"resolveLocalFileSystemURI", resolveLocalFileSystemURI},
     {u"readEntries", readEntries},
@@ -33,7 +33,7 @@ constexpr NamedAction<ActionFn> kActions[] = {
 
 HResult fileExec(std::u16string_view callbackId, std::u16string_view action,
                  std::u16string_view args, ResultSlot*) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

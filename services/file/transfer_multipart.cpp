@@ -8,8 +8,8 @@ namespace tav::file {
 
 namespace {
 
-constexpr std::u16string_view kLineBreaks{u"\r\n\0", 3};
-constexpr std::u16string_view kQuoteOrLineBreaks{u"\"\r\n\0", 4};
+constexpr std::u16string_view LINE_BREAKS{u"\r\n\0", 3};
+constexpr std::u16string_view QUOTE_OR_LINE_BREAKS{u"\"\r\n\0", 4};
 
 bool holdsAny(std::u16string_view text, std::u16string_view set) {
   return text.find_first_of(set) != std::u16string_view::npos;
@@ -27,7 +27,7 @@ std::u16string memberName(const JsonValue& member) {
 // The headers that say how the message is framed or where it goes. The
 // request sets the ones it needs; a param of the same name would send a
 // second, conflicting copy (or replace the request's own).
-constexpr std::u16string_view kFramingHeaders[] = {
+constexpr std::u16string_view FRAMING_HEADERS[] = {
     u"content-length", u"transfer-encoding", u"host", u"connection", u"expect", u"content-type",
 };
 
@@ -40,7 +40,7 @@ bool changesFraming(std::u16string_view name) {
   if (isBlank(name.front())) return true;
   std::u16string_view header = name.substr(0, name.find(u':'));
   while (!header.empty() && isBlank(header.back())) header.remove_suffix(1);
-  for (std::u16string_view framing : kFramingHeaders)
+  for (std::u16string_view framing : FRAMING_HEADERS)
     if (ascii::equalsNoCase(header, framing)) return true;
   return false;
 }
@@ -66,7 +66,7 @@ std::optional<std::vector<std::u16string>> paramHeaders(const JsonValue* members
     std::u16string name = memberName(*m);
     std::u16string value;
     if (m->type == JSON_STRING || m->type == JSON_NULL) value = jsonUnescape(*m);
-    if (name.empty() || holdsAny(name, kLineBreaks) || holdsAny(value, kLineBreaks) ||
+    if (name.empty() || holdsAny(name, LINE_BREAKS) || holdsAny(value, LINE_BREAKS) ||
         changesFraming(name))
       return std::nullopt;
     std::u16string line = name;
@@ -80,8 +80,8 @@ std::optional<std::vector<std::u16string>> paramHeaders(const JsonValue* members
 
 std::optional<std::string> multipartHead(std::u16string_view fileKey, std::u16string_view fileName,
                                          std::u16string_view mediaType) {
-  if (holdsAny(fileKey, kQuoteOrLineBreaks) || holdsAny(fileName, kQuoteOrLineBreaks) ||
-      holdsAny(mediaType, kQuoteOrLineBreaks))
+  if (holdsAny(fileKey, QUOTE_OR_LINE_BREAKS) || holdsAny(fileName, QUOTE_OR_LINE_BREAKS) ||
+      holdsAny(mediaType, QUOTE_OR_LINE_BREAKS))
     return std::nullopt;
   std::u16string head = u"--";
   head += MULTIPART_BOUNDARY;

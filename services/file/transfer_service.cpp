@@ -27,7 +27,7 @@ HResult download(std::u16string_view callbackId, std::u16string_view args);
 HResult upload(std::u16string_view callbackId, std::u16string_view args);
 
 using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view args);
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"download", download},
     {u"upload", upload},
 };
@@ -227,7 +227,7 @@ HResult upload(std::u16string_view callbackId, std::u16string_view args) {
 
 HResult transferExec(std::u16string_view callbackId, std::u16string_view action,
                      std::u16string_view args, ResultSlot*) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId, args);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -24,8 +24,8 @@ namespace {
 int byteLength(std::u16string_view text) {
   // Statements and texts beyond 1 GiB are refused by SQLite anyway; clamp
   // so the length cannot wrap.
-  constexpr std::size_t limit = 0x3FFFFFFF;
-  return static_cast<int>((text.size() < limit ? text.size() : limit) * 2);
+  constexpr std::size_t LIMIT = 0x3FFFFFFF;
+  return static_cast<int>((text.size() < LIMIT ? text.size() : LIMIT) * 2);
 }
 
 // The statement, or null for a text without SQL (blanks or comments).
@@ -86,22 +86,22 @@ bool bindParameters(sqlite3_stmt* stmt, const JsonValue* params) {
 }
 
 // Room asked for ahead of a fixed-size piece: a member head of up to
-// kHeadSlot characters is written as one fixed-size copy.
-constexpr std::size_t kHeadSlot = 16;
-constexpr std::size_t kIntChars = 20;   // "-9223372036854775808"
-constexpr std::size_t kRealChars = 24;  // "-2.2250738585072014e-308"
+// HEAD_SLOT characters is written as one fixed-size copy.
+constexpr std::size_t HEAD_SLOT = 16;
+constexpr std::size_t INT_CHARS = 20;   // "-9223372036854775808"
+constexpr std::size_t REAL_CHARS = 24;  // "-2.2250738585072014e-308"
 
 // The start of each member, "\"name\":" with "{" before the first column
 // and "," before the others. The names are the same for every row, so they
 // are quoted once per statement. Heads that fit are kept in fixed slots.
 struct MemberHeads {
-  std::vector<char16_t> slots;            // kHeadSlot characters per column
+  std::vector<char16_t> slots;            // HEAD_SLOT characters per column
   std::vector<std::u16string> longHeads;  // heads longer than a slot, else empty
   std::vector<std::size_t> lengths;
 
   MemberHeads(sqlite3_stmt* stmt, int columns) {
     auto n = static_cast<std::size_t>(columns);
-    slots.assign(n * kHeadSlot, u'\0');
+    slots.assign(n * HEAD_SLOT, u'\0');
     longHeads.resize(n);
     lengths.resize(n);
     std::u16string head;
@@ -112,17 +112,17 @@ struct MemberHeads {
         appendQuoted(head, name, u'"');
       head.append(u"\":");
       lengths[i] = head.size();
-      if (head.size() <= kHeadSlot)
-        head.copy(slots.data() + i * kHeadSlot, head.size());
+      if (head.size() <= HEAD_SLOT)
+        head.copy(slots.data() + i * HEAD_SLOT, head.size());
       else
         longHeads[i] = head;
     }
   }
-  std::size_t room(std::size_t i) const { return lengths[i] > kHeadSlot ? lengths[i] : kHeadSlot; }
+  std::size_t room(std::size_t i) const { return lengths[i] > HEAD_SLOT ? lengths[i] : HEAD_SLOT; }
   char16_t* write(char16_t* to, std::size_t i) const {
-    if (lengths[i] <= kHeadSlot) {
+    if (lengths[i] <= HEAD_SLOT) {
       // The whole slot, whatever the head's length: one fixed-size move.
-      std::memcpy(to, slots.data() + i * kHeadSlot, kHeadSlot * sizeof(char16_t));
+      std::memcpy(to, slots.data() + i * HEAD_SLOT, HEAD_SLOT * sizeof(char16_t));
     } else {
       std::memcpy(to, longHeads[i].data(), lengths[i] * sizeof(char16_t));
     }
@@ -130,7 +130,7 @@ struct MemberHeads {
   }
 };
 
-constexpr char kDigitPairs[] =
+constexpr char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
@@ -145,24 +145,24 @@ char16_t* writeInt(char16_t* to, std::int64_t value) {
     u = 0u - u;
   }
   // The digit count from the bit length, corrected by one comparison.
-  static constexpr auto kPowers = [] {
+  static constexpr auto POWERS = [] {
     std::array<std::uint64_t, 20> powers{};  // 0, then 10 to 10^19
     std::uint64_t power = 1;
     for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = power *= 10;
     return powers;
   }();
   auto guess = (static_cast<std::uint32_t>(64 - __builtin_clzll(u | 1)) * 1233) >> 12;
-  std::size_t digits = guess + (u >= kPowers[guess] ? 1 : 0);
+  std::size_t digits = guess + (u >= POWERS[guess] ? 1 : 0);
   char16_t* at = to + digits;
   while (u >= 100) {
     auto pair = static_cast<std::size_t>(u % 100) * 2;
     u /= 100;
-    *--at = static_cast<char16_t>(kDigitPairs[pair + 1]);
-    *--at = static_cast<char16_t>(kDigitPairs[pair]);
+    *--at = static_cast<char16_t>(DIGIT_PAIRS[pair + 1]);
+    *--at = static_cast<char16_t>(DIGIT_PAIRS[pair]);
   }
   if (u >= 10) {
-    *--at = static_cast<char16_t>(kDigitPairs[u * 2 + 1]);
-    *--at = static_cast<char16_t>(kDigitPairs[u * 2]);
+    *--at = static_cast<char16_t>(DIGIT_PAIRS[u * 2 + 1]);
+    *--at = static_cast<char16_t>(DIGIT_PAIRS[u * 2]);
   } else {
     *--at = static_cast<char16_t>(u'0' + u);
   }
@@ -196,13 +196,13 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
     int col = static_cast<int>(i);
     switch (sqlite3_column_type(stmt, col)) {
       case SQLITE_INTEGER: {
-        if (!(w = out.room(w, heads.room(i) + kIntChars))) return RowResult::NO_ROOM;
+        if (!(w = out.room(w, heads.room(i) + INT_CHARS))) return RowResult::NO_ROOM;
         w = heads.write(w, i);
         w = writeInt(w, sqlite3_column_int64(stmt, col));
         break;
       }
       case SQLITE_FLOAT: {
-        if (!(w = out.room(w, heads.room(i) + kRealChars))) return RowResult::NO_ROOM;
+        if (!(w = out.room(w, heads.room(i) + REAL_CHARS))) return RowResult::NO_ROOM;
         w = heads.write(w, i);
         w = writeReal(w, sqlite3_column_double(stmt, col));
         break;
@@ -249,7 +249,7 @@ RowResult writeRow(AnswerText& out, char16_t*& w, sqlite3_stmt* stmt, const Memb
 
 // Room the row writer may ask for beyond what it then writes: a member
 // head's whole slot and the widest value of its kind.
-constexpr std::size_t kRoomSlack = 64;
+constexpr std::size_t ROOM_SLACK = 64;
 
 // While it lives, the connection's statements are stopped once `limit`
 // has passed: SQLite asks every few thousand steps of its machine whether
@@ -259,7 +259,7 @@ class StatementClock {
   StatementClock(sqlite3* db, std::chrono::milliseconds limit) : db_(db) {
     if (limit.count() <= 0) return;
     deadline_ = std::chrono::steady_clock::now() + limit;
-    sqlite3_progress_handler(db_, kStepsPerLook, look, this);
+    sqlite3_progress_handler(db_, STEPS_PER_LOOK, look, this);
     armed_ = true;
   }
   ~StatementClock() {
@@ -271,7 +271,7 @@ class StatementClock {
   bool expired() const { return expired_; }
 
  private:
-  static constexpr int kStepsPerLook = 1000;
+  static constexpr int STEPS_PER_LOOK = 1000;
   static int look(void* self) {
     auto* clock = static_cast<StatementClock*>(self);
     if (std::chrono::steady_clock::now() >= clock->deadline_) clock->expired_ = true;
@@ -344,7 +344,7 @@ SqlOutcome runStatement(sqlite3* db, std::u16string_view sql, const JsonValue* p
 
   // The answer may hold this many characters, the closing "]}" included.
   std::size_t limitChars = limits.answerBytes ? limits.answerBytes / 2 : SIZE_MAX;
-  out.setBound(limits.answerBytes ? limitChars + kRoomSlack : 0);
+  out.setBound(limits.answerBytes ? limitChars + ROOM_SLACK : 0);
   auto tooLarge = [&] {
     describe(cause,
              "the answer grew past its limit of " + std::to_string(limits.answerBytes) + " bytes");

@@ -37,8 +37,8 @@ const StatementLimits& statementLimits() {
                                "milliseconds");
     // A day and more is as good as none, and keeps the deadline's
     // arithmetic far from overflow.
-    constexpr std::uint64_t kDay = 24ull * 3600 * 1000;
-    l.time = std::chrono::milliseconds(ms < kDay ? static_cast<std::int64_t>(ms) : 0);
+    constexpr std::uint64_t DAY = 24ull * 3600 * 1000;
+    l.time = std::chrono::milliseconds(ms < DAY ? static_cast<std::int64_t>(ms) : 0);
     std::uint64_t bytes = setting("TAVRINE_STORAGE_ANSWER_LIMIT", DEFAULT_ANSWER_BYTES, "bytes");
     l.answerBytes = bytes < (std::uint64_t{1} << 48) ? static_cast<std::size_t>(bytes) : 0;
     return l;

@@ -28,7 +28,7 @@ HResult executeSql(std::u16string_view, std::u16string_view, ResultSlot*);
 
 using ActionFn = HResult (*)(std::u16string_view callbackId, std::u16string_view args,
                              ResultSlot* result);
-constexpr NamedAction<ActionFn> kActions[] = {
+constexpr NamedAction<ActionFn> ACTIONS[] = {
     {u"openDatabase", openDatabase},
     {u"removeDatabase", removeDatabase},
     {u"executeSql", executeSql},
@@ -38,7 +38,7 @@ constexpr NamedAction<ActionFn> kActions[] = {
 // (up to a bound), so that large row lists do not pay for fresh pages and
 // regrowth on every query.
 AnswerText g_message;
-constexpr std::size_t kRetainedMessageChars = 8u << 20;
+constexpr std::size_t RETAINED_MESSAGE_CHARS = 8u << 20;
 
 std::optional<std::u16string> databaseFolder() {
   std::optional<std::u16string> data = platform::userDataFolder();
@@ -146,7 +146,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
       sendError(callbackId, CALLBACK_ERROR, SQL_DATABASE_ERROR_MESSAGE);
       break;
   }
-  if (g_message.capacity() > kRetainedMessageChars)
+  if (g_message.capacity() > RETAINED_MESSAGE_CHARS)
     g_message.release();
   else
     g_message.clear();
@@ -155,7 +155,7 @@ HResult executeSql(std::u16string_view callbackId, std::u16string_view args, Res
 
 HResult storageExec(std::u16string_view callbackId, std::u16string_view action,
                     std::u16string_view args, ResultSlot* result) {
-  if (ActionFn run = findAction(kActions, action)) return run(callbackId, args, result);
+  if (ActionFn run = findAction(ACTIONS, action)) return run(callbackId, args, result);
   return HR_DISP_E_MEMBERNOTFOUND;
 }
 

@@ -5,7 +5,7 @@ namespace tav::shell {
 namespace {
 // Normal reports after which a window that never reached the restore size
 // (a window manager that adjusted it) counts as settled anyway.
-constexpr int kSettlingLimit = 4;
+constexpr int SETTLING_LIMIT = 4;
 }  // namespace
 
 void enterFullScreen(FullScreen& state, const FullScreenWindow& window, bool keepPlacement) {
@@ -39,26 +39,26 @@ void windowSized(FullScreen& state, const FullScreenWindow& window, SizeKind kin
                  const Placement& outer) {
   if (state.on) return;
   switch (kind) {
-    case SizeKind::Maximized:
+    case SizeKind::MAXIMIZED:
       // On the way back from full screen a window that was maximized
       // before reports that state until the window manager has undone it:
       // that is no new maximize.
-      if (state.settling && ++state.settlingReports < kSettlingLimit) return;
+      if (state.settling && ++state.settlingReports < SETTLING_LIMIT) return;
       state.settling = false;
       // The maximize button turns the window into full screen; the
       // placement from before it stays the one to return to.
       enterFullScreen(state, window, true);
       return;
-    case SizeKind::Normal:
+    case SizeKind::NORMAL:
       if (state.settling) {
         bool arrived = outer.width == state.restore.width && outer.height == state.restore.height;
-        if (!arrived && ++state.settlingReports < kSettlingLimit) return;
+        if (!arrived && ++state.settlingReports < SETTLING_LIMIT) return;
         state.settling = false;
       }
       state.restore = outer;
       return;
-    case SizeKind::Minimized:
-    case SizeKind::FullScreen:
+    case SizeKind::MINIMIZED:
+    case SizeKind::FULL_SCREEN:
       // A minimized window's rectangle is no placement to come back to.
       return;
   }

@@ -20,7 +20,7 @@ struct FullScreenWindow {
 };
 
 // How the window reports itself after a change.
-enum class SizeKind { Normal, Maximized, Minimized, FullScreen };
+enum class SizeKind { NORMAL, MAXIMIZED, MINIMIZED, FULL_SCREEN };
 
 struct FullScreen {
   bool on = false;    // the window fills its monitor without a frame

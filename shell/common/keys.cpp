@@ -16,23 +16,23 @@ KeyRouting routeKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
       add(PASTE_DOCUMENT);
       add(PASTE_WINDOW);
       break;
-    case Key::Backspace:
+    case Key::BACKSPACE:
       if (backButtonEnabled) add(BACK_BUTTON);
       break;
-    case Key::Escape:
-      if (fullScreen) r.fullScreen = FullScreenAction::Leave;
+    case Key::ESCAPE:
+      if (fullScreen) r.fullScreen = FullScreenAction::LEAVE;
       break;
     case Key::F11:
-      r.fullScreen = fullScreen ? FullScreenAction::Leave : FullScreenAction::Enter;
+      r.fullScreen = fullScreen ? FullScreenAction::LEAVE : FullScreenAction::ENTER;
       r.passOn = false;
       break;
-    case Key::Other: break;
+    case Key::OTHER: break;
   }
   return r;
 }
 
 KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen) {
-  KeyRouting r = routeKeyDown(key == Key::C ? Key::Other : key, backButtonEnabled, fullScreen);
+  KeyRouting r = routeKeyDown(key == Key::C ? Key::OTHER : key, backButtonEnabled, fullScreen);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < r.statementCount; ++i)
     if (r.statements[i] != KEY_DOWN) r.statements[kept++] = r.statements[i];
@@ -41,7 +41,7 @@ KeyRouting routeWindowKeyDown(Key key, bool backButtonEnabled, bool fullScreen) 
 }
 
 bool firstArrival(KeyDeduplicator& d, const KeyStamp& stamp) {
-  for (std::size_t i = 0; i < KeyDeduplicator::kSize; ++i) {
+  for (std::size_t i = 0; i < KeyDeduplicator::SLOTS; ++i) {
     if (d.used[i] && d.seen[i] == stamp) {
       d.used[i] = false;
       return false;
@@ -49,7 +49,7 @@ bool firstArrival(KeyDeduplicator& d, const KeyStamp& stamp) {
   }
   d.seen[d.next] = stamp;
   d.used[d.next] = true;
-  d.next = (d.next + 1) % KeyDeduplicator::kSize;
+  d.next = (d.next + 1) % KeyDeduplicator::SLOTS;
   return true;
 }
 

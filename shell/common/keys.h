@@ -7,14 +7,14 @@
 
 namespace tav::shell {
 
-enum class Key { Other, C, Backspace, Escape, F11 };
-enum class FullScreenAction { None, Enter, Leave };
+enum class Key { OTHER, C, BACKSPACE, ESCAPE, F11 };
+enum class FullScreenAction { NONE, ENTER, LEAVE };
 
 struct KeyRouting {
   // Statements to run at once, in this order.
   std::array<std::u16string_view, 4> statements{};
   std::size_t statementCount = 0;
-  FullScreenAction fullScreen = FullScreenAction::None;
+  FullScreenAction fullScreen = FullScreenAction::NONE;
   // Whether the page still receives the key.
   bool passOn = true;
 };
@@ -36,9 +36,9 @@ struct KeyStamp {
 };
 
 struct KeyDeduplicator {
-  static constexpr std::size_t kSize = 32;
-  std::array<KeyStamp, kSize> seen{};
-  std::array<bool, kSize> used{};
+  static constexpr std::size_t SLOTS = 32;
+  std::array<KeyStamp, SLOTS> seen{};
+  std::array<bool, SLOTS> used{};
   std::size_t next = 0;
 };
 

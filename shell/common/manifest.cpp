@@ -11,9 +11,9 @@ namespace tav::shell {
 namespace {
 
 // Deep enough for any manifest; bounds the reader's recursion.
-constexpr int kMaxDepth = 16;
+constexpr int MAX_DEPTH = 16;
 // Larger windows than this are a typing mistake rather than a wish.
-constexpr long long kMaxSide = 16384;
+constexpr long long MAX_SIDE = 16384;
 
 struct Value {
   enum Kind { OBJECT, ARRAY, STRING, NUMBER, BOOLEAN, NUL } kind = NUL;
@@ -211,7 +211,7 @@ struct Reader {
   bool value(Value& v, int depth) {
     skipSpace();
     if (pos >= s.size()) return fail("unexpected end of the file (expected a value)");
-    if (depth > kMaxDepth) return fail("values nested too deeply");
+    if (depth > MAX_DEPTH) return fail("values nested too deeply");
     v.line = line;
     char c = s[pos];
     switch (c) {
@@ -353,7 +353,7 @@ bool webAddress(const std::string& t) {
          t.find(' ') == std::string::npos;
 }
 
-const TextMember kTextMembers[] = {
+const TextMember TEXT_MEMBERS[] = {
     {"id", &Manifest::id, appId,
      "2 to 64 lowercase letters, digits, '.' and '-', starting and ending with a letter or digit"},
     {"title", &Manifest::title, nullptr, nullptr},
@@ -371,7 +371,7 @@ struct SizeMember {
   const char* name;
   int WindowSizes::*field;
 };
-const SizeMember kSizeMembers[] = {{"width", &WindowSizes::width},
+const SizeMember SIZE_MEMBERS[] = {{"width", &WindowSizes::width},
                                    {"height", &WindowSizes::height},
                                    {"minWidth", &WindowSizes::minWidth},
                                    {"minHeight", &WindowSizes::minHeight}};
@@ -405,9 +405,9 @@ struct Checker {
     for (std::size_t i = 0; i < v.names.size(); ++i) {
       const SizeMember* m = nullptr;
       std::size_t index = 0;
-      for (std::size_t k = 0; k < std::size(kSizeMembers); ++k)
-        if (v.names[i] == kSizeMembers[k].name) {
-          m = &kSizeMembers[k];
+      for (std::size_t k = 0; k < std::size(SIZE_MEMBERS); ++k)
+        if (v.names[i] == SIZE_MEMBERS[k].name) {
+          m = &SIZE_MEMBERS[k];
           index = k;
         }
       std::string name = "window." + v.names[i];
@@ -416,9 +416,9 @@ struct Checker {
                     "unknown member \"" + name + "\" (known: width, height, minWidth, minHeight)");
       const Value& n = v.items[i];
       if (!expect(n, Value::NUMBER, name)) return false;
-      if (!n.integer || n.number < 1 || n.number > kMaxSide)
+      if (!n.integer || n.number < 1 || n.number > MAX_SIDE)
         return fail(n.line, "\"" + name + "\" must be a whole number of pixels from 1 to " +
-                                std::to_string(kMaxSide) + " (it is " + n.text + ")");
+                                std::to_string(MAX_SIDE) + " (it is " + n.text + ")");
       r.manifest.window.*m->field = static_cast<int>(n.number);
       given[index] = true;
     }
@@ -467,7 +467,7 @@ ManifestResult parseManifest(std::string_view text) {
     const std::string& name = root.names[i];
     const Value& v = root.items[i];
     bool known = false;
-    for (const TextMember& m : kTextMembers)
+    for (const TextMember& m : TEXT_MEMBERS)
       if (name == m.name) {
         known = true;
         if (!check.text(m, v)) return r;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // The package's one-line description until the developer writes one; it
 // must not begin with the package's name.
-constexpr std::string_view kDescription = "HTML and script application made with Tavrine";
+constexpr std::string_view DESCRIPTION = "HTML and script application made with Tavrine";
 
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
@@ -24,10 +24,10 @@ std::string jsonString(std::string_view text) {
       case '\\': out += "\\\\"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          static const char kHex[] = "0123456789abcdef";
+          static const char HEX[] = "0123456789abcdef";
           out += "\\u00";
-          out += kHex[(c >> 4) & 0xf];
-          out += kHex[c & 0xf];
+          out += HEX[(c >> 4) & 0xf];
+          out += HEX[c & 0xf];
         } else {
           out += c;
         }
@@ -90,7 +90,7 @@ std::string scaffoldManifest(const ScaffoldRequest& r) {
          ",\n"
          "  \"version\": \"0.1\",\n"
          "  \"description\": " +
-         jsonString(kDescription) +
+         jsonString(DESCRIPTION) +
          ",\n"
          "  \"icon\": \"icon.png\",\n"
          "  \"window\": { \"width\": 1024, \"height\": 768, \"minWidth\": 500, \"minHeight\": "

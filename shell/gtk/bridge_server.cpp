@@ -38,11 +38,11 @@ struct Outgoing {
   std::size_t sent = 0;
 };
 // How long a connection may take to authenticate.
-constexpr guint kHelloLimitSeconds = 5;
+constexpr guint HELLO_LIMIT_SECONDS = 5;
 // How long a frame may take to come whole once part of it has; the main
 // loop goes on meanwhile. Connections are read without blocking, so a
 // peer that stops halfway holds up nothing but itself, and is closed.
-constexpr gint64 kFrameLimitUs = 10 * G_USEC_PER_SEC;
+constexpr gint64 FRAME_LIMIT_US = 10 * G_USEC_PER_SEC;
 // While a call is being served the main loop does not run: waiting inside
 // it for the call's web process (the end of a statement run at once), the
 // host gives the web process this long for each frame. One that stops
@@ -50,7 +50,7 @@ constexpr gint64 kFrameLimitUs = 10 * G_USEC_PER_SEC;
 // without it; one that sends nothing may be busy, or may wait for this
 // process (a dialog of the page's), so the main loop runs from then on
 // until the statement has ended.
-constexpr gint64 kInCallLimitUs = 5 * G_USEC_PER_SEC;
+constexpr gint64 IN_CALL_LIMIT_US = 5 * G_USEC_PER_SEC;
 
 gint64 inCallLimitUs() {
 #ifdef TAVRINE_FAULT_INJECTION
@@ -61,7 +61,7 @@ gint64 inCallLimitUs() {
   }();
   if (test > 0) return test;
 #endif
-  return kInCallLimitUs;
+  return IN_CALL_LIMIT_US;
 }
 
 using platform::Fd;
@@ -123,13 +123,13 @@ Server g_server;
 
 // Past this a kept buffer is let go after its call: one huge call should
 // not hold its memory for the rest of the run.
-constexpr std::size_t kKeepBytes = std::size_t{64} << 20;
+constexpr std::size_t KEEP_BYTES = std::size_t{64} << 20;
 
 void trimKept() {
   if (!g_server.calls.empty()) return;
-  if (g_server.frame.payload.capacity() > kKeepBytes) std::string().swap(g_server.frame.payload);
+  if (g_server.frame.payload.capacity() > KEEP_BYTES) std::string().swap(g_server.frame.payload);
   for (std::u16string& units : g_server.callTexts.units)
-    if (units.capacity() * sizeof(char16_t) > kKeepBytes) std::u16string().swap(units);
+    if (units.capacity() * sizeof(char16_t) > KEEP_BYTES) std::u16string().swap(units);
 }
 
 void closeConnection(const std::shared_ptr<Connection>& c) {
@@ -192,11 +192,11 @@ gboolean onWritable(gint fd, GIOCondition, gpointer) {
 // Writes queued frames until the socket is full, and the rest when it can
 // take more: the host never waits on a web process that is not reading.
 bool sendQueued(const std::shared_ptr<Connection>& c) {
-  constexpr int kMaxFrames = 16;
+  constexpr int MAX_FRAMES = 16;
   while (!c->out.empty()) {
-    iovec iov[2 * kMaxFrames];
+    iovec iov[2 * MAX_FRAMES];
     int count = 0;
-    for (auto it = c->out.begin(); it != c->out.end() && count < 2 * kMaxFrames; ++it) {
+    for (auto it = c->out.begin(); it != c->out.end() && count < 2 * MAX_FRAMES; ++it) {
       std::size_t sent = it->sent;
       if (sent < sizeof it->header)
         iov[count++] = {reinterpret_cast<char*>(it->header) + sent, sizeof it->header - sent};
@@ -333,16 +333,17 @@ void serveFrame(const std::shared_ptr<Connection>& c, const wire::Frame& frame) 
 // the last answer. Waiting for it here saves a round through the main loop
 // per call and, more costly, the wake-up of a sleeping host: a loop of
 // synchronous calls sends the next within microseconds.
-constexpr gint64 kNextCallWaitUs = 40;
+constexpr gint64 NEXT_CALL_WAIT_US = 40;
 // A page whose next call comes from the callback that the last answer
 // posted sends it once that callback has run: the wait is longer once calls
 // have come that way.
-constexpr gint64 kCallsInARowWaitUs = 250;
+constexpr gint64 CALLS_IN_A_ROW_WAIT_US = 250;
 // The rest of the main loop gets its turn at least this often.
-constexpr gint64 kServeSliceUs = 4000;
+constexpr gint64 SERVE_SLICE_US = 4000;
 
 bool nextFrameSoon(Connection& c) {
-  gint64 end = g_get_monotonic_time() + (c.callsInARow ? kCallsInARowWaitUs : kNextCallWaitUs);
+  gint64 end = g_get_monotonic_time() +
+               (c.callsInARow ? CALLS_IN_A_ROW_WAIT_US : NEXT_CALL_WAIT_US);
   do {
     if (c.in.takeWaiting(c.fd.get())) return true;
   } while (g_get_monotonic_time() < end);
@@ -362,7 +363,7 @@ void watchFrameTime(const std::shared_ptr<Connection>& c) {
   gint64 now = g_get_monotonic_time();
   if (!c->frameBegun) c->frameBegun = now;
   if (!c->frameTimer) {
-    gint64 left = std::max<gint64>(c->frameBegun + kFrameLimitUs - now, 0);
+    gint64 left = std::max<gint64>(c->frameBegun + FRAME_LIMIT_US - now, 0);
     c->frameTimer = g_timeout_add(static_cast<guint>((left + 999) / 1000), onFrameLimit,
                                   GINT_TO_POINTER(c->fd.get()));
   }
@@ -384,8 +385,8 @@ bool serveWaiting(const std::shared_ptr<Connection>& c) {
       trimKept();
     }
   } release{kept};
-  gint64 now = g_get_monotonic_time(), sliceEnd = now + kServeSliceUs;
-  if (c->answeredAt && now - c->answeredAt < kCallsInARowWaitUs) c->callsInARow = true;
+  gint64 now = g_get_monotonic_time(), sliceEnd = now + SERVE_SLICE_US;
+  if (c->answeredAt && now - c->answeredAt < CALLS_IN_A_ROW_WAIT_US) c->callsInARow = true;
   for (;;) {
     wire::FrameReader::Taken taken = c->in.take(fd, frame);
     if (taken == wire::FrameReader::Taken::BROKEN) return false;
@@ -422,7 +423,7 @@ gboolean onFrameLimit(gpointer data) {
   // What came while the main loop was busy elsewhere is in time: only a
   // frame still not whole counts against the peer.
   if (c->broken || !serveWaiting(c) ||
-      (c->frameBegun && g_get_monotonic_time() - c->frameBegun >= kFrameLimitUs))
+      (c->frameBegun && g_get_monotonic_time() - c->frameBegun >= FRAME_LIMIT_US))
     markBroken(c);
   return G_SOURCE_REMOVE;
 }
@@ -473,7 +474,7 @@ gboolean onAccept(gint fd, GIOCondition, gpointer) {
   c->fd = std::move(peer);
   c->watch = g_unix_fd_add(c->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                            onReadable, nullptr);
-  c->helloTimer = g_timeout_add_seconds(kHelloLimitSeconds, onHelloLimit,
+  c->helloTimer = g_timeout_add_seconds(HELLO_LIMIT_SECONDS, onHelloLimit,
                                         GINT_TO_POINTER(c->fd.get()));
   g_server.connections.push_back(c);
   return G_SOURCE_CONTINUE;
@@ -651,8 +652,8 @@ bool bridgePost(std::string payload) {
   std::shared_ptr<Connection> c = g_server.page;
   // Within a call of the page's, a small post goes with the call's answer
   // (or the next statement run at once), in one write.
-  constexpr std::size_t kWithAnswer = std::size_t{1} << 16;
-  bool withAnswer = payload.size() < kWithAnswer &&
+  constexpr std::size_t WITH_ANSWER = std::size_t{1} << 16;
+  bool withAnswer = payload.size() < WITH_ANSWER &&
                     std::find(g_server.calls.begin(), g_server.calls.end(), c) !=
                         g_server.calls.end();
   queueFrame(c, wire::FRAME_POST, std::move(payload));

@@ -14,7 +14,7 @@ namespace tav::gtkshell {
 namespace {
 
 // Quiet time that ends a burst of changes.
-constexpr guint kQuietMs = 150;
+constexpr guint QUIET_MS = 150;
 
 struct Watch {
   WebKitWebView* view = nullptr;
@@ -65,7 +65,7 @@ void onChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event
   g_watch.lastChanged = name;
   ++g_watch.changes;
   if (g_watch.timer) g_source_remove(g_watch.timer);
-  g_watch.timer = g_timeout_add(kQuietMs, onQuiet, nullptr);
+  g_watch.timer = g_timeout_add(QUIET_MS, onQuiet, nullptr);
 }
 
 void watchFolder(GFile* folder) {

@@ -43,9 +43,9 @@
 #define TAVRINE_VERSION "0"
 #endif
 #ifdef TAVRINE_PACKAGED_APP
-constexpr bool kDevAllowed = false;
+constexpr bool DEV_ALLOWED = false;
 #else
-constexpr bool kDevAllowed = true;
+constexpr bool DEV_ALLOWED = true;
 #endif
 
 namespace tav::gtkshell {
@@ -54,7 +54,7 @@ namespace {
 
 void* hostMainWindow() { return mainWindow(); }
 
-const HostInterface kGtkHost = {postStatement,
+const HostInterface GTK_HOST = {postStatement,
                                 runStatement,
                                 hostMainWindow,
                                 mainWindowIsFullScreen,
@@ -136,7 +136,7 @@ void checkPrerequisites(int* argc, char*** argv) {
 // Ends the process for --help, --version and a wrong command line.
 shell::CommandLine readCommandLine(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  shell::CommandLine line = shell::parseCommandLine(args, kDevAllowed);
+  shell::CommandLine line = shell::parseCommandLine(args, DEV_ALLOWED);
   switch (line.action) {
     case shell::CommandLine::HELP:
       std::fputs(shell::usageText("tavrine").c_str(), stdout);
@@ -291,7 +291,7 @@ gboolean onQuitSignal(gpointer) {
 
 // A web process that dies takes the page with it: the start page is
 // loaded again once; a second death soon after ends the host.
-constexpr gint64 kCrashWindowUs = 60 * G_USEC_PER_SEC;
+constexpr gint64 CRASH_WINDOW_US = 60 * G_USEC_PER_SEC;
 gint64 g_lastCrash = 0;
 int g_exitCode = 0;
 const ViewOptions* g_options = nullptr;
@@ -302,7 +302,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                        : "crashed";
   gint64 now = g_get_monotonic_time();
-  if (g_lastCrash && now - g_lastCrash < kCrashWindowUs) {
+  if (g_lastCrash && now - g_lastCrash < CRASH_WINDOW_US) {
     std::fprintf(stderr, "tavrine: the web process %s again; giving up\n", why);
     g_exitCode = shell::EXIT_WEB_PROCESS_LOST;
     // Not inside the view's own signal: closing destroys the view.
@@ -343,7 +343,7 @@ int runHost(int argc, char** argv) {
   options.devtools = line.dev || envFlag("TAVRINE_DEVTOOLS");
   options.automation = line.automation;
 
-  setHost(&kGtkHost);
+  setHost(&GTK_HOST);
 
   GtkWindow* window = mainWindowCreate(options.productTitle.c_str(), options.devtools,
                                        manifest.window);

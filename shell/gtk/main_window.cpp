@@ -18,7 +18,7 @@ namespace tav::gtkshell {
 namespace {
 
 // How long closing waits for the page's onDestroy handlers.
-constexpr int kDestroyWaitMs = 5000;
+constexpr int DESTROY_WAIT_MS = 5000;
 
 struct MainWindow {
   GtkWindow* window = nullptr;
@@ -50,19 +50,19 @@ void restorePlacement(void*, const shell::Placement& p) {
   gtk_window_resize(g_window.window, p.width, p.height);
   gtk_window_move(g_window.window, p.x, p.y);
 }
-const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen,
+const shell::FullScreenWindow WINDOW_OPS = {nullptr, coverMonitor, makeFullScreen,
                                             restorePlacement};
 
 shell::SizeKind sizeKind() {
-  if (g_window.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FullScreen;
-  if (g_window.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::Minimized;
-  if (g_window.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::Maximized;
-  return shell::SizeKind::Normal;
+  if (g_window.state & GDK_WINDOW_STATE_FULLSCREEN) return shell::SizeKind::FULL_SCREEN;
+  if (g_window.state & GDK_WINDOW_STATE_ICONIFIED) return shell::SizeKind::MINIMIZED;
+  if (g_window.state & GDK_WINDOW_STATE_MAXIMIZED) return shell::SizeKind::MAXIMIZED;
+  return shell::SizeKind::NORMAL;
 }
 
 void reportSize() {
   if (!gtk_widget_get_realized(GTK_WIDGET(g_window.window))) return;
-  shell::windowSized(g_window.fullScreen, kWindowOps, sizeKind(), currentPlacement());
+  shell::windowSized(g_window.fullScreen, WINDOW_OPS, sizeKind(), currentPlacement());
 }
 
 gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
@@ -87,11 +87,11 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer) {
 shell::Key keyOf(guint keyval, guint modifiers) {
   switch (keyval) {
     case GDK_KEY_c:
-    case GDK_KEY_C: return modifiers & GDK_CONTROL_MASK ? shell::Key::C : shell::Key::Other;
-    case GDK_KEY_BackSpace: return shell::Key::Backspace;
-    case GDK_KEY_Escape: return shell::Key::Escape;
+    case GDK_KEY_C: return modifiers & GDK_CONTROL_MASK ? shell::Key::C : shell::Key::OTHER;
+    case GDK_KEY_BackSpace: return shell::Key::BACKSPACE;
+    case GDK_KEY_Escape: return shell::Key::ESCAPE;
     case GDK_KEY_F11: return shell::Key::F11;
-    default: return shell::Key::Other;
+    default: return shell::Key::OTHER;
   }
 }
 
@@ -111,10 +111,10 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   shell::KeyRouting r = shell::routeKeyDown(keyOf(event->keyval, event->state), backButtonEnabled(),
                                             g_window.fullScreen.on);
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
-  if (r.fullScreen == shell::FullScreenAction::Enter)
-    shell::enterFullScreen(g_window.fullScreen, kWindowOps, false);
-  else if (r.fullScreen == shell::FullScreenAction::Leave)
-    shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
+  if (r.fullScreen == shell::FullScreenAction::ENTER)
+    shell::enterFullScreen(g_window.fullScreen, WINDOW_OPS, false);
+  else if (r.fullScreen == shell::FullScreenAction::LEAVE)
+    shell::leaveFullScreen(g_window.fullScreen, WINDOW_OPS);
   if (g_window.devtools && event->keyval == GDK_KEY_F12) {
     webkit_web_inspector_show(webkit_web_view_get_inspector(g_window.view));
     return TRUE;
@@ -217,7 +217,7 @@ void mainWindowDocumentCompleted() {
 void mainWindowClose() {
   if (g_window.closing || !g_window.window) return;
   g_window.closing = true;
-  runStatementAndWait(shell::windowClosing(g_window.life), kDestroyWaitMs);
+  runStatementAndWait(shell::windowClosing(g_window.life), DESTROY_WAIT_MS);
   pageScriptDetach();
   if (g_window.window) gtk_widget_destroy(GTK_WIDGET(g_window.window));
 }
@@ -225,11 +225,11 @@ void mainWindowClose() {
 bool mainWindowIsFullScreen() { return g_window.fullScreen.on; }
 
 void mainWindowEnterFullScreen(bool keepPlacement) {
-  if (g_window.window) shell::enterFullScreen(g_window.fullScreen, kWindowOps, keepPlacement);
+  if (g_window.window) shell::enterFullScreen(g_window.fullScreen, WINDOW_OPS, keepPlacement);
 }
 
 void mainWindowLeaveFullScreen() {
-  if (g_window.window) shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
+  if (g_window.window) shell::leaveFullScreen(g_window.fullScreen, WINDOW_OPS);
 }
 
 }  // namespace tav::gtkshell

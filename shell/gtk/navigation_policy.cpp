@@ -17,10 +17,10 @@ namespace tav::gtkshell {
 namespace {
 
 enum class Document {
-  AppPage,     // a file of the www folder
-  Inert,       // srcdoc, data or blob: a frame's content, never the top document
-  WebAddress,  // for the user's browser
-  Refused,
+  APP_PAGE,     // a file of the www folder
+  INERT,        // srcdoc, data or blob: a frame's content, never the top document
+  WEB_ADDRESS,  // for the user's browser
+  REFUSED,
 };
 
 const std::string* g_www = nullptr;
@@ -42,16 +42,16 @@ bool hasScheme(const char* uri, const char* scheme) {
 // by it); its response must come under the file's own name, the name it
 // was read by.
 Document classify(const char* uri, appfolder::Links links) {
-  if (!uri) return Document::Refused;
+  if (!uri) return Document::REFUSED;
   if (hasScheme(uri, "file:"))
-    return appfolder::fileUriInside(uri, *g_www, links) ? Document::AppPage : Document::Refused;
+    return appfolder::fileUriInside(uri, *g_www, links) ? Document::APP_PAGE : Document::REFUSED;
   // A frame starts with an empty document of its own and keeps it when a
   // blank one is refused; a blank top document would be no application.
   if (hasScheme(uri, "about:srcdoc") || hasScheme(uri, "data:") || hasScheme(uri, "blob:"))
-    return Document::Inert;
+    return Document::INERT;
   if (hasScheme(uri, "http:") || hasScheme(uri, "https:") || hasScheme(uri, "mailto:"))
-    return Document::WebAddress;
-  return Document::Refused;
+    return Document::WEB_ADDRESS;
+  return Document::REFUSED;
 }
 
 // The callback owns the address: it always comes.
@@ -84,11 +84,11 @@ gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  switch (classify(uri, appfolder::Links::Resolved)) {
-    case Document::AppPage:
-    case Document::Inert: return FALSE;
-    case Document::Refused: return refuse(WEBKIT_POLICY_DECISION(decision));
-    case Document::WebAddress: break;
+  switch (classify(uri, appfolder::Links::RESOLVED)) {
+    case Document::APP_PAGE:
+    case Document::INERT: return FALSE;
+    case Document::REFUSED: return refuse(WEBKIT_POLICY_DECISION(decision));
+    case Document::WEB_ADDRESS: break;
   }
   WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
   bool followed = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
@@ -109,7 +109,7 @@ gboolean loadOwnName(gpointer data) {
 // loaded again by that file's own name; what was read is never shown.
 void loadByOwnName(WebKitWebView* view, const char* uri) {
   std::string own = appfolder::ownFileUri(uri);
-  if (own.empty() || classify(own.c_str(), appfolder::Links::Refused) != Document::AppPage) return;
+  if (own.empty() || classify(own.c_str(), appfolder::Links::REFUSED) != Document::APP_PAGE) return;
   g_ownLoad = own;
   auto load = std::make_unique<OwnLoad>(
       OwnLoad{platform::Handle<WebKitWebView, g_object_unref>(WEBKIT_WEB_VIEW(g_object_ref(view))),
@@ -120,19 +120,19 @@ void loadByOwnName(WebKitWebView* view, const char* uri) {
 gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(
       webkit_response_policy_decision_get_request(decision));
-  Document document = classify(uri, appfolder::Links::Refused);
+  Document document = classify(uri, appfolder::Links::REFUSED);
   bool main = webkit_response_policy_decision_is_main_frame_main_resource(decision);
   // The own name's load that comes through a link again (one turned
   // meanwhile) is refused, not tried once more.
   bool again = main && uri && g_ownLoad == uri;
   if (main) g_ownLoad.clear();
-  if (document == Document::AppPage) return FALSE;
+  if (document == Document::APP_PAGE) return FALSE;
   if (!main) {
-    if (document == Document::Inert) return FALSE;
+    if (document == Document::INERT) return FALSE;
     return refuse(WEBKIT_POLICY_DECISION(decision));
   }
-  if (document == Document::WebAddress) openInBrowser(view, uri);
-  if (document == Document::Refused && uri && hasScheme(uri, "file:") && !again)
+  if (document == Document::WEB_ADDRESS) openInBrowser(view, uri);
+  if (document == Document::REFUSED && uri && hasScheme(uri, "file:") && !again)
     loadByOwnName(view, uri);
   return refuse(WEBKIT_POLICY_DECISION(decision));
 }
@@ -141,7 +141,7 @@ gboolean decideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decis
 // browser when it is a web address, and nowhere otherwise.
 void newWindow(WebKitWebView* view, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && classify(uri, appfolder::Links::Resolved) == Document::WebAddress)
+  if (uri && classify(uri, appfolder::Links::RESOLVED) == Document::WEB_ADDRESS)
     openInBrowser(view, uri);
 }
 

@@ -49,13 +49,13 @@ void flush();
 
 // Statements into POST frames for the web process, which runs each frame
 // as one script from its own main loop. Frames are cut at about
-// kPostChunk bytes so that neither side holds a whole burst twice.
+// POST_CHUNK bytes so that neither side holds a whole burst twice.
 class PostBuilder {
  public:
   explicit PostBuilder(std::uint32_t flags) : flags_(flags) { start(); }
 
   void add(std::string_view statement) {
-    if (!places_.empty() && payload_.size() > kPostChunk) send();
+    if (!places_.empty() && payload_.size() > POST_CHUNK) send();
     std::size_t before = payload_.size();
     appendAscii(shell::BATCH_OPEN);
     std::size_t begin = payload_.size();
@@ -80,7 +80,7 @@ class PostBuilder {
   }
 
  private:
-  static constexpr std::size_t kPostChunk = std::size_t{32} << 20;
+  static constexpr std::size_t POST_CHUNK = std::size_t{32} << 20;
 
   void start() {
     payload_.assign(wire::POST_HEADER_SIZE, '\0');

@@ -24,7 +24,7 @@ struct View {
 };
 View g_view;
 
-constexpr const char* kNoScrollBars = "::-webkit-scrollbar{display:none !important}";
+constexpr const char* NO_SCROLL_BARS = "::-webkit-scrollbar{display:none !important}";
 
 // A load refused after it started (a web address handed to the browser, a
 // document read through a link) still finishes, with the page that was
@@ -128,7 +128,7 @@ WebKitWebView* webViewCreate(const ViewOptions& options) {
   platform::Handle<WebKitUserContentManager, g_object_unref> content(
       webkit_user_content_manager_new());
   platform::Handle<WebKitUserStyleSheet, webkit_user_style_sheet_unref> sheet(
-      webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      webkit_user_style_sheet_new(NO_SCROLL_BARS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                   WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
   webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
 

@@ -7,19 +7,19 @@ namespace tav::wire {
 
 namespace {
 
-constexpr std::string_view kHead = "window.tavrine.callback";
-constexpr std::string_view kSuccess = "Success(";
-constexpr std::string_view kError = "Error(";
-constexpr std::string_view kStatus = ",{status:tavrine.callbackStatus.";
-constexpr std::string_view kKeep = ",keepCallback:";
-constexpr std::string_view kMessage = ",message:";
-constexpr std::string_view kTail = "});";
+constexpr std::string_view HEAD = "window.tavrine.callback";
+constexpr std::string_view SUCCESS_CALL = "Success(";
+constexpr std::string_view ERROR_CALL = "Error(";
+constexpr std::string_view STATUS = ",{status:tavrine.callbackStatus.";
+constexpr std::string_view KEEP = ",keepCallback:";
+constexpr std::string_view MESSAGE = ",message:";
+constexpr std::string_view TAIL = "});";
 
 // Deeper messages are left to the engine, which has its own limits.
-constexpr int kMaxDepth = 512;
+constexpr int MAX_DEPTH = 512;
 
 // Bytes that a text literal's body holds as they are, in JSON too.
-constexpr std::array<bool, 256> kPlain = [] {
+constexpr std::array<bool, 256> PLAIN = [] {
   std::array<bool, 256> t{};
   for (int c = 0x20; c < 0x80; ++c) t[c] = true;
   t['\\'] = t['\''] = t['"'] = false;
@@ -33,14 +33,14 @@ bool isIdentifierPart(char c) { return isIdentifierStart(c) || (c >= '0' && c <=
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 void appendEscape(std::string& out, unsigned unit) {
   out += "\\u";
-  out.push_back(kHexDigits[(unit >> 12) & 0xF]);
-  out.push_back(kHexDigits[(unit >> 8) & 0xF]);
-  out.push_back(kHexDigits[(unit >> 4) & 0xF]);
-  out.push_back(kHexDigits[unit & 0xF]);
+  out.push_back(HEX_DIGITS[(unit >> 12) & 0xF]);
+  out.push_back(HEX_DIGITS[(unit >> 8) & 0xF]);
+  out.push_back(HEX_DIGITS[(unit >> 4) & 0xF]);
+  out.push_back(HEX_DIGITS[unit & 0xF]);
 }
 
 // Reads a message and writes its JSON form. Most of a message is already
@@ -86,7 +86,7 @@ class Reader {
     else
       ++p_;
     for (;;) {
-      while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+      while (p_ < end_ && PLAIN[static_cast<unsigned char>(*p_)]) ++p_;
       if (p_ == end_) return false;
       auto c = static_cast<unsigned char>(*p_);
       if (c == static_cast<unsigned char>(quote)) {
@@ -115,7 +115,7 @@ class Reader {
   }
 
   bool value(int depth) {
-    if (p_ == end_ || depth > kMaxDepth) return false;
+    if (p_ == end_ || depth > MAX_DEPTH) return false;
     char c = *p_;
     switch (c) {
       case '{': return object(depth);
@@ -297,17 +297,17 @@ class Reader {
 
 }  // namespace
 
-bool mayBeAnswer(std::string_view statement) { return statement.starts_with(kHead); }
+bool mayBeAnswer(std::string_view statement) { return statement.starts_with(HEAD); }
 
 bool readAnswerStatement(std::string_view statement, ParsedAnswer& answer) {
-  if (!statement.ends_with(kTail)) return false;
+  if (!statement.ends_with(TAIL)) return false;
   answer.json.clear();
   answer.json.reserve(statement.size() + 16);
-  Reader r(statement.substr(0, statement.size() - kTail.size()), answer.json);
-  if (!r.literal(kHead)) return false;
-  if (r.literal(kSuccess))
+  Reader r(statement.substr(0, statement.size() - TAIL.size()), answer.json);
+  if (!r.literal(HEAD)) return false;
+  if (r.literal(SUCCESS_CALL))
     answer.error = false;
-  else if (r.literal(kError))
+  else if (r.literal(ERROR_CALL))
     answer.error = true;
   else
     return false;
@@ -315,14 +315,14 @@ bool readAnswerStatement(std::string_view statement, ParsedAnswer& answer) {
   answer.json.push_back('[');
   if (!r.text('\'')) return false;
   r.flush();
-  if (!r.literal(kStatus) || !r.identifier(answer.statusName) || !r.literal(kKeep)) return false;
+  if (!r.literal(STATUS) || !r.identifier(answer.statusName) || !r.literal(KEEP)) return false;
   if (r.literal("true"))
     answer.keepCallback = true;
   else if (r.literal("false"))
     answer.keepCallback = false;
   else
     return false;
-  if (!r.literal(kMessage)) return false;
+  if (!r.literal(MESSAGE)) return false;
   answer.json.push_back(',');
   r.space();
   r.skip();

@@ -41,7 +41,7 @@ bool takeApart(const char* uri, Named& out) {
 bool fileUriInside(const char* uri, std::string_view folder, Links links) {
   Named named;
   if (folder.empty() || !takeApart(uri, named)) return false;
-  if (links == Links::Refused && named.real != named.path) return false;
+  if (links == Links::REFUSED && named.real != named.path) return false;
   std::string_view r(named.real);
   return r.size() > folder.size() && r.starts_with(folder) && r[folder.size()] == '/';
 }

@@ -13,8 +13,8 @@
 namespace tav::appfolder {
 
 enum class Links {
-  Resolved,  // the name may pass through links (a look before the read)
-  Refused,   // the name must be the file's own (a look after the read)
+  RESOLVED,  // the name may pass through links (a look before the read)
+  REFUSED,   // the name must be the file's own (a look after the read)
 };
 
 // `folder` is canonical, without a trailing slash. Query and fragment are

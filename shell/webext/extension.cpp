@@ -54,11 +54,11 @@ struct PageState {
   // Run from inside a listener they are a task of the page like any
   // other: its microtasks run right after them.
   GObjectPtr<JSCValue> dispatch;
-  // Hands a parsed answer to the page's callback (kAnswerCall).
+  // Hands a parsed answer to the page's callback (ANSWER_CALL).
   GObjectPtr<JSCValue> answer;
 };
 
-constexpr char kPostDispatch[] =
+constexpr char POST_DISPATCH[] =
     "(function (run) {"
     "  var target = new EventTarget(), event = new Event('posts');"
     "  target.addEventListener('posts', run);"
@@ -73,7 +73,7 @@ constexpr char kPostDispatch[] =
 // statuses) it gives false and the statement is evaluated instead, so
 // that the page sees that failure exactly. Reflect.apply is taken before
 // the page's own script runs.
-constexpr char kAnswerCall[] =
+constexpr char ANSWER_CALL[] =
     "(function (apply) {"
     "  return function (error, status, keep, both, report) {"
     "    try {"
@@ -272,7 +272,7 @@ JSCValue* answerCall(JSCContext* context) {
 
 // Frames waiting together run as one script up to this size: a burst of
 // small results costs one compilation instead of one each.
-constexpr std::size_t kJoinBytes = std::size_t{1} << 20;
+constexpr std::size_t JOIN_BYTES = std::size_t{1} << 20;
 
 // Runs the posts that are waiting now, in `context` (or, without one,
 // answers them unrun). What arrives while they run (the answers to calls
@@ -294,7 +294,7 @@ void runWaitingPosts(JSCContext* context) {
   std::string joined;
   for (std::size_t first = 0; first < posts.size();) {
     std::size_t end = first + 1, bytes = posts[first].script.size();
-    while (end < posts.size() && bytes + posts[end].script.size() <= kJoinBytes)
+    while (end < posts.size() && bytes + posts[end].script.size() <= JOIN_BYTES)
       bytes += posts[end++].script.size();
     bool answers = false;
     JSCValue* call = context ? answerCall(context) : nullptr;
@@ -352,13 +352,13 @@ void dispatchRound() {
 // Rounds follow one another while posts keep coming (the answers to
 // calls that a round's statements make) for up to this long; then the
 // main loop, and with it the page's other work, gets its turn.
-constexpr gint64 kPostSliceUs = 4000;
+constexpr gint64 POST_SLICE_US = 4000;
 
 bool takeFrames();
 
 void dispatchPosts() {
   ++g_ext.dispatching;
-  gint64 end = g_get_monotonic_time() + kPostSliceUs;
+  gint64 end = g_get_monotonic_time() + POST_SLICE_US;
   while (!g_ext.posts.empty()) {
     dispatchRound();
     if (g_get_monotonic_time() >= end) break;
@@ -437,7 +437,7 @@ bool connectToHost(const char* path, const char* token) {
 // that was read.
 bool frameAdmitted(WebKitFrame* frame) {
   return tav::appfolder::fileUriInside(webkit_frame_get_uri(frame), g_ext.wwwFolder,
-                                       tav::appfolder::Links::Refused);
+                                       tav::appfolder::Links::REFUSED);
 }
 
 // Every file, frames' documents and what pages load alike, is read by
@@ -527,10 +527,10 @@ tav::wire::CallResult failure(const char* message) {
 // The host usually answers within microseconds; watching for that a
 // little while before sleeping in read saves the wake-up of a sleeping
 // thread on every call.
-constexpr gint64 kAnswerWatchUs = 60;
+constexpr gint64 ANSWER_WATCH_US = 60;
 
 void awaitAnswer(int fd) {
-  gint64 end = g_get_monotonic_time() + kAnswerWatchUs;
+  gint64 end = g_get_monotonic_time() + ANSWER_WATCH_US;
   do {
     if (g_ext.reader.takeWaiting(fd)) return;
   } while (g_get_monotonic_time() < end);
@@ -681,11 +681,11 @@ void keepTopContext(PageState& page, JSCContext* context) {
   page.context.reset(JSC_CONTEXT(g_object_ref(context)));
   GObjectPtr<JSCValue> listener(jsc_value_new_function_variadic(
       context, nullptr, G_CALLBACK(onPostsEvent), nullptr, nullptr, G_TYPE_NONE));
-  GObjectPtr<JSCValue> make(jsc_context_evaluate(context, kPostDispatch, -1));
+  GObjectPtr<JSCValue> make(jsc_context_evaluate(context, POST_DISPATCH, -1));
   if (make && jsc_value_is_function(make.get()))
     page.dispatch.reset(
         jsc_value_function_call(make.get(), JSC_TYPE_VALUE, listener.get(), G_TYPE_NONE));
-  GObjectPtr<JSCValue> call(jsc_context_evaluate(context, kAnswerCall, -1));
+  GObjectPtr<JSCValue> call(jsc_context_evaluate(context, ANSWER_CALL, -1));
   if (call && jsc_value_is_function(call.get())) page.answer = std::move(call);
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
 }

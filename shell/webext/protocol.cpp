@@ -39,7 +39,7 @@ bool writeAll(int fd, iovec* iov, int count) {
 }
 
 // Room for the descriptors one read may bring: a SHARE frame has one.
-constexpr std::size_t kMostDescriptors = 4;
+constexpr std::size_t MOST_DESCRIPTORS = 4;
 
 // Keeps the descriptors that came with a read.
 void keepDescriptors(msghdr& message, std::deque<platform::Fd>& kept) {
@@ -51,7 +51,7 @@ void keepDescriptors(msghdr& message, std::deque<platform::Fd>& kept) {
       std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
       platform::Fd received(fd);
       // Past a few, what a peer sends unasked is closed at once.
-      if (kept.size() < kMostDescriptors) kept.push_back(std::move(received));
+      if (kept.size() < MOST_DESCRIPTORS) kept.push_back(std::move(received));
     }
   }
 }
@@ -62,7 +62,7 @@ void keepDescriptors(msghdr& message, std::deque<platform::Fd>& kept) {
 ssize_t receiveSome(int fd, char* data, std::size_t size, bool wait,
                     std::deque<platform::Fd>& descriptors) {
   iovec iov{data, size};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostDescriptors)];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * MOST_DESCRIPTORS)];
   msghdr message{};
   message.msg_iov = &iov;
   message.msg_iovlen = 1;
@@ -132,7 +132,7 @@ bool sendFrame(int fd, std::uint32_t type, std::string_view payload) {
 }
 
 FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayload, bool wait) {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(CHUNK);
   while (!partial_) {
     if (end_ - start_ >= sizeof(Header)) {
       Header h;
@@ -162,13 +162,13 @@ FrameReader::Taken FrameReader::next(int fd, Frame& frame, std::uint32_t maxPayl
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
-    ssize_t n = readSome(fd, buffer_.get() + end_, kChunk - end_, wait, descriptors_);
+    ssize_t n = readSome(fd, buffer_.get() + end_, CHUNK - end_, wait, descriptors_);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
     end_ += static_cast<std::size_t>(n);
   }
   while (got_ < length_) {
     if (got_ == payload_.size())
-      payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(kChunk, got_)));
+      payload_.resize(got_ + std::min<std::size_t>(length_ - got_, std::max(CHUNK, got_)));
     std::size_t room = std::min<std::size_t>(payload_.size(), length_) - got_;
     ssize_t n = readSome(fd, payload_.data() + got_, room, wait, descriptors_);
     if (n <= 0) return n == 0 ? Taken::WAITING : Taken::BROKEN;
@@ -193,9 +193,9 @@ FrameReader::Taken FrameReader::take(int fd, Frame& frame, std::uint32_t maxPayl
 
 bool FrameReader::takeWaiting(int fd) {
   if (inFrame()) return true;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(CHUNK);
   start_ = end_ = 0;
-  ssize_t n = receiveSome(fd, buffer_.get(), kChunk, false, descriptors_);
+  ssize_t n = receiveSome(fd, buffer_.get(), CHUNK, false, descriptors_);
   if (n > 0) {
     end_ = static_cast<std::size_t>(n);
     return true;
@@ -244,16 +244,16 @@ bool sendCall(int fd, std::span<const CallArgView> args) {
   for (const CallArgView& a : args) size += 8 + a.text.size();
   // Past what one writev takes, or too large to be a frame: the copying
   // way, which gives the same bytes or the same refusal.
-  constexpr std::size_t kMostArgs = 256;
-  if (args.size() > kMostArgs || size > MAX_FRAME_PAYLOAD) {
+  constexpr std::size_t MOST_ARGS = 256;
+  if (args.size() > MOST_ARGS || size > MAX_FRAME_PAYLOAD) {
     std::vector<CallArg> copies(args.size());
     for (std::size_t i = 0; i < args.size(); ++i)
       copies[i] = {args[i].isString, std::string(args[i].text), args[i].utf16, args[i].shared,
                    args[i].latin1};
     return sendFrame(fd, FRAME_CALL, encodeCall(copies));
   }
-  std::uint32_t heads[2 + 1 + 2 * kMostArgs];
-  iovec iov[1 + 2 * kMostArgs];
+  std::uint32_t heads[2 + 1 + 2 * MOST_ARGS];
+  iovec iov[1 + 2 * MOST_ARGS];
   heads[0] = FRAME_CALL;
   heads[1] = static_cast<std::uint32_t>(size);
   heads[2] = static_cast<std::uint32_t>(args.size());

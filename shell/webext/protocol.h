@@ -94,14 +94,14 @@ class FrameReader {
  private:
   // What small frames arrive at once in; a payload past what it holds is
   // read straight into its frame.
-  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+  static constexpr std::size_t CHUNK = std::size_t{1} << 16;
   Taken next(int fd, Frame& frame, std::uint32_t maxPayload, bool wait);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0, end_ = 0;
   // The frame whose header has been taken and whose payload is still
   // coming: `payload_` grows with what has arrived (doubling from
-  // kChunk), so a header alone cannot make the reader claim its
+  // CHUNK), so a header alone cannot make the reader claim its
   // announced length; `got_` bytes of it are filled. A whole payload
   // trades places with the caller's frame, whose string comes back with
   // its size: a caller that keeps its frame gets the next large payload

@@ -20,10 +20,10 @@ namespace tav::wire {
 namespace {
 
 // Texts start on a cache line of their own.
-constexpr std::size_t kAlign = 64;
+constexpr std::size_t TEXT_ALIGNMENT = 64;
 // A new area is at least this large and at least twice the last one, so
 // that growing texts make few areas.
-constexpr std::size_t kLeastArea = std::size_t{1} << 20;
+constexpr std::size_t LEAST_AREA = std::size_t{1} << 20;
 
 std::size_t alignUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -147,14 +147,14 @@ bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places, 
   std::size_t needed = 0;
   for (const CallArgView& a : args) {
     if (!large(a)) continue;
-    std::size_t at = alignUp(needed, kAlign);
+    std::size_t at = alignUp(needed, TEXT_ALIGNMENT);
     if (a.text.size() > MOST_SHARED_BYTES - at) continue;
     needed = at + a.text.size();
   }
   if (needed == 0) return true;
   if (needed > area.size()) {
     std::size_t size = std::min(MOST_SHARED_BYTES,
-                                alignUp(std::max({needed, kLeastArea, 2 * area.size()}),
+                                alignUp(std::max({needed, LEAST_AREA, 2 * area.size()}),
                                         static_cast<std::size_t>(::getpagesize())));
     // Without an area the texts go by the socket, as they would past the
     // largest one.
@@ -166,7 +166,7 @@ bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places, 
   for (std::size_t i = 0; i < args.size(); ++i) {
     CallArgView& a = args[i];
     if (!large(a)) continue;
-    std::size_t at = alignUp(end, kAlign);
+    std::size_t at = alignUp(end, TEXT_ALIGNMENT);
     if (a.text.size() > MOST_SHARED_BYTES - at) continue;
     std::size_t units = a.text.size() / 2;
     a.latin1 = narrowLatin1(a.text.data(), units, area.data() + at) == units;

@@ -21,20 +21,20 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 // Declared by the headers but missing from the import library.
-constexpr GUID kDocHostCommandHandler = {
+constexpr GUID DOC_HOST_COMMAND_HANDLER = {
     0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 // The host flags of GetHostInfo: no help menu, no scroll bars, no script
 // in inactive objects, navigation in place, no theme, no 3D border,
 // inactive ActiveX mode, DPI aware.
-constexpr DWORD kHostFlags = DOCHOSTUIFLAG_DISABLE_HELP_MENU | DOCHOSTUIFLAG_SCROLL_NO |
+constexpr DWORD HOST_FLAGS = DOCHOSTUIFLAG_DISABLE_HELP_MENU | DOCHOSTUIFLAG_SCROLL_NO |
                              DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE |
                              DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION | DOCHOSTUIFLAG_NOTHEME |
                              DOCHOSTUIFLAG_NO3DOUTERBORDER |
                              DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE | DOCHOSTUIFLAG_DPI_AWARE;
-static_assert(kHostFlags == 0x6029001A);
+static_assert(HOST_FLAGS == 0x6029001A);
 
-constexpr wchar_t kDocumentWindowClass[] = L"Internet Explorer_Server";
+constexpr wchar_t DOCUMENT_WINDOW_CLASS[] = L"Internet Explorer_Server";
 
 struct Browser {
   ComPtr<IWebBrowser2> control;
@@ -55,9 +55,9 @@ IUnknown* uiHandlerObject();
 IUnknown* commandTargetObject();
 
 // The frame counts nothing.
-class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, Counting::None> {
+class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, Counting::NONE> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {
+  static inline const InterfaceAnswer INTERFACES[] = {
       {&IID_IUnknown}, {&IID_IOleWindow}, {&IID_IOleInPlaceUIWindow}, {&IID_IOleInPlaceFrame}};
 
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
@@ -84,7 +84,7 @@ class InPlaceFrame final : public StaticObject<InPlaceFrame, IOleInPlaceFrame, C
 
 class InPlaceSite final : public StaticObject<InPlaceSite, IOleInPlaceSite> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IOleInPlaceSite}};
+  static inline const InterfaceAnswer INTERFACES[] = {{&IID_IUnknown}, {&IID_IOleInPlaceSite}};
 
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
     *window = mainWindow();
@@ -110,14 +110,14 @@ class InPlaceSite final : public StaticObject<InPlaceSite, IOleInPlaceSite> {
 
 class CommandTarget final : public StaticObject<CommandTarget, IOleCommandTarget> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IOleCommandTarget}};
+  static inline const InterfaceAnswer INTERFACES[] = {{&IID_IUnknown}, {&IID_IOleCommandTarget}};
 
   HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD command, DWORD, VARIANT*,
                                  VARIANT* out) override {
-    if (!group || *group != kDocHostCommandHandler) return OLECMDERR_E_UNKNOWNGROUP;
+    if (!group || *group != DOC_HOST_COMMAND_HANDLER) return OLECMDERR_E_UNKNOWNGROUP;
     if (command != OLECMDID_SHOWSCRIPTERROR) return OLECMDERR_E_NOTSUPPORTED;
     // "Do not go on running scripts" unasked, and no dialog.
     if (out) {
@@ -131,7 +131,7 @@ class CommandTarget final : public StaticObject<CommandTarget, IOleCommandTarget
 
 class UiHandler final : public StaticObject<UiHandler, IDocHostUIHandler> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {
+  static inline const InterfaceAnswer INTERFACES[] = {
       {&IID_IUnknown}, {&IID_IDocHostUIHandler}, {&IID_IOleCommandTarget, commandTargetObject}};
 
   HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD kind, POINT*, IUnknown*, IDispatch*) override {
@@ -140,7 +140,7 @@ class UiHandler final : public StaticObject<UiHandler, IDocHostUIHandler> {
   }
   HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override {
     info->cbSize = sizeof(DOCHOSTUIINFO);
-    info->dwFlags = kHostFlags;
+    info->dwFlags = HOST_FLAGS;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*,
@@ -179,10 +179,10 @@ class UiHandler final : public StaticObject<UiHandler, IDocHostUIHandler> {
 
 class ClientSite final : public StaticObject<ClientSite, IOleClientSite> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown},
-                                                       {&IID_IOleClientSite},
-                                                       {&IID_IOleInPlaceSite, inPlaceSiteObject},
-                                                       {&IID_IDocHostUIHandler, uiHandlerObject}};
+  static inline const InterfaceAnswer INTERFACES[] = {{&IID_IUnknown},
+                                                      {&IID_IOleClientSite},
+                                                      {&IID_IOleInPlaceSite, inPlaceSiteObject},
+                                                      {&IID_IDocHostUIHandler, uiHandlerObject}};
 
   HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
@@ -287,7 +287,7 @@ HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VAR
 
 BOOL CALLBACK findDocumentWindow(HWND window, LPARAM found) {
   wchar_t name[25];
-  if (GetClassNameW(window, name, 25) > 0 && std::wcscmp(name, kDocumentWindowClass) == 0) {
+  if (GetClassNameW(window, name, 25) > 0 && std::wcscmp(name, DOCUMENT_WINDOW_CLASS) == 0) {
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
   }

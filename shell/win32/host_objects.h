@@ -19,7 +19,7 @@ using platform::StaticObject;
 template <class Self>
 class PlainDispatch : public StaticObject<Self, IDispatch> {
  public:
-  static inline const InterfaceAnswer kInterfaces[] = {{&IID_IUnknown}, {&IID_IDispatch}};
+  static inline const InterfaceAnswer INTERFACES[] = {{&IID_IUnknown}, {&IID_IDispatch}};
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;

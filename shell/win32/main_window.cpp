@@ -54,17 +54,17 @@ void restoreWindow(void*, const shell::Placement& p) {
   if (!(outerPlacement(g_window.window) == p)) place(g_window.window, p);
 }
 
-const shell::FullScreenWindow kWindowOps = {nullptr, coverMonitor, makeFullScreen, restoreWindow};
+const shell::FullScreenWindow WINDOW_OPS = {nullptr, coverMonitor, makeFullScreen, restoreWindow};
 
 shell::Key documentKey(WPARAM key) {
   switch (key) {
     case 'C':
       // Only Ctrl+C is the page's paste key; a plain C is typing.
-      return (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? shell::Key::C : shell::Key::Other;
-    case VK_BACK: return shell::Key::Backspace;
-    case VK_ESCAPE: return shell::Key::Escape;
+      return (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? shell::Key::C : shell::Key::OTHER;
+    case VK_BACK: return shell::Key::BACKSPACE;
+    case VK_ESCAPE: return shell::Key::ESCAPE;
     case VK_F11: return shell::Key::F11;
-    default: return shell::Key::Other;
+    default: return shell::Key::OTHER;
   }
 }
 
@@ -72,9 +72,9 @@ shell::Key documentKey(WPARAM key) {
 // at once, then full screen switches. False when the key goes no further.
 bool act(const shell::KeyRouting& r) {
   for (std::size_t i = 0; i < r.statementCount; ++i) runStatement(r.statements[i]);
-  if (r.fullScreen == shell::FullScreenAction::Enter)
+  if (r.fullScreen == shell::FullScreenAction::ENTER)
     enterFullScreen(false);
-  else if (r.fullScreen == shell::FullScreenAction::Leave)
+  else if (r.fullScreen == shell::FullScreenAction::LEAVE)
     leaveFullScreen();
   return r.passOn;
 }
@@ -90,10 +90,10 @@ LRESULT passOn(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 void sized(HWND window, WPARAM kind, LPARAM lp) {
   resizeBrowser(LOWORD(lp), HIWORD(lp));
   platform::fitCaptureWindow(LOWORD(lp), HIWORD(lp));
-  shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::Maximized
-                      : kind == SIZE_MINIMIZED ? shell::SizeKind::Minimized
-                                               : shell::SizeKind::Normal;
-  shell::windowSized(g_window.fullScreen, kWindowOps, k, outerPlacement(window));
+  shell::SizeKind k = kind == SIZE_MAXIMIZED   ? shell::SizeKind::MAXIMIZED
+                      : kind == SIZE_MINIMIZED ? shell::SizeKind::MINIMIZED
+                                               : shell::SizeKind::NORMAL;
+  shell::windowSized(g_window.fullScreen, WINDOW_OPS, k, outerPlacement(window));
 }
 
 void minimumSize(HWND window, MINMAXINFO* info) {
@@ -199,12 +199,12 @@ bool isFullScreen() { return g_window.fullScreen.on; }
 
 void enterFullScreen(bool keepPlacement) {
   if (!g_window.window) return;
-  shell::enterFullScreen(g_window.fullScreen, kWindowOps, keepPlacement);
+  shell::enterFullScreen(g_window.fullScreen, WINDOW_OPS, keepPlacement);
 }
 
 void leaveFullScreen() {
   if (!g_window.window) return;
-  shell::leaveFullScreen(g_window.fullScreen, kWindowOps);
+  shell::leaveFullScreen(g_window.fullScreen, WINDOW_OPS);
   // The window is back before restoreWindow returns; what it reports from
   // now on is the user's own placement.
   g_window.fullScreen.settling = false;

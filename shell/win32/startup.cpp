@@ -30,19 +30,19 @@ namespace tav::win32shell {
 namespace {
 
 constexpr int EXIT_NO_OLE = 30;
-constexpr wchar_t kCaption[] = L"Missing Prerequisites";
-constexpr wchar_t kOldSystem[] = L"This program requires Windows 7 or newer.";
-constexpr wchar_t kOldBrowser[] = L"This program requires Internet Explorer 9 or newer";
-constexpr wchar_t kFeatureRoot[] =
+constexpr wchar_t CAPTION[] = L"Missing Prerequisites";
+constexpr wchar_t OLD_SYSTEM[] = L"This program requires Windows 7 or newer.";
+constexpr wchar_t OLD_BROWSER[] = L"This program requires Internet Explorer 9 or newer";
+constexpr wchar_t FEATURE_ROOT[] =
     L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
 
 void* hostMainWindow() { return mainWindow(); }
 
-const HostInterface kWin32Host = {postStatement, runStatement,    hostMainWindow,
+const HostInterface WIN32_HOST = {postStatement, runStatement,    hostMainWindow,
                                   isFullScreen,  enterFullScreen, leaveFullScreen};
 
 [[noreturn]] void missingPrerequisite(const wchar_t* text, int code) {
-  MessageBoxW(GetForegroundWindow(), text, kCaption, MB_OK);
+  MessageBoxW(GetForegroundWindow(), text, CAPTION, MB_OK);
   ExitProcess(static_cast<UINT>(code));
 }
 
@@ -128,7 +128,7 @@ void setBrowserFeature(const wchar_t* feature, DWORD value) {
   if (n == 0 || n >= MAX_PATH) return;
   const wchar_t* slash = wcsrchr(path, L'\\');
   if (!slash) return;
-  std::wstring keyPath = std::wstring(kFeatureRoot) + feature;
+  std::wstring keyPath = std::wstring(FEATURE_ROOT) + feature;
   HKEY raw = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_READ | KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
@@ -146,8 +146,8 @@ void checkPrerequisites() {
   DWORD version = GetVersion();
   int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
   if (major < 6 || (major == 6 && minor == 0))
-    missingPrerequisite(kOldSystem, shell::EXIT_OLD_SYSTEM);
-  if (readBrowserVersion() < 9) missingPrerequisite(kOldBrowser, shell::EXIT_OLD_BROWSER);
+    missingPrerequisite(OLD_SYSTEM, shell::EXIT_OLD_SYSTEM);
+  if (readBrowserVersion() < 9) missingPrerequisite(OLD_BROWSER, shell::EXIT_OLD_BROWSER);
 
   // Against the current directory, where the application's www folder is.
   wchar_t page[MAX_PATH];
@@ -165,7 +165,7 @@ void checkPrerequisites() {
   InitCommonControlsEx(&controls);
 }
 
-void installHost() { setHost(&kWin32Host); }
+void installHost() { setHost(&WIN32_HOST); }
 
 int runHost(int showCommand) {
   readCommandLine();

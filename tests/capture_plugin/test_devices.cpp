@@ -152,12 +152,12 @@ static void tav_test_provider_class_init(TavTestProviderClass* klass) {
 }
 
 static void tav_test_provider_init(TavTestProvider* self) {
-  static const char* const kSystemProviders[] = {
+  static const char* const SYSTEM_PROVIDERS[] = {
       "v4l2deviceprovider",     "pulsedeviceprovider",   "alsadeviceprovider",
       "pipewiredeviceprovider", "uvch264deviceprovider", "decklinkdeviceprovider",
       "osxaudiodeviceprovider", "jackdeviceprovider",    "libcameraprovider",
   };
-  for (const char* name : kSystemProviders)
+  for (const char* name : SYSTEM_PROVIDERS)
     gst_device_provider_hide_provider(GST_DEVICE_PROVIDER(self), name);
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 using namespace tav;
 
-constexpr std::uint32_t kAny = JSON_STRING | JSON_INTEGER | JSON_LARGE_INTEGER | JSON_REAL |
-                               JSON_ARRAY | JSON_BOOLEAN | JSON_NULL | JSON_OBJECT;
+constexpr std::uint32_t ANY = JSON_STRING | JSON_INTEGER | JSON_LARGE_INTEGER | JSON_REAL |
+                              JSON_ARRAY | JSON_BOOLEAN | JSON_NULL | JSON_OBJECT;
 
 bool parse(int pick, std::u16string_view text, JsonList& list) {
   switch (pick % 6) {
@@ -20,8 +20,8 @@ bool parse(int pick, std::u16string_view text, JsonList& list) {
     case 1: return jsonParseArgs(text, list, {JSON_STRING, JSON_END});
     case 2: return jsonParseArgs(text, list, {JSON_STRING, JSON_STRING | JSON_NULL, JSON_END});
     case 3: return jsonParseArgs(text, list, {JSON_STRING, JSON_OBJECT, JSON_END});
-    case 4: return jsonParseArgs(text, list, {JSON_REAL | JSON_INTEGER, kAny, JSON_END});
-    default: return jsonParseArgs(text, list, {kAny, kAny, kAny});
+    case 4: return jsonParseArgs(text, list, {JSON_REAL | JSON_INTEGER, ANY, JSON_END});
+    default: return jsonParseArgs(text, list, {ANY, ANY, ANY});
   }
 }
 

@@ -39,7 +39,7 @@ struct Target {
 };
 
 // Dialogs wait for a person and beeps for their duration: left out.
-constexpr std::array<Target, 38> kTargets = {{
+constexpr std::array<Target, 38> TARGETS = {{
     {u"Device", u"getDeviceInfo"},
     {u"Accelerometer", u"start"},
     {u"Accelerometer", u"stop"},
@@ -105,9 +105,9 @@ void serve(int listener) {
       }
       if (in.size() >= want || in.size() > (1u << 20)) break;
     }
-    static const char kAnswer[] =
+    static const char ANSWER[] =
         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
-    ssize_t ignored = write(c, kAnswer, sizeof kAnswer - 1);
+    ssize_t ignored = write(c, ANSWER, sizeof ANSWER - 1);
     (void)ignored;
     close(c);
   }
@@ -181,8 +181,8 @@ void privateWorld() {
 }
 
 bool wellFormed(std::u16string_view s) {
-  static constexpr std::u16string_view kPrefix = u"window.tavrine.callback";
-  return s.substr(0, kPrefix.size()) != kPrefix || s.substr(s.size() - 2) == u");";
+  static constexpr std::u16string_view PREFIX = u"window.tavrine.callback";
+  return s.substr(0, PREFIX.size()) != PREFIX || s.substr(s.size() - 2) == u");";
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const Target& t = kTargets[data[0] % kTargets.size()];
+  const Target& t = TARGETS[data[0] % TARGETS.size()];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::u16string args = expand(text::utf8ToUtf16(text));
   ResultSlot result;

@@ -17,8 +17,8 @@ void checkQuoteRoundTrip(std::u16string_view text) {
   fuzz::require(back.call[0] == text);
   // A statement built in UTF-8 prints as its UTF-16 form does.
   std::string utf8 = text::utf16ToUtf8(text);
-  std::string a(console::kJsonEscapeRoom * text.size(), '\0');
-  std::string b(console::kJsonEscapeRoom * utf8.size(), '\0');
+  std::string a(console::JSON_ESCAPE_ROOM * text.size(), '\0');
+  std::string b(console::JSON_ESCAPE_ROOM * utf8.size(), '\0');
   a.resize(static_cast<std::size_t>(console::jsonEscapeInto(a.data(), text) - a.data()));
   b.resize(static_cast<std::size_t>(console::jsonEscapeUtf8Into(b.data(), utf8) - b.data()));
   fuzz::require(a == b);

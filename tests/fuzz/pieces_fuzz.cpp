@@ -65,7 +65,7 @@ void checkQuoting(const Layout& l) {
   std::string head(l.head, 'h');
   const std::string want = head + text::utf16ToUtf8(quoteScriptText(
                                       text::utf8ToUtf16(l.text), static_cast<char16_t>(l.quote)));
-  for (text::QuoteLevel level : text::kQuoteLevels) {
+  for (text::QuoteLevel level : text::QUOTE_LEVELS) {
     if (!text::forceQuoteLevel(level)) continue;
     std::string whole = head;
     text::utf8AppendQuoted(whole, l.text, l.quote);
@@ -85,7 +85,7 @@ void checkQuoting(const Layout& l) {
 void checkConsoleEscapesAtLevel(const Layout& l) {
   std::u16string units = text::utf8ToUtf16(l.text);
   std::string wellFormed = text::utf16ToUtf8(units);
-  std::string whole(console::kJsonEscapeRoom * units.size(), '\0');
+  std::string whole(console::JSON_ESCAPE_ROOM * units.size(), '\0');
   whole.resize(
       static_cast<std::size_t>(console::jsonEscapeInto(whole.data(), units) - whole.data()));
   // Slices as the console prints statements: never between the units of
@@ -107,7 +107,7 @@ void checkConsoleEscapesAtLevel(const Layout& l) {
       },
       [&](std::string_view piece) {
         std::size_t used = fromBytes.size();
-        fromBytes.resize(used + console::kJsonEscapeRoom * piece.size());
+        fromBytes.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
         fromBytes.resize(static_cast<std::size_t>(
             console::jsonEscapeUtf8Into(fromBytes.data() + used, piece) - fromBytes.data()));
       });
@@ -116,7 +116,7 @@ void checkConsoleEscapesAtLevel(const Layout& l) {
 
 // At every level of the vector blocks the CPU runs.
 void checkConsoleEscapes(const Layout& l) {
-  for (text::QuoteLevel level : text::kQuoteLevels)
+  for (text::QuoteLevel level : text::QUOTE_LEVELS)
     if (text::forceQuoteLevel(level)) checkConsoleEscapesAtLevel(l);
   text::resetQuoteLevel();
 }

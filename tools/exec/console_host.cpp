@@ -34,7 +34,7 @@ bool consoleIsFullScreen() { return g_fullScreen; }
 void consoleEnterFullScreen(bool) { g_fullScreen = true; }
 void consoleLeaveFullScreen() { g_fullScreen = false; }
 
-const HostInterface kConsoleHost = {consolePost,
+const HostInterface CONSOLE_HOST = {consolePost,
                                     consoleRun,
                                     consoleMainWindow,
                                     consoleIsFullScreen,
@@ -44,7 +44,7 @@ const HostInterface kConsoleHost = {consolePost,
 
 }  // namespace
 
-void installConsoleHost() { setHost(&kConsoleHost); }
+void installConsoleHost() { setHost(&CONSOLE_HOST); }
 
 void deliverPosted() {
   while (g_pending.load() > 0) platform::mainLoopIterate(true);

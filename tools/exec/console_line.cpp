@@ -221,7 +221,7 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   // The vector blocks (text/quote_simd.h) take over wherever they can; the
   // room asked of the caller covers what they store ahead (no byte gives
   // more than six, so it never runs short where the blocks work).
-  const char* const oend = out + kJsonEscapeRoom * text.size();
+  const char* const oend = out + JSON_ESCAPE_ROOM * text.size();
   const text::QuoteBlocks blocks = text::jsonEscapeBlocks();
   const unsigned char* blocksFrom = blocks ? p : end;
 #if defined(__SSE2__)
@@ -234,7 +234,7 @@ char* jsonEscapeUtf8Into(char* out, std::string_view text) {
   const __m128i leadED = _mm_set1_epi8(static_cast<char>(0xED));
 #endif
   while (p < end) {
-    if (p >= blocksFrom && oend - o >= text::kQuoteBlocksRoom) {
+    if (p >= blocksFrom && oend - o >= text::QUOTE_BLOCKS_ROOM) {
       p = blocks(p, end, o, oend, '"', blocksFrom);
       continue;
     }
@@ -285,12 +285,12 @@ void jsonQuoteAppend(std::string& out, std::u16string_view text) {
 
 void jsonEscapeAppend(std::string& out, std::u16string_view text) {
   // In blocks, so the zero-fill of each resize stays small and in cache.
-  constexpr std::size_t kBlock = 4096;
+  constexpr std::size_t BLOCK = 4096;
   while (!text.empty()) {
-    std::size_t n = text.size() < kBlock ? text.size() : kBlock;
+    std::size_t n = text.size() < BLOCK ? text.size() : BLOCK;
     if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;  // keep a pair whole
     std::size_t used = out.size();
-    out.resize(used + kJsonEscapeRoom * n);
+    out.resize(used + JSON_ESCAPE_ROOM * n);
     char* o = jsonEscapeInto(out.data() + used, text.substr(0, n));
     out.resize(static_cast<std::size_t>(o - out.data()));
     text.remove_prefix(n);

@@ -27,13 +27,13 @@ void jsonQuoteAppend(std::string& out, std::u16string_view text);
 void jsonEscapeAppend(std::string& out, std::u16string_view text);
 std::string jsonQuote(std::string_view utf8);
 // The escaping of jsonEscapeAppend written through a pointer; `out` has
-// room for kJsonEscapeRoom bytes a unit. Returns the end of what it wrote.
-constexpr std::size_t kJsonEscapeRoom = 6;
+// room for JSON_ESCAPE_ROOM bytes a unit. Returns the end of what it wrote.
+constexpr std::size_t JSON_ESCAPE_ROOM = 6;
 char* jsonEscapeInto(char* out, std::u16string_view text);
 // The same for well-formed UTF-8 with lone surrogates encoded as such
 // (the statements the bridge builds in UTF-8): the output of
 // jsonEscapeInto for its UTF-16 form; other bytes pass as they are. The
-// room is kJsonEscapeRoom bytes a byte; a cut between two slices must
+// room is JSON_ESCAPE_ROOM bytes a byte; a cut between two slices must
 // not split a sequence.
 char* jsonEscapeUtf8Into(char* out, std::string_view text);
 

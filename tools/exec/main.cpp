@@ -27,7 +27,7 @@ namespace {
 
 using namespace tav;
 
-constexpr char kUsage[] =
+constexpr char USAGE[] =
     "Usage: tavrine-exec [OPTION...]\n"
     "Starts the host's services, then reads page calls from standard input, one\n"
     "JSON line each: [callbackId, service, action, args], four strings, args being\n"
@@ -57,7 +57,7 @@ void emit(const std::string& line) {
 // released once written, so a result of hundreds of megabytes is never
 // copied whole.
 void emitWithStatements(const std::string& head) {
-  constexpr std::size_t kSlice = 1 << 16;
+  constexpr std::size_t SLICE = 1 << 16;
   std::fwrite(head.data(), 1, head.size(), stdout);
   std::fputc('[', stdout);
   std::vector<console::Recorded> statements = console::takeRecorded();
@@ -70,15 +70,15 @@ void emitWithStatements(const std::string& head) {
     std::fputc('"', stdout);
     console::Recorded& r = statements[i];
     if ((!r.text.empty() || !r.bytes.empty()) && !chunk)
-      chunk = std::make_unique_for_overwrite<char[]>(console::kJsonEscapeRoom * kSlice);
+      chunk = std::make_unique_for_overwrite<char[]>(console::JSON_ESCAPE_ROOM * SLICE);
     for (std::u16string_view text = r.text; !text.empty();) {
-      std::size_t n = text.size() < kSlice ? text.size() : kSlice;
+      std::size_t n = text.size() < SLICE ? text.size() : SLICE;
       if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
       write(console::jsonEscapeInto(chunk.get(), text.substr(0, n)));
       text.remove_prefix(n);
     }
     for (std::string_view bytes = r.bytes; !bytes.empty();) {
-      std::size_t n = bytes.size() < kSlice ? bytes.size() : kSlice;
+      std::size_t n = bytes.size() < SLICE ? bytes.size() : SLICE;
       // Cut before a sequence's first byte, never inside it.
       if (n < bytes.size())
         while (n > 1 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
@@ -97,7 +97,7 @@ void emitWithStatements(const std::string& head) {
 
 int main(int argc, char** argv) {
   tools::ToolOptions options = tools::readToolOptions(
-      "tavrine-exec", kUsage, std::vector<std::string>(argv + 1, argv + argc));
+      "tavrine-exec", USAGE, std::vector<std::string>(argv + 1, argv + argc));
   if (options.exitCode) return *options.exitCode;
   if (!options.operands.empty())
     return tools::usageError("tavrine-exec", "unexpected argument '" + options.operands[0] + "'");

@@ -23,8 +23,8 @@ namespace {
 
 using namespace tav;
 
-constexpr char kProgram[] = "tavrine-scramble";
-constexpr char kUsage[] =
+constexpr char PROGRAM[] = "tavrine-scramble";
+constexpr char USAGE[] =
     "Usage: tavrine-scramble encode|decode IN OUT\n"
     "Scrambles (encode) or unscrambles (decode) the application script IN into\n"
     "OUT with the key this build of the host was made with. A packaged\n"
@@ -59,14 +59,14 @@ int run(std::u16string_view command, std::u16string_view in, std::u16string_view
 
 // The command line as UTF-8 texts.
 int runWith(const std::vector<std::string>& args) {
-  tools::ToolOptions options = tools::readToolOptions(kProgram, kUsage, args);
+  tools::ToolOptions options = tools::readToolOptions(PROGRAM, USAGE, args);
   if (options.exitCode) return *options.exitCode;
   const std::vector<std::string>& operands = options.operands;
-  if (operands.empty()) return tools::usageError(kProgram, "no command (encode or decode)");
+  if (operands.empty()) return tools::usageError(PROGRAM, "no command (encode or decode)");
   if (operands[0] != "encode" && operands[0] != "decode")
-    return tools::usageError(kProgram, "unknown command '" + operands[0] + "'");
+    return tools::usageError(PROGRAM, "unknown command '" + operands[0] + "'");
   if (operands.size() != 3)
-    return tools::usageError(kProgram, operands[0] + " takes two files, IN and OUT");
+    return tools::usageError(PROGRAM, operands[0] + " takes two files, IN and OUT");
   return run(text::utf8ToUtf16(operands[0]), text::utf8ToUtf16(operands[1]),
              text::utf8ToUtf16(operands[2]));
 }

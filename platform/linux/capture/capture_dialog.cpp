@@ -20,11 +20,11 @@ namespace tav::platform {
 
 namespace {
 
-constexpr const char* kTitle = "Capture Settings";
-constexpr const char* kFace = "MS Shell Dlg";
-constexpr int kPointSize = 8;
-constexpr int kWidth = 350, kHeight = 130;
-constexpr std::size_t kTextChars = 80;
+constexpr const char* TITLE = "Capture Settings";
+constexpr const char* FACE = "MS Shell Dlg";
+constexpr int POINT_SIZE = 8;
+constexpr int WIDTH = 350, HEIGHT = 130;
+constexpr std::size_t TEXT_CHARS = 80;
 
 struct Rect {
   int x, y, cx, cy;
@@ -37,25 +37,25 @@ struct ListPlace {
   int id;
   Rect at;  // the height is that of the dropped list
 };
-constexpr Label kLabels[] = {
+constexpr Label LABELS[] = {
     {"Camera:", {15, 14, 60, 8}},
     {"Microphone:", {15, 37, 60, 8}},
     {"Resolution:", {15, 61, 60, 8}},
     {"Video Encoder:", {15, 85, 60, 8}},
 };
-constexpr ListPlace kLists[] = {
+constexpr ListPlace LISTS[] = {
     {CAPTURE_DIALOG_CAMERA, {85, 11, 250, 300}},
     {CAPTURE_DIALOG_MICROPHONE, {85, 35, 250, 300}},
     {CAPTURE_DIALOG_RESOLUTION, {85, 59, 250, 300}},
     {CAPTURE_DIALOG_ENCODER, {85, 83, 250, 300}},
 };
-constexpr Rect kOk{236, 109, 50, 14}, kCancel{290, 109, 50, 14};
+constexpr Rect OK{236, 109, 50, 14}, CANCEL{290, 109, 50, 14};
 
 // Closed drop-down lists keep to one line of text with a small frame,
 // as tall as the native control is at this font. Open, they drop a list
 // below themselves (GTK's list style, a scrolled list in a popup window)
 // rather than a menu over themselves: only that list's height can be set.
-constexpr const char* kListCss =
+constexpr const char* LIST_CSS =
     "combobox { -GtkComboBox-appears-as-list: true; }\n"
     "combobox button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n"
     "combobox arrow { min-height: 0; min-width: 12px; }\n";
@@ -81,7 +81,7 @@ struct Dialog {
   GtkComboBoxText* encoder = nullptr;
   GtkWidget* ok = nullptr;
   GtkWidget* cancel = nullptr;
-  DroppedList dropped[std::size(kLists)];
+  DroppedList dropped[std::size(LISTS)];
   int result = 0;
   bool ended = false;
 };
@@ -108,7 +108,7 @@ std::u16string listText(GtkComboBoxText* box) {
   Handle<gchar, g_free> text(gtk_combo_box_text_get_active_text(box));
   if (!text) return {};
   std::u16string s = text::utf8ToUtf16(text.get());
-  if (s.size() > kTextChars) s.resize(kTextChars);
+  if (s.size() > TEXT_CHARS) s.resize(TEXT_CHARS);
   return s;
 }
 
@@ -310,7 +310,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
   GdkScreen* screen = gdk_screen_get_default();
   if (!screen) return std::nullopt;
 
-  DialogFont font = measureDialogFont(screen, kFace, kPointSize);
+  DialogFont font = measureDialogFont(screen, FACE, POINT_SIZE);
   auto px = [&](int u) { return dialogUnitsToPixelsX(u, font.baseX); };
   auto py = [&](int u) { return dialogUnitsToPixelsY(u, font.baseY); };
 
@@ -324,7 +324,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
   g_object_ref_sink(window);
   Object<GtkWidget> windowRef(window);
   d.window = window;
-  gtk_window_set_title(GTK_WINDOW(window), kTitle);
+  gtk_window_set_title(GTK_WINDOW(window), TITLE);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
@@ -332,16 +332,16 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
   if (d.owner) gtk_window_set_transient_for(GTK_WINDOW(window), d.owner);
 
   Object<GtkCssProvider> css(gtk_css_provider_new());
-  std::string rulesCss = dialogFontCss(font, kFace) + kListCss;
+  std::string rulesCss = dialogFontCss(font, FACE) + LIST_CSS;
   gtk_css_provider_load_from_data(css.get(), rulesCss.c_str(), -1, nullptr);
   auto styled = [&](GtkWidget* w) { styleTree(w, css.get()); };
   styled(window);
 
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, px(kWidth), py(kHeight));
+  gtk_widget_set_size_request(fixed, px(WIDTH), py(HEIGHT));
   gtk_container_add(GTK_CONTAINER(window), fixed);
 
-  for (const Label& l : kLabels) {
+  for (const Label& l : LABELS) {
     GtkWidget* label = gtk_label_new(l.text);
     styled(label);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
@@ -352,7 +352,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     gtk_fixed_put(GTK_FIXED(fixed), label, px(l.at.x), py(l.at.y));
   }
 
-  for (const ListPlace& l : kLists) {
+  for (const ListPlace& l : LISTS) {
     GtkWidget* box = gtk_combo_box_text_new();
     styled(box);
     gtk_widget_set_name(box, ("capture-" + std::to_string(l.id)).c_str());
@@ -374,7 +374,7 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     }
     fill(text, *list);
     gtk_widget_set_sensitive(box, list->enabled);
-    DroppedList& dropped = d.dropped[&l - kLists];
+    DroppedList& dropped = d.dropped[&l - LISTS];
     dropped = {GTK_COMBO_BOX(box), py(l.at.cy), css.get()};
     g_signal_connect_after(box, "style-updated", G_CALLBACK(onListStyled), &dropped);
     g_signal_connect_after(box, "size-allocate", G_CALLBACK(onBoxAllocated), &dropped);
@@ -390,8 +390,8 @@ std::optional<int> runCaptureSettingsDialog(void* ownerHandle, const CaptureDial
     GCallback clicked;
   };
   const ButtonPlace buttons[] = {
-      {"OK", CAPTURE_DIALOG_OK, kOk, G_CALLBACK(onOk)},
-      {"Cancel", CAPTURE_DIALOG_CANCEL, kCancel, G_CALLBACK(onCancel)},
+      {"OK", CAPTURE_DIALOG_OK, OK, G_CALLBACK(onOk)},
+      {"Cancel", CAPTURE_DIALOG_CANCEL, CANCEL, G_CALLBACK(onCancel)},
   };
   for (const ButtonPlace& b : buttons) {
     GtkWidget* button = gtk_button_new_with_label(b.text);

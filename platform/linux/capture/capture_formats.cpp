@@ -24,7 +24,7 @@ struct Fraction {
   int numerator = 0, denominator = 1;
 };
 
-constexpr std::array<std::pair<int, int>, 10> kUsualSizes{{
+constexpr std::array<std::pair<int, int>, 10> USUAL_SIZES{{
     {1920, 1080},
     {1280, 960},
     {1280, 720},
@@ -36,7 +36,7 @@ constexpr std::array<std::pair<int, int>, 10> kUsualSizes{{
     {320, 240},
     {160, 120},
 }};
-constexpr std::array<Fraction, 9> kUsualRates{{
+constexpr std::array<Fraction, 9> USUAL_RATES{{
     {60, 1},
     {50, 1},
     {30, 1},
@@ -54,7 +54,7 @@ struct RawName {
   const char* gst;
   const char* subtype;
 };
-constexpr RawName kRawNames[] = {
+constexpr RawName RAW_NAMES[] = {
     {"BGRx", "RGB32"},   {"RGBx", "RGB32"},   {"xRGB", "RGB32"},   {"xBGR", "RGB32"},
     {"BGRA", "ARGB32"},  {"RGBA", "ARGB32"},  {"ARGB", "ARGB32"},  {"ABGR", "ARGB32"},
     {"BGR", "RGB24"},    {"RGB", "RGB24"},    {"RGB15", "RGB555"}, {"BGR15", "RGB555"},
@@ -67,7 +67,7 @@ constexpr RawName kRawNames[] = {
 
 const char* rawSubtype(const char* format) {
   if (!format) return "<unknown>";
-  for (const RawName& n : kRawNames)
+  for (const RawName& n : RAW_NAMES)
     if (std::strcmp(n.gst, format) == 0) return n.subtype;
   return "<unknown>";
 }
@@ -145,7 +145,7 @@ std::vector<std::pair<int, int>> sizesOf(const GstStructure* s) {
   std::vector<std::pair<int, int>> out;
   bool ranged = (w && GST_VALUE_HOLDS_INT_RANGE(w)) || (h && GST_VALUE_HOLDS_INT_RANGE(h));
   if (ranged) {
-    for (auto [uw, uh] : kUsualSizes)
+    for (auto [uw, uh] : USUAL_SIZES)
       if (intFits(w, uw) && intFits(h, uh)) out.emplace_back(uw, uh);
     if (out.empty()) out.emplace_back(w ? intMax(w) : 0, h ? intMax(h) : 0);
     return out;
@@ -162,7 +162,7 @@ std::vector<Fraction> ratesOf(const GstStructure* s) {
   const GValue* v = gst_structure_get_value(s, "framerate");
   if (v && GST_VALUE_HOLDS_FRACTION_RANGE(v)) {
     std::vector<Fraction> out;
-    for (Fraction f : kUsualRates) {
+    for (Fraction f : USUAL_RATES) {
       GValue probe = G_VALUE_INIT;
       g_value_init(&probe, GST_TYPE_FRACTION);
       gst_value_set_fraction(&probe, f.numerator, f.denominator);

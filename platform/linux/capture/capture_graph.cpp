@@ -26,8 +26,8 @@ namespace tav::platform {
 
 namespace {
 
-constexpr int kVideoBitrate = 4000000;  // bits per second
-constexpr int kAudioBitrate = 160000;   // 20 000 bytes per second
+constexpr int VIDEO_BITRATE = 4000000;  // bits per second
+constexpr int AUDIO_BITRATE = 160000;   // 20 000 bytes per second
 
 // Adds elements to the pipeline and links them in a row; remembers
 // whether everything went in, and the first thing that did not.
@@ -187,7 +187,7 @@ GstElement* makeEncoder(const PipelineRequest& request, const std::string& id, c
 GstElement* makeVideoEncoder(const PipelineRequest& request) {
   GstElement* e = makeEncoder(request, request.videoEncoder, "H.264");
   if (!e) return nullptr;
-  setBitrate(e, kVideoBitrate);
+  setBitrate(e, VIDEO_BITRATE);
   // Low latency where the encoder offers it.
   setIfPresent(e, "tune", "zerolatency");
   setIfPresent(e, "speed-preset", "veryfast");
@@ -197,7 +197,7 @@ GstElement* makeVideoEncoder(const PipelineRequest& request) {
 
 GstElement* makeAudioEncoder(const PipelineRequest& request) {
   GstElement* e = makeEncoder(request, request.audioEncoder, "AAC");
-  if (e) setBitrate(e, kAudioBitrate);
+  if (e) setBitrate(e, AUDIO_BITRATE);
   return e;
 }
 

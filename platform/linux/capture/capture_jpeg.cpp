@@ -24,7 +24,7 @@ namespace tav::platform {
 
 namespace {
 
-constexpr const char* kWhat = "Capture photo";
+constexpr const char* WHAT = "Capture photo";
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -75,7 +75,7 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
                    const uint8_t* firstRow, ptrdiff_t stride, int quality) {
   std::string p = text::utf16ToUtf8(path);
   if (width == 0 || height == 0 || !firstRow) {
-    logFailure(kWhat, p, "no picture");
+    logFailure(WHAT, p, "no picture");
     return false;
   }
   unsigned char* raw = nullptr;
@@ -84,24 +84,24 @@ bool writeJpegFile(const std::u16string& path, uint32_t width, uint32_t height,
   bool encoded = encode(width, height, firstRow, stride, quality, &raw, &size, error);
   Handle<void, ::free> bytes(raw);
   if (!encoded) {
-    logFailure(kWhat, p, std::string("encoding failed: ") + error.message);
+    logFailure(WHAT, p, std::string("encoding failed: ") + error.message);
     return false;
   }
   Fd fd(sys::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!fd) {
-    logFailure(kWhat, path, Status::lastError(Operation::OPEN));
+    logFailure(WHAT, path, Status::lastError(Operation::OPEN));
     return false;
   }
   if (Status written = writeAll(fd.get(), bytes.get(), size); !written) {
     fd.reset();
     ::unlink(p.c_str());
-    logFailure(kWhat, path, written);
+    logFailure(WHAT, path, written);
     return false;
   }
   if (::close(fd.release()) != 0) {
     Status failure = Status::lastError(Operation::CLOSE);
     ::unlink(p.c_str());
-    logFailure(kWhat, path, failure);
+    logFailure(WHAT, path, failure);
     return false;
   }
   return true;

@@ -7,10 +7,10 @@ namespace {
 
 PreviewFrame* takeLatestPreviewFrame() { return latestPreviewFrame().release(); }
 
-const modules::Capture kTable{TAVRINE_CAPTURE_FUNCTIONS(TAVRINE_MODULE_FILL)};
+const modules::Capture TABLE{TAVRINE_CAPTURE_FUNCTIONS(TAVRINE_MODULE_FILL)};
 
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_EXPORTS(tav::platform::kTable)
+TAVRINE_MODULE_EXPORTS(tav::platform::TABLE)

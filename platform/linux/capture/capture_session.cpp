@@ -21,7 +21,7 @@ namespace tav::platform {
 
 namespace {
 
-constexpr const char* kStopMessage = "tavrine-capture-stop";
+constexpr const char* STOP_MESSAGE = "tavrine-capture-stop";
 
 // 100-nanosecond units of a clock that never jumps.
 int64_t now100ns() { return g_get_monotonic_time() * 10; }
@@ -88,7 +88,7 @@ void runControl() {
         }
         break;
       case GST_MESSAGE_APPLICATION:
-        if (!gst_message_has_name(message.get(), kStopMessage)) break;
+        if (!gst_message_has_name(message.get(), STOP_MESSAGE)) break;
         // Only a file with recorded media needs its end written.
         if (writesFile && session.startTime.load() != 0 && !ending) {
           ending = true;
@@ -140,7 +140,7 @@ int64_t stopPipeline() {
   int64_t stoppedAt = now100ns();
   session.stopRequested.store(true);
   gst_bus_post(session.bus.get(),
-               gst_message_new_application(nullptr, gst_structure_new_empty(kStopMessage)));
+               gst_message_new_application(nullptr, gst_structure_new_empty(STOP_MESSAGE)));
   session.control.join();
   int64_t start = session.startTime.load();
   int64_t end = session.endTime.load();

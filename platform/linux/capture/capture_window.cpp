@@ -19,17 +19,17 @@ namespace tav::platform {
 
 namespace {
 
-constexpr int kToolbarWidth = 32;
-constexpr int kToolbarTop = -2;
-constexpr int kButtonWidth = 24;
-constexpr int kButtonHeight = 25;
+constexpr int TOOLBAR_WIDTH = 32;
+constexpr int TOOLBAR_TOP = -2;
+constexpr int BUTTON_WIDTH = 24;
+constexpr int BUTTON_HEIGHT = 25;
 // The buttons sit in the middle of the toolbar's width, the first one at
 // the window's top (the toolbar's own top is above it).
-constexpr int kButtonLeft = (kToolbarWidth - kButtonWidth) / 2;
-constexpr int kButtonTop = -kToolbarTop;
+constexpr int BUTTON_LEFT = (TOOLBAR_WIDTH - BUTTON_WIDTH) / 2;
+constexpr int BUTTON_TOP = -TOOLBAR_TOP;
 
-constexpr double kButtonGround = 0.22;  // grey, under the pictures' transparent parts
-constexpr double kDisabledAlpha = 0.35;
+constexpr double BUTTON_GROUND = 0.22;  // grey, under the pictures' transparent parts
+constexpr double DISABLED_ALPHA = 0.35;
 
 struct Button {
   CaptureToolButton tool;
@@ -48,11 +48,11 @@ struct Window {
 Window g_window;
 std::atomic<bool> g_redrawQueued{false};
 
-int previewWidth(int width) { return width > kToolbarWidth ? width - kToolbarWidth : 0; }
+int previewWidth(int width) { return width > TOOLBAR_WIDTH ? width - TOOLBAR_WIDTH : 0; }
 
 GdkRectangle buttonRect(int width, int slot) {
-  return {previewWidth(width) + kButtonLeft, kToolbarTop + kButtonTop + slot * kButtonHeight,
-          kButtonWidth, kButtonHeight};
+  return {previewWidth(width) + BUTTON_LEFT, TOOLBAR_TOP + BUTTON_TOP + slot * BUTTON_HEIGHT,
+          BUTTON_WIDTH, BUTTON_HEIGHT};
 }
 
 // The button under a point, counting only shown buttons for the places.
@@ -99,7 +99,7 @@ void drawButtonImage(cairo_t* cr, GdkPixbuf* picture, int x, int y, bool enabled
   if (enabled)
     cairo_paint(cr);
   else
-    cairo_paint_with_alpha(cr, kDisabledAlpha);
+    cairo_paint_with_alpha(cr, DISABLED_ALPHA);
 }
 
 void drawToolbar(cairo_t* cr, int width) {
@@ -109,7 +109,7 @@ void drawToolbar(cairo_t* cr, int width) {
     GdkRectangle r = buttonRect(width, slot++);
     // The picture's own square; the button's last row stays black, a gap
     // between one button and the next.
-    cairo_set_source_rgb(cr, kButtonGround, kButtonGround, kButtonGround);
+    cairo_set_source_rgb(cr, BUTTON_GROUND, BUTTON_GROUND, BUTTON_GROUND);
     cairo_rectangle(cr, r.x, r.y, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE);
     cairo_fill(cr);
     drawButtonImage(cr, b.picture.get(), r.x, r.y, b.enabled);

@@ -16,10 +16,10 @@ bool displayBeep() {
   return true;
 }
 
-const modules::Ui kTable{TAVRINE_UI_FUNCTIONS(TAVRINE_MODULE_FILL)};
+const modules::Ui TABLE{TAVRINE_UI_FUNCTIONS(TAVRINE_MODULE_FILL)};
 
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_EXPORTS(tav::platform::kTable)
+TAVRINE_MODULE_EXPORTS(tav::platform::TABLE)

@@ -40,7 +40,7 @@ constexpr std::size_t WRITE_STOP = CURL_WRITEFUNC_ERROR;
 constexpr std::size_t WRITE_STOP = static_cast<std::size_t>(-1);
 #endif
 
-constexpr std::size_t kSocketBufferSize = 1048576;
+constexpr std::size_t SOCKET_BUFFER_SIZE = 1048576;
 
 bool globalInit() {
   static std::once_flag once;
@@ -83,8 +83,8 @@ Easy openSession(TransferLimits& limits) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   // Socket reads and writes of the transfer buffer's size, not libcurl's
   // default 16 KiB and 64 KiB: fewer calls for large files.
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(kSocketBufferSize));
-  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kSocketBufferSize));
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(SOCKET_BUFFER_SIZE));
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(SOCKET_BUFFER_SIZE));
   // libcurl is built with a fixed bundle path and ignores these variables
   // on its own; honour them so a private trust store can be chosen.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
@@ -421,7 +421,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often a stalled transfer looks at the program's stop flag.
-constexpr int kStopCheckMs = 50;
+constexpr int STOP_CHECK_MS = 50;
 
 // Bytes moved either way so far: the request, the answer's heads and
 // body, the request's body.
@@ -479,7 +479,7 @@ CURLcode runWithin(CURLM* multi, CURL* easy, const TransferLimits& limits) {
     int bound = limits.connecting ? t.connectMs : sendingBody(easy) ? t.sendMs : t.receiveMs;
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove).count();
     if (idle >= bound) return CURLE_OPERATION_TIMEDOUT;
-    int waitMs = static_cast<int>(std::min<long long>(kStopCheckMs, bound - idle));
+    int waitMs = static_cast<int>(std::min<long long>(STOP_CHECK_MS, bound - idle));
     if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   }
   CURLcode result = CURLE_RECV_ERROR;

@@ -8,19 +8,19 @@ namespace tav::platform {
 namespace {
 
 #ifdef TAVRINE_FAULT_INJECTION
-constexpr curl::Calls kCurlSystem{.perform = curlTransfer};
-curl::Calls g_curl = kCurlSystem;
+constexpr curl::Calls CURL_SYSTEM{.perform = curlTransfer};
+curl::Calls g_curl = CURL_SYSTEM;
 #endif
 
-const modules::Http kTable{TAVRINE_HTTP_FUNCTIONS(TAVRINE_MODULE_FILL)};
+const modules::Http TABLE{TAVRINE_HTTP_FUNCTIONS(TAVRINE_MODULE_FILL)};
 
 }  // namespace
 
 #ifdef TAVRINE_FAULT_INJECTION
 curl::Calls& curlCalls() { return g_curl; }
-const curl::Calls& curlSystemCalls() { return kCurlSystem; }
+const curl::Calls& curlSystemCalls() { return CURL_SYSTEM; }
 #endif
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_EXPORTS(tav::platform::kTable)
+TAVRINE_MODULE_EXPORTS(tav::platform::TABLE)

@@ -5,9 +5,9 @@
 namespace tav::platform {
 
 namespace {
-const modules::Mime kTable{TAVRINE_MIME_FUNCTIONS(TAVRINE_MODULE_FILL)};
+const modules::Mime TABLE{TAVRINE_MIME_FUNCTIONS(TAVRINE_MODULE_FILL)};
 }  // namespace
 
 }  // namespace tav::platform
 
-TAVRINE_MODULE_EXPORTS(tav::platform::kTable)
+TAVRINE_MODULE_EXPORTS(tav::platform::TABLE)

@@ -56,7 +56,7 @@ TEST(Sha256, KnownHmacs) {
   for (const Case& c : cases) EXPECT_EQ(hex(hmacSha256(c.key, c.message)), c.mac) << c.message;
 }
 
-const std::regex kBracedGuid(
+const std::regex BRACED_GUID(
     "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
 
 TEST(DeviceHash, DerivedGuidIsStableAndHidesTheIdentity) {
@@ -66,7 +66,7 @@ TEST(DeviceHash, DerivedGuidIsStableAndHidesTheIdentity) {
   EXPECT_EQ(guidFromMachineIdentity(identity), guid);
   EXPECT_NE(guidFromMachineIdentity("0123456789abcdef0123456789abcdee"), guid);
   std::string text = text::utf16ToUtf8(guid);
-  EXPECT_TRUE(std::regex_match(text, kBracedGuid)) << text;
+  EXPECT_TRUE(std::regex_match(text, BRACED_GUID)) << text;
   // Version 4 and the RFC 4122 variant, like a random GUID.
   EXPECT_EQ(text[15], '4');
   EXPECT_NE(std::string("89AB").find(text[20]), std::string::npos);

@@ -15,10 +15,10 @@ std::vector<std::u16string> g_posted;
 std::vector<std::u16string> g_ran;
 void recordPost(std::u16string s) { g_posted.push_back(std::move(s)); }
 void recordRun(std::u16string_view s) { g_ran.emplace_back(s); }
-const HostInterface kRecorder = {recordPost, recordRun, nullptr, nullptr, nullptr, nullptr};
+const HostInterface RECORDER = {recordPost, recordRun, nullptr, nullptr, nullptr, nullptr};
 std::vector<std::string> g_posted8;
 void recordPostUtf8(std::string s) { g_posted8.push_back(std::move(s)); }
-const HostInterface kUtf8Recorder = {recordPost, recordRun, nullptr,       nullptr,
+const HostInterface UTF8_RECORDER = {recordPost, recordRun, nullptr,       nullptr,
                                      nullptr,    nullptr,   recordPostUtf8};
 
 class ResultsTest : public ::testing::Test {
@@ -27,7 +27,7 @@ class ResultsTest : public ::testing::Test {
     g_posted.clear();
     g_ran.clear();
     g_posted8.clear();
-    setHost(&kRecorder);
+    setHost(&RECORDER);
   }
   void TearDown() override { setHost(nullptr); }
 };
@@ -78,7 +78,7 @@ TEST_F(ResultsTest, NoResultAndBegunStatements) {
             u"keepCallback:false,message:null});");
   EXPECT_EQ(g_posted[1], buildSuccessStatement(u"File\u00e94", false, u"'abcd\u65e5'"));
   // One with it gets the bytes as they were written.
-  setHost(&kUtf8Recorder);
+  setHost(&UTF8_RECORDER);
   begun = beginSuccessStatement(u"File\u00e95", true, 0);
   begun.append("'\xe6\x97\xa5'");
   sendBegunStatement(std::move(begun));

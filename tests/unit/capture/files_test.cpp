@@ -13,9 +13,9 @@ namespace {
 std::vector<std::u16string> g_posted;
 void keep(std::u16string s) { g_posted.push_back(std::move(s)); }
 void runNow(std::u16string_view) {}
-const HostInterface kHost = {keep, runNow, nullptr, nullptr, nullptr, nullptr};
+const HostInterface HOST = {keep, runNow, nullptr, nullptr, nullptr, nullptr};
 
-const LocalTime kMay4 = {2013, 5, 4, 9, 8, 7};
+const LocalTime MAY4 = {2013, 5, 4, 9, 8, 7};
 
 TEST(CaptureFileName, FromTheLocalTime) {
   struct {
@@ -23,8 +23,8 @@ TEST(CaptureFileName, FromTheLocalTime) {
     CaptureFileKind kind;
     const char16_t* want;
   } cases[] = {
-      {kMay4, FILE_PHOTO, u"20130504-090807.jpg"},
-      {kMay4, FILE_MOVIE, u"20130504-090807.mp4"},
+      {MAY4, FILE_PHOTO, u"20130504-090807.jpg"},
+      {MAY4, FILE_MOVIE, u"20130504-090807.mp4"},
       {{2024, 12, 31, 23, 59, 59}, FILE_PHOTO, u"20241231-235959.jpg"},
       {{2000, 1, 1, 0, 0, 0}, FILE_MOVIE, u"20000101-000000.mp4"},
   };
@@ -51,12 +51,12 @@ TEST(CaptureResultMessage, QuotesUrlAndNameTogether) {
             u"[{fullPath: 'file:///tmp/o\\'brien\\\\x/'}]");
 }
 
-class CaptureModuleTest : public ::testing::Test {
+class CaptureStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_posted.clear();
-    setHost(&kHost);
-    CaptureModule& m = captureModule();
+    setHost(&HOST);
+    CaptureState& m = captureState();
     m.pendingCallbackId.clear();
     m.captureFileName.clear();
     m.newFileName.clear();
@@ -68,8 +68,8 @@ class CaptureModuleTest : public ::testing::Test {
   void TearDown() override { setHost(nullptr); }
 };
 
-TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, ResultNamesTheFolderUntilAFileIsCaptured) {
+  CaptureState& m = captureState();
   sendCaptureResult();  // nothing waits
   EXPECT_TRUE(g_posted.empty());
 
@@ -80,7 +80,7 @@ TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
   nameCaptureFile({2013, 5, 4, 9, 8, 6}, FILE_MOVIE);
   sendCaptureResult();
   m.pendingCallbackId = u"Camera2";
-  EXPECT_EQ(nameCaptureFile(kMay4, FILE_PHOTO),
+  EXPECT_EQ(nameCaptureFile(MAY4, FILE_PHOTO),
             u"C:\\Users\\user\\AppData\\Local\\Temp\\20130504-090807.jpg");
   captureFileMade();
   sendCaptureResult();
@@ -107,9 +107,9 @@ TEST_F(CaptureModuleTest, ResultNamesTheFolderUntilAFileIsCaptured) {
   EXPECT_TRUE(m.pendingCallbackId.empty());
 }
 
-TEST_F(CaptureModuleTest, InitTakesTheFolderAndKeepsTheLastFile) {
-  CaptureModule& m = captureModule();
-  nameCaptureFile(kMay4, FILE_MOVIE);
+TEST_F(CaptureStateTest, InitTakesTheFolderAndKeepsTheLastFile) {
+  CaptureState& m = captureState();
+  nameCaptureFile(MAY4, FILE_MOVIE);
   captureFileMade();
   m.photoRequested = true;
   captureInitWith(u"/tmp/tavrine-1000/");
@@ -126,18 +126,18 @@ TEST_F(CaptureModuleTest, InitTakesTheFolderAndKeepsTheLastFile) {
   EXPECT_EQ(m.tempFolderUrl, u"file://");
 }
 
-TEST_F(CaptureModuleTest, PathsAreCutTo254Characters) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, PathsAreCutTo254Characters) {
+  CaptureState& m = captureState();
   m.tempFolder = std::u16string(TEMP_FOLDER_CHARS - 1, u'd') + u'/';
-  const std::u16string& path = nameCaptureFile(kMay4, FILE_PHOTO);
+  const std::u16string& path = nameCaptureFile(MAY4, FILE_PHOTO);
   EXPECT_EQ(path.size(), CAPTURE_PATH_CHARS);
   EXPECT_EQ(path.substr(TEMP_FOLDER_CHARS), u"20130504-090807.");
   captureFileMade();
   EXPECT_EQ(m.captureFileName, u"20130504-090807.jpg");  // the name itself stays whole
 }
 
-TEST_F(CaptureModuleTest, PhotoRequestIsClaimedOnceByTheFrameThread) {
-  CaptureModule& m = captureModule();
+TEST_F(CaptureStateTest, PhotoRequestIsClaimedOnceByTheFrameThread) {
+  CaptureState& m = captureState();
   EXPECT_FALSE(claimPhotoRequest());
   EXPECT_TRUE(m.captureFileName.empty());
 

@@ -16,14 +16,14 @@ namespace tav::capture {
 namespace {
 
 // The table's names in its lookup order.
-const char16_t* const kNames[] = {
+const char16_t* const NAMES[] = {
     u"RGB32", u"ARGB32", u"RGB24", u"RGB555", u"RGB565", u"RGB8", u"AI44", u"AYUV", u"YUY2",
     u"YVYU",  u"YVU9",   u"UYVY",  u"NV11",   u"NV12",   u"YV12", u"I420", u"IYUV", u"Y210",
     u"Y216",  u"Y410",   u"Y416",  u"Y41P",   u"Y41T",   u"Y42T", u"P210", u"P216", u"P010",
     u"P016",  u"v210",   u"v216",  u"v410",   u"MP43",   u"MP4S", u"M4S2", u"MP4V", u"WMV1",
     u"WMV2",  u"WMV3",   u"WVC1",  u"MSS1",   u"MSS2",   u"MPG1", u"DVSL", u"DVSD", u"DVHD",
     u"DV25",  u"DV50",   u"DVH1",  u"DVC",    u"H264",   u"MJPG"};
-static_assert(std::size(kNames) == 51);
+static_assert(std::size(NAMES) == 51);
 
 CaptureFormat format(std::uint32_t w, std::uint32_t h, std::uint32_t num, std::uint32_t den,
                      std::u16string_view subtype) {
@@ -48,7 +48,7 @@ TEST(FormatDescription, Texts) {
 
 TEST(SubtypeTable, EveryNameHasItsOwnIdentifier) {
   std::set<std::uint32_t> seen;
-  for (const char16_t* name : kNames) {
+  for (const char16_t* name : NAMES) {
     std::optional<VideoSubtype> id = subtypeNamed(name);
     ASSERT_TRUE(id) << std::u16string(name).size();
     EXPECT_EQ(subtypeName(*id), name);
@@ -85,9 +85,9 @@ TEST(SubtypeTable, MatchesThePlatformIdentifiers) {
       &MFVideoFormat_MSS2,   &MFVideoFormat_MPG1,   &MFVideoFormat_DVSL,  &MFVideoFormat_DVSD,
       &MFVideoFormat_DVHD,   &MFVideoFormat_DV25,   &MFVideoFormat_DV50,  &MFVideoFormat_DVH1,
       &MFVideoFormat_DVC,    &MFVideoFormat_H264,   &MFVideoFormat_MJPG};
-  static_assert(std::size(platform) == std::size(kNames));
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    EXPECT_EQ(subtypeName(std::bit_cast<VideoSubtype>(*platform[i])), kNames[i]) << i;
+  static_assert(std::size(platform) == std::size(NAMES));
+  for (std::size_t i = 0; i < std::size(NAMES); ++i) {
+    EXPECT_EQ(subtypeName(std::bit_cast<VideoSubtype>(*platform[i])), NAMES[i]) << i;
   }
 }
 #endif

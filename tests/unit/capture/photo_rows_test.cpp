@@ -39,31 +39,31 @@ TEST(PhotoRows, NegativeStrideStartsAtTheLastRow) {
 }
 
 // A 2 × 3 frame of distinct pixel bytes with rows padded from 6 to 8 bytes.
-const Bytes kFrame = {
+const Bytes FRAME = {
     1,  2,  3,  4,  5,  6,  0xEE, 0xEE,  // buffer row 0
     11, 12, 13, 14, 15, 16, 0xEE, 0xEE,  // buffer row 1
     21, 22, 23, 24, 25, 26, 0xEE, 0xEE,  // buffer row 2
 };
 
 TEST(PackPhotoRows, TopDownTightRgb) {
-  EXPECT_EQ(packPhotoRows(kFrame, 2, 3, 8, PIXELS_RGB),
+  EXPECT_EQ(packPhotoRows(FRAME, 2, 3, 8, PIXELS_RGB),
             (Bytes{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26}));
-  EXPECT_EQ(packPhotoRows(kFrame, 2, 3, -8, PIXELS_RGB),
+  EXPECT_EQ(packPhotoRows(FRAME, 2, 3, -8, PIXELS_RGB),
             (Bytes{21, 22, 23, 24, 25, 26, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(packPhotoRows(kFrame, 2, 3, -8, PIXELS_BGR),
+  EXPECT_EQ(packPhotoRows(FRAME, 2, 3, -8, PIXELS_BGR),
             (Bytes{23, 22, 21, 26, 25, 24, 13, 12, 11, 16, 15, 14, 3, 2, 1, 6, 5, 4}));
-  EXPECT_EQ(packPhotoRows(std::span(kFrame).first(8), 2, 1, -8, PIXELS_RGB),
+  EXPECT_EQ(packPhotoRows(std::span(FRAME).first(8), 2, 1, -8, PIXELS_RGB),
             (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
 // Frames carry whole padded rows: one byte short of that is refused,
 // whichever end the picture starts at.
 TEST(PackPhotoRows, ShortOrEmptyFramesGiveNothing) {
-  EXPECT_TRUE(packPhotoRows(std::span(kFrame).first(23), 2, 3, 8, PIXELS_RGB).empty());
-  EXPECT_TRUE(packPhotoRows(std::span(kFrame).first(23), 2, 3, -8, PIXELS_RGB).empty());
+  EXPECT_TRUE(packPhotoRows(std::span(FRAME).first(23), 2, 3, 8, PIXELS_RGB).empty());
+  EXPECT_TRUE(packPhotoRows(std::span(FRAME).first(23), 2, 3, -8, PIXELS_RGB).empty());
   EXPECT_TRUE(packPhotoRows({}, 2, 3, 8, PIXELS_RGB).empty());
-  EXPECT_TRUE(packPhotoRows(kFrame, 0, 3, 8, PIXELS_RGB).empty());
-  EXPECT_TRUE(packPhotoRows(kFrame, 2, 0, 8, PIXELS_RGB).empty());
+  EXPECT_TRUE(packPhotoRows(FRAME, 0, 3, 8, PIXELS_RGB).empty());
+  EXPECT_TRUE(packPhotoRows(FRAME, 2, 0, 8, PIXELS_RGB).empty());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class ConfigHome : public ::testing::Environment {
   void TearDown() override { fs::remove_all(home); }
   static inline fs::path home, folder;  // folder: XDG_CONFIG_HOME
 };
-const auto* const kConfigHome = ::testing::AddGlobalTestEnvironment(new ConfigHome);
+const auto* const CONFIG_HOME = ::testing::AddGlobalTestEnvironment(new ConfigHome);
 #endif
 
 // No store at all, as on a first run.

@@ -77,7 +77,7 @@ class DialogEnvironment : public ::testing::Environment {
   static inline fs::path home, config;  // config: XDG_CONFIG_HOME
   pid_t xvfb = -1;
 };
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+const auto* const ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
 fs::path settingsFile() { return DialogEnvironment::config / "Halvo/Tavrine/settings.ini"; }
 
@@ -104,7 +104,7 @@ void remember(CaptureSettingField field, std::u16string_view text) {
   ASSERT_TRUE(storeCaptureSetting(field, text));
 }
 
-const char* const kTwoCams =
+const char* const TWO_CAMS =
     "camera: USB Cam = video/x-raw,format=YUY2,width=640,height=480,framerate=30/1;"
     " video/x-raw,format=UYVY,width=720,height=576,framerate=25/1,interlace-mode=interleaved;"
     " video/x-raw,format=YUY2,width=320,height=240,framerate=30/1\n"
@@ -112,16 +112,16 @@ const char* const kTwoCams =
     " image/jpeg,width=1920,height=1080,framerate=30/1\n"
     "microphone: Desk Mic\n"
     "microphone: Headset Mic";
-const char* const kTwoCamsReversed =
+const char* const TWO_CAMS_REVERSED =
     "camera: USB Cam 2 = video/x-raw,format=NV12,width=1280,height=720,framerate={30/1,15/2};"
     " image/jpeg,width=1920,height=1080,framerate=30/1\n"
     "camera: USB Cam = video/x-raw,format=YUY2,width=640,height=480,framerate=30/1;"
     " video/x-raw,format=UYVY,width=720,height=576,framerate=25/1,interlace-mode=interleaved;"
     " video/x-raw,format=YUY2,width=320,height=240,framerate=30/1\n"
     "microphone: Desk Mic";
-const std::vector<std::u16string> kCamFormats = {u"640 x 480 @ 30 fps YUY2",
+const std::vector<std::u16string> CAM_FORMATS = {u"640 x 480 @ 30 fps YUY2",
                                                  u"320 x 240 @ 30 fps YUY2"};
-const std::vector<std::u16string> kCam2Formats = {
+const std::vector<std::u16string> CAM2_FORMATS = {
     u"1280 x 720 @ 30 fps NV12", u"1280 x 720 @ 7 fps NV12", u"1920 x 1080 @ 30 fps MJPG"};
 
 CaptureSettingsChoices devices(const char* description) {
@@ -293,38 +293,38 @@ TEST(CaptureSettingsDialog, ListsFilledFromTheDevicesWithTheRememberedChoices) {
   const std::vector<std::u16string> reversed = {u"USB Cam 2", u"USB Cam"};
   const Case cases[] = {
       {"nothing remembered: the first camera and format",
-       kTwoCams,
+       TWO_CAMS,
        u"",
        u"",
        {order, 0, true},
-       {kCamFormats, 0, true}},
+       {CAM_FORMATS, 0, true}},
       // "USB Cam 2" begins with the whole of "USB Cam": both match, the
       // last listed wins, and its formats fill the resolution list.
       {"USB Cam 2 listed last",
-       kTwoCams,
+       TWO_CAMS,
        u"USB Cam 2",
        u"1280 x 720 @ 7 fps NV12",
        {order, 1, true},
-       {kCam2Formats, 1, true}},
+       {CAM2_FORMATS, 1, true}},
       {"USB Cam 2 listed first",
-       kTwoCamsReversed,
+       TWO_CAMS_REVERSED,
        u"USB Cam 2",
        u"",
        {reversed, 1, true},
-       {kCamFormats, 0, true}},
+       {CAM_FORMATS, 0, true}},
       // The last format matching the preferred text: "320" matches one.
       {"the second format remembered",
-       kTwoCams,
+       TWO_CAMS,
        u"USB Cam",
        u"320 x 240 @ 30 fps YUY2",
        {order, 0, true},
-       {kCamFormats, 1, true}},
+       {CAM_FORMATS, 1, true}},
       {"a camera no longer there",
-       kTwoCams,
+       TWO_CAMS,
        u"Old Cam",
        u"1920 x 1080 @ 30 fps MJPG",
        {order, 0, true},
-       {kCamFormats, 0, true}},
+       {CAM_FORMATS, 0, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,8 +346,8 @@ TEST(CaptureSettingsDialog, ListsFilledFromTheDevicesWithTheRememberedChoices) {
     EXPECT_EQ(resolutions, c.resolutions);
     // "Headset Mic" is a leading part of the remembered "Headset Mic 2".
     std::vector<std::u16string> mics = {u"Desk Mic", u"Headset Mic"};
-    ListSeen wantMics = c.devices == kTwoCamsReversed ? ListSeen{{u"Desk Mic"}, 0, true}
-                                                      : ListSeen{mics, 1, true};
+    ListSeen wantMics = c.devices == TWO_CAMS_REVERSED ? ListSeen{{u"Desk Mic"}, 0, true}
+                                                       : ListSeen{mics, 1, true};
     EXPECT_EQ(microphones, wantMics);
     EXPECT_EQ(encoderList, (ListSeen{encoders, encoders.empty() ? -1 : 0, true}));
   }
@@ -356,7 +356,7 @@ TEST(CaptureSettingsDialog, ListsFilledFromTheDevicesWithTheRememberedChoices) {
 TEST(CaptureSettingsDialog, EncoderChosenByTheLastMatchingName) {
   forgetSettings();
   remember(SETTING_VIDEO_ENCODER, u"Fast H.264 Encoder v2");
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   lists.encoders = {u"Fast H.264 Encoder", u"Fast H.264 Encoder v2", u"Other Encoder"};
   ListSeen seen;
   showDialog(nullptr, MODE_VIDEO, lists, [&](const Window& w) {
@@ -375,9 +375,9 @@ TEST(CaptureSettingsDialog, ListsDisabledByModeAndMissingDevices) {
   const char* const camOnly = "camera: USB Cam";
   const char* const micOnly = "microphone: Desk Mic";
   const Case cases[] = {
-      {kTwoCams, MODE_VIDEO, true, true, true, true},
+      {TWO_CAMS, MODE_VIDEO, true, true, true, true},
       {camOnly, MODE_VIDEO, true, false, true, true},
-      {kTwoCams, MODE_PHOTO, true, false, true, false},
+      {TWO_CAMS, MODE_PHOTO, true, false, true, false},
       {camOnly, MODE_PHOTO, true, false, true, false},
       {micOnly, MODE_VIDEO, false, true, false, false},
       {micOnly, MODE_PHOTO, false, false, false, false},
@@ -420,21 +420,21 @@ TEST(CaptureSettingsDialog, ResolutionListFollowsTheChosenCamera) {
   };
   const Case cases[] = {
       // The mode's own remembered format is selected in each list.
-      {kTwoCams,
+      {TWO_CAMS,
        MODE_PHOTO,
-       {kCamFormats, 0, true},
-       {{kCam2Formats, 2, true}, {kCamFormats, 0, true}}},
-      {kTwoCams,
+       {CAM_FORMATS, 0, true},
+       {{CAM2_FORMATS, 2, true}, {CAM_FORMATS, 0, true}}},
+      {TWO_CAMS,
        MODE_VIDEO,
-       {kCamFormats, 1, true},
-       {{kCam2Formats, 0, true}, {kCamFormats, 1, true}}},
+       {CAM_FORMATS, 1, true},
+       {{CAM2_FORMATS, 0, true}, {CAM_FORMATS, 1, true}}},
       // The camera is opened by the list's text as a pipeline opens it:
       // "USB Cam" is a leading part of "USB Cam 2", so choosing "USB Cam 2"
       // listed first opens the last camera matching it, "USB Cam".
-      {kTwoCamsReversed,
+      {TWO_CAMS_REVERSED,
        MODE_VIDEO,
-       {kCam2Formats, 0, true},
-       {{kCamFormats, 1, true}, {kCamFormats, 1, true}}},
+       {CAM2_FORMATS, 0, true},
+       {{CAM_FORMATS, 1, true}, {CAM_FORMATS, 1, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.devices).substr(0, 20) +
@@ -460,7 +460,7 @@ TEST(CaptureSettingsDialog, ResolutionListFollowsTheChosenCamera) {
 
 TEST(CaptureSettingsDialog, ControlsAtTheirDialogUnits) {
   forgetSettings();
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   GdkRectangle frame{};
   std::vector<GdkRectangle> rects;
   const int ids[] = {CAMERA, MICROPHONE, RESOLUTION, ENCODER, OK, CANCEL};
@@ -571,7 +571,7 @@ GdkRectangle onScreen(GtkWidget* w) {
 // or less when its entries need less.
 TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
   forgetSettings();
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   for (int i = 0; i < 60; ++i)
     lists.encoders.push_back(u"Encoder " + text::utf8ToUtf16(std::to_string(i)));
   struct Case {
@@ -637,7 +637,7 @@ TEST(CaptureSettingsDialog, DroppedListTakesTheLayoutsHeight) {
 
 TEST(CaptureSettingsDialog, PlacedAgainstItsOwner) {
   forgetSettings();
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   struct Case {
     int x, y, width, height;
   };
@@ -672,7 +672,7 @@ TEST(CaptureSettingsDialog, PlacedAgainstItsOwner) {
 
 TEST(CaptureSettingsDialog, OkStoresTheFourTextsIntoTheModesSettings) {
   forgetSettings();
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   lists.encoders = {u"Fast H.264 Encoder", u"Other Encoder"};
 
   // Photo mode: the disabled microphone and encoder lists are stored
@@ -733,7 +733,7 @@ TEST(CaptureSettingsDialog, OkStoresLongNamesCutTo80Characters) {
 }
 
 TEST(CaptureSettingsDialog, CancelEscapeAndTheCloseBoxStoreNothing) {
-  CaptureSettingsChoices lists = devices(kTwoCams);
+  CaptureSettingsChoices lists = devices(TWO_CAMS);
   lists.encoders = {u"Fast H.264 Encoder", u"Other Encoder"};
   const std::pair<const char*, std::function<void(const Window&)>> endings[] = {
       {"Cancel", [](const Window& w) { w.click(CANCEL); }},

@@ -22,7 +22,7 @@ namespace capture_test {
 
 // Failures are logged (TAVRINE_LOG=1, read once per process): set before
 // anything can log.
-inline const bool kLogging = setenv("TAVRINE_LOG", "1", 1) == 0;
+inline const bool LOGGING = setenv("TAVRINE_LOG", "1", 1) == 0;
 
 inline void useDevices(const char* description) {
   setenv("GST_PLUGIN_PATH", TAVRINE_TEST_PLUGIN_DIR, 1);

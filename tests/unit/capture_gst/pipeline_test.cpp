@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using capture_test::TempFolder;
 using capture_test::useDevices;
 
-const char* const kCameraAndMic =
+const char* const CAMERA_AND_MIC =
     "camera: USB Cam = video/x-raw,format=YUY2,width=320,height=240,framerate=30/1\n"
     "camera: Jpeg Cam = image/jpeg,width=320,height=240,framerate=30/1\n"
     "microphone: Desk Mic";
@@ -86,7 +86,7 @@ struct PhotoTaker {
 };
 
 TEST(CapturePipeline, PhotoPreviewHandsOneRgbFramePerRequest) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   ASSERT_EQ(devices.cameras.size(), 2u);
   for (const CaptureDevice& camera : devices.cameras) {  // raw, then decoded JPEG
@@ -139,7 +139,7 @@ TEST(CapturePipeline, PhotoPreviewHandsOneRgbFramePerRequest) {
 }
 
 TEST(CapturePipeline, PhotoRequestWaitsForAPhotoPreviewAndEndsWithIt) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   requestPhoto();
   // A video preview has no grabber: the request stays while its frames
@@ -171,7 +171,7 @@ TEST(CapturePipeline, PhotoRequestWaitsForAPhotoPreviewAndEndsWithIt) {
 }
 
 TEST(CapturePipeline, PreviewKeepsTheLatestFrameAsRgbWords) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   FrameCounter counter;
   PipelineRequest r = requestFor(PIPELINE_VIDEO_PREVIEW, devices.cameras.at(0));
@@ -239,11 +239,11 @@ bool has(const std::vector<std::string>& v, const char* s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-const char* const kVideo = "codec_name=h264|profile=Main|level=41";
-const char* const kAudio = "codec_name=aac|profile=LC|sample_rate=48000|channels=2";
+const char* const VIDEO = "codec_name=h264|profile=Main|level=41";
+const char* const AUDIO = "codec_name=aac|profile=LC|sample_rate=48000|channels=2";
 
 TEST(CapturePipeline, RecordingWritesH264MainAndAacIntoOneCompleteMp4) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   ASSERT_EQ(devices.microphones.size(), 1u);
   std::vector<EncoderInfo> h264 = listEncoders(EncoderKind::H264);
@@ -283,8 +283,8 @@ TEST(CapturePipeline, RecordingWritesH264MainAndAacIntoOneCompleteMp4) {
     EXPECT_TRUE(has(boxes, "moov")) << testing::PrintToString(boxes);
     EXPECT_TRUE(has(boxes, "mdat"));
     std::string streams = probe(file);
-    EXPECT_EQ(streams.find(kVideo) != std::string::npos, c.camera) << streams;
-    EXPECT_EQ(streams.find(kAudio) != std::string::npos, c.microphone) << streams;
+    EXPECT_EQ(streams.find(VIDEO) != std::string::npos, c.camera) << streams;
+    EXPECT_EQ(streams.find(AUDIO) != std::string::npos, c.microphone) << streams;
     EXPECT_EQ(streams.find("stream|"), 0u) << streams;
   }
 }
@@ -311,7 +311,7 @@ class HiddenElement {
 };
 
 TEST(CapturePipeline, RecordingWithoutAnEncoderPreviewsWritesNoFileAndSaysWhy) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   struct Case {
     const char* video;
@@ -350,7 +350,7 @@ TEST(CapturePipeline, RecordingWithoutAnEncoderPreviewsWritesNoFileAndSaysWhy) {
 // offers: the encoders are not listed, and a recording without its writer
 // does not start. Both are logged by the missing element's name.
 TEST(CapturePipeline, ElementsMissingFromTheRegistryAreNamedInTheLog) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   {
     std::vector<std::unique_ptr<HiddenElement>> hidden;
@@ -379,7 +379,7 @@ TEST(CapturePipeline, ElementsMissingFromTheRegistryAreNamedInTheLog) {
 }
 
 TEST(CapturePipeline, StopEndsAndJoinsTheControlThreadInEveryState) {
-  useDevices(kCameraAndMic);
+  useDevices(CAMERA_AND_MIC);
   Devices devices;
   EXPECT_EQ(stopPipeline(), 0);  // nothing held
   EXPECT_FALSE(controlThreadRuns());

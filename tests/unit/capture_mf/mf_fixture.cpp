@@ -14,7 +14,7 @@ namespace {
 
 // Failures are logged (TAVRINE_LOG=1, read once per process): set before
 // anything can log.
-const bool kLogging = _putenv("TAVRINE_LOG=1") == 0;
+const bool LOGGING = _putenv("TAVRINE_LOG=1") == 0;
 
 std::vector<ComPtr<IMFActivate>> g_cameras;
 std::mutex g_nameLock;

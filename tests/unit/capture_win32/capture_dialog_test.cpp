@@ -25,7 +25,7 @@ constexpr int CAMERA = CAPTURE_DIALOG_CAMERA;
 constexpr int MICROPHONE = CAPTURE_DIALOG_MICROPHONE;
 constexpr int RESOLUTION = CAPTURE_DIALOG_RESOLUTION;
 constexpr int ENCODER = CAPTURE_DIALOG_ENCODER;
-constexpr wchar_t kSettingsKey[] = L"Software\\Halvo\\Tavrine";
+constexpr wchar_t SETTINGS_KEY[] = L"Software\\Halvo\\Tavrine";
 
 std::wstring textOf(HWND h) {
   wchar_t text[256] = {};
@@ -493,7 +493,7 @@ TEST_F(CaptureDialogTest, OkHandsTheTextsOverAndEndsWithTheRulesAnswer) {
 std::optional<std::wstring> stored(std::u16string_view name) {
   wchar_t value[256] = {};
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, text::wideString(name).c_str(), RRF_RT_REG_SZ,
+  if (RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, text::wideString(name).c_str(), RRF_RT_REG_SZ,
                    nullptr, value, &size) != ERROR_SUCCESS)
     return std::nullopt;
   return value;
@@ -502,7 +502,7 @@ std::optional<std::wstring> stored(std::u16string_view name) {
 void forgetCaptureSettings() {
   for (std::size_t f = 0; f < capture::SETTING_FIELD_COUNT; ++f)
     RegDeleteKeyValueW(
-        HKEY_CURRENT_USER, kSettingsKey,
+        HKEY_CURRENT_USER, SETTINGS_KEY,
         text::wideString(capture::captureSettingName(capture::CaptureSettingField(f))).c_str());
   capture::loadCaptureSettings();
 }

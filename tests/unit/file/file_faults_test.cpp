@@ -133,15 +133,15 @@ class Faults {
 };
 
 #ifdef _WIN32
-constexpr int kNoSpace = ERROR_DISK_FULL;
-constexpr int kIoError = ERROR_WRITE_FAULT;
-constexpr int kReadError = ERROR_READ_FAULT;
-constexpr int kDenied = ERROR_ACCESS_DENIED;
+constexpr int NO_SPACE = ERROR_DISK_FULL;
+constexpr int IO_ERROR = ERROR_WRITE_FAULT;
+constexpr int READ_ERROR = ERROR_READ_FAULT;
+constexpr int DENIED = ERROR_ACCESS_DENIED;
 #else
-constexpr int kNoSpace = ENOSPC;
-constexpr int kIoError = EIO;
-constexpr int kReadError = EIO;
-constexpr int kDenied = EACCES;
+constexpr int NO_SPACE = ENOSPC;
+constexpr int IO_ERROR = EIO;
+constexpr int READ_ERROR = EIO;
+constexpr int DENIED = EACCES;
 #endif
 
 std::string quotedJson(const std::string& text) { return "\"" + text + "\""; }
@@ -163,28 +163,28 @@ TEST_F(FileFaults, AWriteThatFailsKeepsWhatWasWrittenAndAnswersAbort) {
        nullptr,
        "hello world",
        0,
-       {.failingWrite = 2, .error = kNoSpace, .writePiece = 4},
+       {.failingWrite = 2, .error = NO_SPACE, .writePiece = 4},
        "error:ABORT_ERR",
        "hell"},
       {"the first write fails: the old bytes stay",
        "0123456789",
        "abc",
        2,
-       {.failingWrite = 1, .error = kIoError},
+       {.failingWrite = 1, .error = IO_ERROR},
        "error:ABORT_ERR",
        "0123456789"},
       {"a failure mid-file over old content",
        "0123456789",
        "abcdef",
        2,
-       {.failingWrite = 3, .error = kNoSpace, .writePiece = 2},
+       {.failingWrite = 3, .error = NO_SPACE, .writePiece = 2},
        "error:ABORT_ERR",
        "01abcd6789"},
       {"the file cannot be opened: no file is made",
        nullptr,
        "x",
        0,
-       {.failingOpen = 1, .error = kDenied},
+       {.failingOpen = 1, .error = DENIED},
        "error:INVALID_MODIFICATION_ERR",
        nullptr},
       {"short writes that all succeed", nullptr, "hello", 0, {.writePiece = 2}, "ok:5", "hello"},
@@ -228,7 +228,7 @@ TEST_F(FileFaults, AReadThatFailsPartWayAnswersOnlyTheError) {
   for (auto [action, args] :
        {std::pair{u"readAsText", textArgs}, std::pair{u"readAsDataURL", dataArgs}}) {
     SCOPED_TRACE(text::utf16ToUtf8(action));
-    Faults faults({.failingRead = 2, .error = kReadError});
+    Faults faults({.failingRead = 2, .error = READ_ERROR});
     EXPECT_EQ(outcome(action, args), "error:ABORT_ERR");
     EXPECT_EQ(g_reads, 2);
   }

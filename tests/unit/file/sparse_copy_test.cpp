@@ -12,7 +12,7 @@
 namespace tav::filetest {
 namespace {
 
-constexpr std::int64_t kTebibyte = std::int64_t{1} << 40;
+constexpr std::int64_t TEBIBYTE = std::int64_t{1} << 40;
 
 std::string bytesAt(const fs::path& path, std::int64_t offset, std::size_t count) {
   std::ifstream in(path, std::ios::binary);
@@ -30,24 +30,24 @@ class SparseCopy : public FileSession {
   bool makeSparse(const std::string& name) {
     put(name, "");
     const std::string file = "\"" + url(name) + "\"";
-    if (outcome(u"truncate", "[" + file + "," + std::to_string(kTebibyte) + "]") !=
-        "ok:" + std::to_string(kTebibyte))
+    if (outcome(u"truncate", "[" + file + "," + std::to_string(TEBIBYTE) + "]") !=
+        "ok:" + std::to_string(TEBIBYTE))
       return false;
-    for (const auto& [text, at] : kMarks)
+    for (const auto& [text, at] : MARKS)
       EXPECT_EQ(outcome(u"write", "[" + file + ",\"" + text + "\"," + std::to_string(at) + "]"),
                 "ok:" + std::to_string(std::string(text).size()));
     return true;
   }
   void expectSameContent(const std::string& copy) {
-    EXPECT_EQ(fs::file_size(at(copy)), static_cast<std::uintmax_t>(kTebibyte));
-    for (const auto& [text, at] : kMarks)
+    EXPECT_EQ(fs::file_size(at(copy)), static_cast<std::uintmax_t>(TEBIBYTE));
+    for (const auto& [text, at] : MARKS)
       EXPECT_EQ(bytesAt(this->at(copy), at, std::string(text).size()), text) << "at " << at;
-    for (std::int64_t zeros : {std::int64_t{4096}, kTebibyte / 3, kTebibyte - 4096})
+    for (std::int64_t zeros : {std::int64_t{4096}, TEBIBYTE / 3, TEBIBYTE - 4096})
       EXPECT_EQ(bytesAt(at(copy), zeros, 8), std::string(8, '\0')) << "at " << zeros;
   }
 
-  static constexpr std::pair<const char*, std::int64_t> kMarks[] = {
-      {"head", 0}, {"middle", kTebibyte / 2 + 12345}, {"tail", kTebibyte - 4}};
+  static constexpr std::pair<const char*, std::int64_t> MARKS[] = {
+      {"head", 0}, {"middle", TEBIBYTE / 2 + 12345}, {"tail", TEBIBYTE - 4}};
 };
 
 #ifndef _WIN32
@@ -75,7 +75,7 @@ TEST_F(SparseCopy, ATerabyteOfHolesCopiesAsHoles) {
 TEST_F(SparseCopy, ACopyLargerThanTheFreeSpaceIsRefused) {
   std::optional<std::uint64_t> free = platform::freeBytesAvailable(folder_.u16string());
   ASSERT_TRUE(free);
-  if (*free >= static_cast<std::uint64_t>(kTebibyte)) GTEST_SKIP() << "more than 1 TiB free";
+  if (*free >= static_cast<std::uint64_t>(TEBIBYTE)) GTEST_SKIP() << "more than 1 TiB free";
   if (!makeSparse("sparse.bin")) GTEST_SKIP() << "this file system holds no 1 TiB file";
   fs::create_directories(at("to"));
   const std::string args = "[\"" + url("sparse.bin") + "\",\"" + url("to") + "\",\"copy.bin\"]";

@@ -9,7 +9,7 @@ std::optional<std::u16string> mediaTypeForExtension(std::u16string_view) {
   return u"text/x-another-build";
 }
 
-const tav::platform::modules::Mime kTable{.mediaTypeForExtension = mediaTypeForExtension};
+const tav::platform::modules::Mime TABLE{.mediaTypeForExtension = mediaTypeForExtension};
 
 }  // namespace
 
@@ -18,5 +18,5 @@ const char tavrine_module_build[] = "another build";
 
 extern "C" __attribute__((visibility("default"))) const void* tavrine_module_entry(
     const tav::platform::modules::Host*) {
-  return &kTable;
+  return &TABLE;
 }

@@ -11,15 +11,20 @@ SERVICES = os.path.join(SOURCE, "services")
 DOCS = os.path.join(SOURCE, "docs", "api")
 LIBRARY = os.path.join(SOURCE, "sdk", "js", "tavrine.js")
 
-MODULE = re.compile(r'ServiceModule\s+\w+\s*=\s*\{\s*u"(\w+)"')
-TABLE = re.compile(r'NamedAction<\w+>\s+(k\w*Actions)\[\]\s*=\s*\{(.*?)\};', re.S)
+DESCRIPTOR = re.compile(r'ServiceModule\s+\w+\s*=\s*\{\s*u"(\w+)"')
+TABLE = re.compile(r'NamedAction<\w+>\s+(\w*ACTIONS)\[\]\s*=\s*\{(.*?)\};', re.S)
 ACTION = re.compile(r'\{\s*u"(\w+)"')
 SECTION = re.compile(r"^## `(\w+)`$", re.M)
 
 
+def upper_words(name):
+    """FileTransfer -> FILE_TRANSFER, as the tables' names spell a service."""
+    return re.sub(r"(?<=[a-z])(?=[A-Z])", "_", name).upper()
+
+
 def action_tables():
     """{service: [actions]} from the services' action tables: a file's
-    kActions belongs to its one service, k<Service>Actions to that one."""
+    ACTIONS belongs to its one service, <SERVICE>_ACTIONS to that one."""
     tables = {}
     for folder, _, names in os.walk(SERVICES):
         for name in names:
@@ -27,13 +32,15 @@ def action_tables():
                 continue
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 text = f.read()
-            modules = MODULE.findall(text)
+            services = DESCRIPTOR.findall(text)
             for table, body in TABLE.findall(text):
-                owner = table[1:-len("Actions")]
-                service = owner if owner else (modules[0] if len(modules) == 1 else None)
-                if service not in modules:
+                owner = table[:-len("ACTIONS")].rstrip("_")
+                named = [s for s in services if upper_words(s) == owner]
+                service = (named[0] if named else None) if owner else (
+                    services[0] if len(services) == 1 else None)
+                if service not in services:
                     raise AssertionError("%s: table %s belongs to no service of %s"
-                                         % (name, table, modules))
+                                         % (name, table, services))
                 tables[service] = ACTION.findall(body)
     return tables
 

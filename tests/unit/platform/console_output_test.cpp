@@ -12,13 +12,13 @@ namespace tav::console {
 namespace {
 
 std::string escape16(std::u16string_view text) {
-  std::string out(kJsonEscapeRoom * text.size(), '\0');
+  std::string out(JSON_ESCAPE_ROOM * text.size(), '\0');
   out.resize(static_cast<std::size_t>(jsonEscapeInto(out.data(), text) - out.data()));
   return out;
 }
 
 std::string escape8(std::string_view text) {
-  std::string out(kJsonEscapeRoom * text.size(), '\0');
+  std::string out(JSON_ESCAPE_ROOM * text.size(), '\0');
   out.resize(static_cast<std::size_t>(jsonEscapeUtf8Into(out.data(), text) - out.data()));
   return out;
 }

@@ -17,7 +17,7 @@ struct Canonical {
 };
 
 #ifdef _WIN32
-constexpr Canonical kCanonical[] = {
+constexpr Canonical CANONICAL[] = {
     {u"C:\\a\\b", u"C:\\a\\b"},
     {u"C:\\a\\b\\.", u"C:\\a\\b"},
     {u"C:\\a\\b\\.\\", u"C:\\a\\b"},
@@ -35,7 +35,7 @@ constexpr Canonical kCanonical[] = {
     {u"C:\\a\\x..y\\.z", u"C:\\a\\x..y\\.z"},
 };
 #else
-constexpr Canonical kCanonical[] = {
+constexpr Canonical CANONICAL[] = {
     {u"/a/b", u"/a/b"},         {u"/a/b/.", u"/a/b"},        {u"/a/b/./", u"/a/b"},
     {u"/a/b/", u"/a/b"},        {u"/a/b/..", u"/a"},         {u"/a/./b/../c", u"/a/c"},
     {u"/a//b///c", u"/a/b/c"},  {u"/a/b/../../../..", u"/"}, {u"/", u"/"},
@@ -44,13 +44,13 @@ constexpr Canonical kCanonical[] = {
 #endif
 
 TEST(CanonicalPath, StepsAreResolvedOnTheText) {
-  for (const Canonical& c : kCanonical)
+  for (const Canonical& c : CANONICAL)
     EXPECT_EQ(text::utf16ToUtf8(canonicalPath(c.in)), text::utf16ToUtf8(c.out))
         << text::utf16ToUtf8(c.in);
 }
 
 TEST(CanonicalPath, IsStable) {
-  for (const Canonical& c : kCanonical)
+  for (const Canonical& c : CANONICAL)
     EXPECT_EQ(text::utf16ToUtf8(canonicalPath(canonicalPath(c.in))), text::utf16ToUtf8(c.out))
         << text::utf16ToUtf8(c.in);
 }
@@ -63,7 +63,7 @@ struct Fits {
 #ifdef _WIN32
 // The system drops trailing periods and spaces of a name when it opens a
 // path, so "C:\a\. " would open C:\a and "C:\a\b." would open C:\a\b.
-constexpr Fits kFits[] = {
+constexpr Fits FITS[] = {
     {u"C:\\a\\b", true},    {u"C:\\a\\b.txt", true}, {u"C:\\a\\.b", true},
     {u"C:\\a.b\\c", true},  {u"C:\\a\\..\\b", true}, {u"C:\\a\\.\\b", true},
     {u"C:\\", true},        {u"C:\\a\\b.", false},   {u"C:\\a\\b ", false},
@@ -72,13 +72,13 @@ constexpr Fits kFits[] = {
     {u"", false},
 };
 #else
-constexpr Fits kFits[] = {
+constexpr Fits FITS[] = {
     {u"/a/b", true}, {u"/a/b.", true}, {u"/a/b ", true}, {u"/a/...", true}, {u"/a/. /b", true},
 };
 #endif
 
 TEST(PathFits, NamesTheSystemWouldChangeAreRefused) {
-  for (const Fits& f : kFits) EXPECT_EQ(pathFits(f.path), f.fits) << text::utf16ToUtf8(f.path);
+  for (const Fits& f : FITS) EXPECT_EQ(pathFits(f.path), f.fits) << text::utf16ToUtf8(f.path);
 }
 
 }  // namespace

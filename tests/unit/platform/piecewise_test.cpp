@@ -164,28 +164,28 @@ struct LevelWriter {
   ByteWriter writer;
 };
 
-const LevelWriter kQuoters[] = {
-    {text::QuoteLevel::scalar,
-     {"utf8AppendQuoted ' scalar", appendQuotedAt<text::QuoteLevel::scalar, '\''>, readPieceCut,
+const LevelWriter QUOTERS[] = {
+    {text::QuoteLevel::SCALAR,
+     {"utf8AppendQuoted ' scalar", appendQuotedAt<text::QuoteLevel::SCALAR, '\''>, readPieceCut,
       quotedReference<u'\''>}},
-    {text::QuoteLevel::scalar,
-     {"utf8AppendQuoted \" scalar", appendQuotedAt<text::QuoteLevel::scalar, '"'>, readPieceCut,
+    {text::QuoteLevel::SCALAR,
+     {"utf8AppendQuoted \" scalar", appendQuotedAt<text::QuoteLevel::SCALAR, '"'>, readPieceCut,
       quotedReference<u'"'>}},
-    {text::QuoteLevel::sse2,
-     {"utf8AppendQuoted ' sse2", appendQuotedAt<text::QuoteLevel::sse2, '\''>, readPieceCut,
+    {text::QuoteLevel::SSE2,
+     {"utf8AppendQuoted ' sse2", appendQuotedAt<text::QuoteLevel::SSE2, '\''>, readPieceCut,
       quotedReference<u'\''>}},
-    {text::QuoteLevel::sse2,
-     {"utf8AppendQuoted \" sse2", appendQuotedAt<text::QuoteLevel::sse2, '"'>, readPieceCut,
+    {text::QuoteLevel::SSE2,
+     {"utf8AppendQuoted \" sse2", appendQuotedAt<text::QuoteLevel::SSE2, '"'>, readPieceCut,
       quotedReference<u'"'>}},
-    {text::QuoteLevel::avx2,
-     {"utf8AppendQuoted ' avx2", appendQuotedAt<text::QuoteLevel::avx2, '\''>, readPieceCut,
+    {text::QuoteLevel::AVX2,
+     {"utf8AppendQuoted ' avx2", appendQuotedAt<text::QuoteLevel::AVX2, '\''>, readPieceCut,
       quotedReference<u'\''>}},
-    {text::QuoteLevel::avx2,
-     {"utf8AppendQuoted \" avx2", appendQuotedAt<text::QuoteLevel::avx2, '"'>, readPieceCut,
+    {text::QuoteLevel::AVX2,
+     {"utf8AppendQuoted \" avx2", appendQuotedAt<text::QuoteLevel::AVX2, '"'>, readPieceCut,
       quotedReference<u'"'>}},
 };
 
-const ByteWriter kByteWriters[] = {
+const ByteWriter BYTE_WRITERS[] = {
     {"base64Encode",
      [](std::string& out, std::string_view piece) {
        out += base64Encode(piece.data(), piece.size()).value();
@@ -206,29 +206,29 @@ const ByteWriter kByteWriters[] = {
 
 // The console's byte escaper takes well-formed text only (lone surrogates
 // encoded as such): it runs over the UTF-8 form of the unit text.
-const ByteWriter kWellFormedWriters[] = {
+const ByteWriter WELL_FORMED_WRITERS[] = {
     {"jsonEscapeUtf8Into",
      [](std::string& out, std::string_view piece) {
        std::size_t used = out.size();
-       out.resize(used + console::kJsonEscapeRoom * piece.size());
+       out.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
        out.resize(static_cast<std::size_t>(console::jsonEscapeUtf8Into(out.data() + used, piece) -
                                            out.data()));
      },
      sequenceCut,
      [](std::string_view whole) {
        std::u16string units = utf8ToUtf16(whole);
-       std::string out(console::kJsonEscapeRoom * units.size(), '\0');
+       std::string out(console::JSON_ESCAPE_ROOM * units.size(), '\0');
        out.resize(
            static_cast<std::size_t>(console::jsonEscapeInto(out.data(), units) - out.data()));
        return out;
      }},
 };
 
-const UnitWriter kUnitWriters[] = {
+const UnitWriter UNIT_WRITERS[] = {
     {"jsonEscapeInto",
      [](std::string& out, std::u16string_view piece) {
        std::size_t used = out.size();
-       out.resize(used + console::kJsonEscapeRoom * piece.size());
+       out.resize(used + console::JSON_ESCAPE_ROOM * piece.size());
        out.resize(static_cast<std::size_t>(console::jsonEscapeInto(out.data() + used, piece) -
                                            out.data()));
      },
@@ -237,7 +237,7 @@ const UnitWriter kUnitWriters[] = {
     {"utf16ToUtf8Append", utf16ToUtf8Append, pairCut, nullptr},
 };
 
-const UnitQuoter kUnitQuoters[] = {
+const UnitQuoter UNIT_QUOTERS[] = {
     {"appendQuoted '",
      [](std::u16string& out, std::u16string_view piece) { appendQuoted(out, piece, u'\''); },
      anyCut, nullptr},
@@ -315,22 +315,22 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
   const std::string wellFormed = utf16ToUtf8(units);
   const std::string longWellFormed = utf16ToUtf8(longUnits);
   const std::string head = "window.tavrine.callbackSuccess('File1',";
-  for (const LevelWriter& q : kQuoters)
+  for (const LevelWriter& q : QUOTERS)
     if (text::quoteLevelAvailable(q.level))
       checkWriter<std::string_view, std::string>(q.writer, head, bytes, longBytes);
-  for (const ByteWriter& w : kByteWriters)
+  for (const ByteWriter& w : BYTE_WRITERS)
     checkWriter<std::string_view, std::string>(w, head, bytes, longBytes);
   // The console's escaper at each level of the same vector blocks.
-  for (text::QuoteLevel level : text::kQuoteLevels) {
+  for (text::QuoteLevel level : text::QUOTE_LEVELS) {
     if (!text::forceQuoteLevel(level)) continue;
     SCOPED_TRACE(text::quoteLevelName(level));
-    for (const ByteWriter& w : kWellFormedWriters)
+    for (const ByteWriter& w : WELL_FORMED_WRITERS)
       checkWriter<std::string_view, std::string>(w, head, wellFormed, longWellFormed);
     text::resetQuoteLevel();
   }
-  for (const UnitWriter& w : kUnitWriters)
+  for (const UnitWriter& w : UNIT_WRITERS)
     checkWriter<std::u16string_view, std::string>(w, head, units, longUnits);
-  for (const UnitQuoter& w : kUnitQuoters)
+  for (const UnitQuoter& w : UNIT_QUOTERS)
     checkWriter<std::u16string_view, std::u16string>(w, u"x", units, longUnits);
 }
 
@@ -338,7 +338,7 @@ TEST(PiecewiseWriters, PiecesGiveTheWholeTextsOutput) {
 // before the round's room runs out, then an escape. Every alignment of
 // the run's end against the room, for every escape width.
 TEST(PiecewiseWriters, EscapeRightAfterAPlainRunAtTheEndOfTheRoom) {
-  for (const LevelWriter& q : kQuoters) {
+  for (const LevelWriter& q : QUOTERS) {
     if (!text::quoteLevelAvailable(q.level)) continue;
     SCOPED_TRACE(q.writer.name);
     for (std::string_view escape : {"\n", "\x01", "\xe2\x80\xa8", "'", "\xc3\xa9", "\xff"}) {

@@ -30,8 +30,8 @@ std::string quotedAt(QuoteLevel level, std::string_view text, char quote, std::s
 
 std::vector<QuoteLevel> vectorLevels() {
   std::vector<QuoteLevel> levels;
-  for (QuoteLevel level : kQuoteLevels)
-    if (level != QuoteLevel::scalar && quoteLevelAvailable(level)) levels.push_back(level);
+  for (QuoteLevel level : QUOTE_LEVELS)
+    if (level != QuoteLevel::SCALAR && quoteLevelAvailable(level)) levels.push_back(level);
   return levels;
 }
 
@@ -39,7 +39,7 @@ std::vector<QuoteLevel> vectorLevels() {
 // and where the outputs first differ.
 testing::AssertionResult sameAtEveryLevel(std::string_view text, std::size_t head = 1) {
   for (char quote : {'\'', '"'}) {
-    std::string want = quotedAt(QuoteLevel::scalar, text, quote, head);
+    std::string want = quotedAt(QuoteLevel::SCALAR, text, quote, head);
     for (QuoteLevel level : vectorLevels()) {
       std::string got = quotedAt(level, text, quote, head);
       if (got == want) continue;
@@ -60,24 +60,24 @@ testing::AssertionResult sameAtEveryLevel(std::string_view text, std::size_t hea
 TEST(QuoteLevels, TheWidestLevelTheCpuRunsIsTheOneInUse) {
   resetQuoteLevel();
 #if defined(__x86_64__)
-  EXPECT_TRUE(quoteLevelAvailable(QuoteLevel::sse2));
+  EXPECT_TRUE(quoteLevelAvailable(QuoteLevel::SSE2));
 #if !defined(_WIN32)
   __builtin_cpu_init();
-  EXPECT_EQ(quoteLevelAvailable(QuoteLevel::avx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(quoteLevelAvailable(QuoteLevel::AVX2), __builtin_cpu_supports("avx2") != 0);
 #endif
 #endif
-  QuoteLevel widest = QuoteLevel::scalar;
-  for (QuoteLevel level : kQuoteLevels)
+  QuoteLevel widest = QuoteLevel::SCALAR;
+  for (QuoteLevel level : QUOTE_LEVELS)
     if (quoteLevelAvailable(level)) widest = level;
   EXPECT_EQ(quoteLevel(), widest);
-  EXPECT_EQ(quoteBlocks() == nullptr, widest == QuoteLevel::scalar);
+  EXPECT_EQ(quoteBlocks() == nullptr, widest == QuoteLevel::SCALAR);
   // Forcing a level takes effect; one the CPU lacks is refused and
   // changes nothing.
-  for (QuoteLevel level : kQuoteLevels) {
+  for (QuoteLevel level : QUOTE_LEVELS) {
     SCOPED_TRACE(quoteLevelName(level));
     if (forceQuoteLevel(level)) {
       EXPECT_EQ(quoteLevel(), level);
-      EXPECT_EQ(quoteBlocks() == nullptr, level == QuoteLevel::scalar);
+      EXPECT_EQ(quoteBlocks() == nullptr, level == QuoteLevel::SCALAR);
     } else {
       EXPECT_FALSE(quoteLevelAvailable(level));
       EXPECT_EQ(quoteLevel(), widest);
@@ -145,8 +145,8 @@ std::vector<std::string> edgeItems() {
 
 // Texts the blocks would copy whole, of each sequence width, so that
 // the blocks before an item carry a sequence across their edges.
-const char* const kFillers[] = {"plain", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80",
-                                "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80"};
+const char* const FILLERS[] = {"plain", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80",
+                               "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80"};
 
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -165,7 +165,7 @@ std::string fill(std::string_view filler, std::size_t length) {
 
 TEST(QuoteLevels, EachAwkwardItemAtEveryOffsetOfABlock) {
   for (const std::string& item : edgeItems()) {
-    for (const char* filler : kFillers) {
+    for (const char* filler : FILLERS) {
       // Two units of the blocks and more, so the item meets each vector
       // and unit edge with each byte of its own; then the same item
       // twice, a vector apart and one byte apart.
@@ -204,7 +204,7 @@ TEST(QuoteLevels, RandomTexts) {
       else if (kind == 1)
         text += static_cast<char>(rng());
       else
-        text += kFillers[rng() % std::size(kFillers)];
+        text += FILLERS[rng() % std::size(FILLERS)];
     }
     ASSERT_TRUE(sameAtEveryLevel(text, rng() % 64)) << round;
   }
@@ -220,7 +220,7 @@ TEST(QuoteLevels, LongTextsOverManyRounds) {
   // The quoter grows its output in rounds of a few kilobytes; texts that
   // escape little and texts that escape much end rounds at every place.
   std::mt19937 rng(23);
-  for (const char* filler : kFillers) {
+  for (const char* filler : FILLERS) {
     std::string text;
     while (text.size() < 200000) {
       text += fill(filler, rng() % 200);
@@ -234,14 +234,14 @@ TEST(QuoteLevels, LongTextsOverManyRounds) {
 // The console's JSON escaping of well-formed text at each level.
 std::string jsonAt(QuoteLevel level, std::string_view text) {
   EXPECT_TRUE(forceQuoteLevel(level));
-  std::string out(console::kJsonEscapeRoom * text.size(), '\0');
+  std::string out(console::JSON_ESCAPE_ROOM * text.size(), '\0');
   out.resize(static_cast<std::size_t>(console::jsonEscapeUtf8Into(out.data(), text) - out.data()));
   resetQuoteLevel();
   return out;
 }
 
 testing::AssertionResult sameJsonAtEveryLevel(std::string_view text) {
-  std::string want = jsonAt(QuoteLevel::scalar, text);
+  std::string want = jsonAt(QuoteLevel::SCALAR, text);
   for (QuoteLevel level : vectorLevels()) {
     std::string got = jsonAt(level, text);
     if (got != want)
@@ -257,7 +257,7 @@ TEST(QuoteLevels, ConsoleJsonOfWellFormedTextAtEveryOffset) {
   // surrogates encoded as such), as the console receives statements.
   for (const std::string& raw : edgeItems()) {
     std::string item = text::utf16ToUtf8(text::utf8ToUtf16(raw));
-    for (const char* filler : kFillers)
+    for (const char* filler : FILLERS)
       for (std::size_t offset = 0; offset < 140; ++offset) {
         std::string text = fill(filler, offset) + item + fill(filler, 200);
         ASSERT_TRUE(sameJsonAtEveryLevel(text)) << offset;
@@ -272,7 +272,7 @@ TEST(QuoteLevels, ConsoleJsonOfWellFormedTextAtEveryOffset) {
     std::string raw;
     std::size_t length = rng() % 800;
     while (raw.size() < length)
-      raw += rng() % 8 ? std::string(kFillers[rng() % std::size(kFillers)])
+      raw += rng() % 8 ? std::string(FILLERS[rng() % std::size(FILLERS)])
                        : items[rng() % items.size()];
     ASSERT_TRUE(sameJsonAtEveryLevel(text::utf16ToUtf8(text::utf8ToUtf16(raw)))) << round;
   }

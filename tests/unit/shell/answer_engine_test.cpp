@@ -18,7 +18,7 @@ template <typename T>
 using GObjectPtr = platform::Handle<T, g_object_unref>;
 
 // Null when the two are the same to a page, else where they differ.
-constexpr char kDiffer[] = R"JS((function differ(a, b, path) {
+constexpr char DIFFER[] = R"JS((function differ(a, b, path) {
   if (typeof a !== typeof b) return path + ': ' + typeof a + ' vs ' + typeof b;
   if (a === null || typeof a !== 'object')
     return Object.is(a, b) ? null : path + ': ' + String(a) + ' vs ' + String(b);
@@ -54,9 +54,9 @@ class Messages {
   std::string mutated(std::string m) {
     if (m.empty()) return m;
     std::size_t at = pick(static_cast<unsigned>(m.size()));
-    static const std::string kSome = "{}[],:'\"\\0.-eE_$ux";
+    static const std::string SOME = "{}[],:'\"\\0.-eE_$ux";
     switch (pick(3)) {
-      case 0: m[at] = kSome[pick(static_cast<unsigned>(kSome.size()))]; break;
+      case 0: m[at] = SOME[pick(static_cast<unsigned>(SOME.size()))]; break;
       case 1: m.erase(at, 1); break;
       default: m.insert(at, 1, m[at]); break;
     }
@@ -134,7 +134,7 @@ class Messages {
 TEST(AnswerStatementEngine, TakenMessagesParseToWhatTheyEvaluateTo) {
   GObjectPtr<JSCContext> context(jsc_context_new());
   JSCContext* c = context.get();
-  GObjectPtr<JSCValue> differ(jsc_context_evaluate(c, kDiffer, -1));
+  GObjectPtr<JSCValue> differ(jsc_context_evaluate(c, DIFFER, -1));
   ASSERT_TRUE(jsc_value_is_function(differ.get()));
   Messages messages(20270103);
   int taken = 0, left = 0;

@@ -20,7 +20,7 @@ struct Case {
 
 // What each message becomes; the page-level equivalence of both forms is
 // checked in the real page (tests/e2e).
-const Case kCases[] = {
+const Case CASES[] = {
     {"null", "null"},
     {"true", "true"},
     {"-0", "-0"},
@@ -68,7 +68,7 @@ const Case kCases[] = {
 };
 
 TEST(AnswerStatement, MessagesBecomeJsonOnlyWhenTheValueIsTheSame) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.message);
     ParsedAnswer a;
     bool taken = readAnswerStatement(success(c.message), a);

@@ -74,11 +74,11 @@ TEST_F(AppFolderTest, AdmitsFilesInsideTheFolderAndOnlyOwnNamesAfterTheRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
-    EXPECT_EQ(fileUriInside(c.uri.c_str(), www_, Links::Resolved), c.resolved);
-    EXPECT_EQ(fileUriInside(c.uri.c_str(), www_, Links::Refused), c.own);
+    EXPECT_EQ(fileUriInside(c.uri.c_str(), www_, Links::RESOLVED), c.resolved);
+    EXPECT_EQ(fileUriInside(c.uri.c_str(), www_, Links::REFUSED), c.own);
   }
-  EXPECT_FALSE(fileUriInside(nullptr, www_, Links::Resolved));
-  EXPECT_FALSE(fileUriInside(uri("app/www/page.html").c_str(), "", Links::Resolved));
+  EXPECT_FALSE(fileUriInside(nullptr, www_, Links::RESOLVED));
+  EXPECT_FALSE(fileUriInside(uri("app/www/page.html").c_str(), "", Links::RESOLVED));
 }
 
 TEST_F(AppFolderTest, OwnNameResolvesEveryLinkOnThePathAndKeepsTheQuery) {
@@ -107,7 +107,7 @@ TEST_F(AppFolderTest, OwnNameResolvesEveryLinkOnThePathAndKeepsTheQuery) {
   for (const char* name : {"spaced.html", "hashed.html"}) {
     std::string own = ownFileUri(uri(std::string("app/www/") + name).c_str());
     SCOPED_TRACE(own);
-    EXPECT_TRUE(fileUriInside(own.c_str(), www_, Links::Refused));
+    EXPECT_TRUE(fileUriInside(own.c_str(), www_, Links::REFUSED));
     EXPECT_EQ(ownFileUri(own.c_str()), "");
   }
   EXPECT_EQ(ownFileUri(nullptr), "");
@@ -117,11 +117,11 @@ TEST_F(AppFolderTest, OwnNameResolvesEveryLinkOnThePathAndKeepsTheQuery) {
 // a link has replaced the file.
 TEST_F(AppFolderTest, AFileReplacedByALinkIsNoLongerItsOwnName) {
   std::string page = uri("app/www/sub/deep.html");
-  ASSERT_TRUE(fileUriInside(page.c_str(), www_, Links::Refused));
+  ASSERT_TRUE(fileUriInside(page.c_str(), www_, Links::REFUSED));
   fs::remove(root_ / "app/www/sub/deep.html");
   link("../page.html", "app/www/sub/deep.html");
-  EXPECT_FALSE(fileUriInside(page.c_str(), www_, Links::Refused));
-  EXPECT_TRUE(fileUriInside(page.c_str(), www_, Links::Resolved));
+  EXPECT_FALSE(fileUriInside(page.c_str(), www_, Links::REFUSED));
+  EXPECT_TRUE(fileUriInside(page.c_str(), www_, Links::RESOLVED));
 }
 
 }  // namespace

@@ -76,14 +76,14 @@ std::vector<std::string> readAll(int fd, std::size_t count) {
 // Sizes around the reader's chunk (64 KiB), growing, shrinking and
 // repeating, so that a payload lands in a buffer left larger, smaller or
 // the same by the last.
-const std::vector<std::size_t> kSizes = {0,      1,      65535,   65536,  65537, 10,
-                                         300000, 300000, 131071,  131072, 5,     1 << 20,
-                                         65528,  65529,  1 << 20, 2,      200000};
+const std::vector<std::size_t> SIZES = {0,      1,      65535,   65536,  65537, 10,
+                                        300000, 300000, 131071,  131072, 5,     1 << 20,
+                                        65528,  65529,  1 << 20, 2,      200000};
 
 TEST(CallArgs, SentWithoutCopyingAreTheBytesOfTheCopyingWay) {
   std::vector<std::vector<wire::CallArg>> calls;
-  for (std::size_t i = 0; i < kSizes.size(); ++i) {
-    std::string big = pattern(kSizes[i], static_cast<char>(i));
+  for (std::size_t i = 0; i < SIZES.size(); ++i) {
+    std::string big = pattern(SIZES[i], static_cast<char>(i));
     if (big.size() > 3) big[big.size() / 2] = '\0';
     calls.push_back(
         {{true, "cb" + std::to_string(i)}, {true, "HostProbe"}, {i % 3 == 0, ""}, {true, big}});
@@ -221,7 +221,7 @@ TEST(CallArgs, TheServiceIsGivenWhatTheCopyingDispatchGave) {
 // Each must reach the service as the engine's UTF-8 bytes did by the
 // copying way; lone surrogates reach it as themselves both ways.
 std::vector<std::u16string> pageTexts() {
-  constexpr std::size_t t = wire::SHARED_TEXT_BYTES / 2;  // units
+  constexpr std::size_t SHARED_UNITS = wire::SHARED_TEXT_BYTES / 2;
   auto repeat = [](std::u16string_view unit, std::size_t n) {
     std::u16string s;
     s.reserve(n + unit.size());
@@ -230,7 +230,8 @@ std::vector<std::u16string> pageTexts() {
     return s;
   };
   std::vector<std::u16string> out = {u"", u"a", u"caf\u00e9", u"\u20ac\U0001F600"};
-  for (std::size_t n : {t - 1, t, t + 1, t + 15, t + 16, t + 17, std::size_t{1} << 20}) {
+  for (std::size_t n : {SHARED_UNITS - 1, SHARED_UNITS, SHARED_UNITS + 1, SHARED_UNITS + 15,
+                        SHARED_UNITS + 16, SHARED_UNITS + 17, std::size_t{1} << 20}) {
     for (std::u16string_view unit :
          {std::u16string_view(u"abc"), std::u16string_view(u"\u00e9\u00ff"),
           std::u16string_view(u"\u0436"), std::u16string_view(u"\U0001F600")}) {

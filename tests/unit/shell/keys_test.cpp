@@ -24,42 +24,42 @@ TEST(KeyRouting, StatementsActionsAndPassing) {
     bool passOn;
   };
   const Case cases[] = {
-      {"other key", Key::Other, true, false, {KEY_DOWN}, {}, FullScreenAction::None, true},
+      {"other key", Key::OTHER, true, false, {KEY_DOWN}, {}, FullScreenAction::NONE, true},
       {"C",
        Key::C,
        true,
        false,
        {KEY_DOWN, PASTE_EVENT, PASTE_DOCUMENT, PASTE_WINDOW},
        {},
-       FullScreenAction::None,
+       FullScreenAction::NONE,
        true},
       {"Backspace, enabled",
-       Key::Backspace,
+       Key::BACKSPACE,
        true,
        false,
        {KEY_DOWN, BACK_BUTTON},
        {BACK_BUTTON},
-       FullScreenAction::None,
+       FullScreenAction::NONE,
        true},
       {"Backspace, disabled",
-       Key::Backspace,
+       Key::BACKSPACE,
        false,
        false,
        {KEY_DOWN},
        {},
-       FullScreenAction::None,
+       FullScreenAction::NONE,
        true},
-      {"Escape, normal", Key::Escape, true, false, {KEY_DOWN}, {}, FullScreenAction::None, true},
+      {"Escape, normal", Key::ESCAPE, true, false, {KEY_DOWN}, {}, FullScreenAction::NONE, true},
       {"Escape, full screen",
-       Key::Escape,
+       Key::ESCAPE,
        true,
        true,
        {KEY_DOWN},
        {},
-       FullScreenAction::Leave,
+       FullScreenAction::LEAVE,
        true},
-      {"F11, normal", Key::F11, true, false, {KEY_DOWN}, {}, FullScreenAction::Enter, false},
-      {"F11, full screen", Key::F11, true, true, {KEY_DOWN}, {}, FullScreenAction::Leave, false},
+      {"F11, normal", Key::F11, true, false, {KEY_DOWN}, {}, FullScreenAction::ENTER, false},
+      {"F11, full screen", Key::F11, true, true, {KEY_DOWN}, {}, FullScreenAction::LEAVE, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,9 +87,9 @@ TEST(KeyDeduplicator, SecondArrivalOfAStampIsIgnoredOnce) {
 TEST(KeyDeduplicator, KeysThePageConsumedAgeOut) {
   KeyDeduplicator d;
   // Keys that never come back must not fill the memory for good.
-  for (std::uint32_t t = 0; t < 3 * KeyDeduplicator::kSize; ++t)
+  for (std::uint32_t t = 0; t < 3 * KeyDeduplicator::SLOTS; ++t)
     EXPECT_TRUE(firstArrival(d, {t, 10, 0}));
-  KeyStamp last{3 * KeyDeduplicator::kSize - 1, 10, 0};
+  KeyStamp last{3 * KeyDeduplicator::SLOTS - 1, 10, 0};
   EXPECT_FALSE(firstArrival(d, last));
 }
 

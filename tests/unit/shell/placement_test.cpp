@@ -12,7 +12,7 @@ struct PlacementCase {
   Placement expected;
 };
 
-const PlacementCase kCases[] = {
+const PlacementCase CASES[] = {
     {"bottom bar", {0, 1040, 1920, 1080}, {0, 0, 1920, 1080}, 1040, 806, {440, 117, 1040, 806}},
     {"top bar", {-2, -2, 1922, 42}, {0, 0, 1920, 1080}, 1040, 806, {440, 159, 1040, 806}},
     {"no bar, small desktop", {}, {0, 0, 800, 600}, 1040, 806, {0, 0, 800, 600}},
@@ -28,7 +28,7 @@ const PlacementCase kCases[] = {
 };
 
 TEST(PlaceMainWindow, WorkedExamples) {
-  for (const PlacementCase& c : kCases) {
+  for (const PlacementCase& c : CASES) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(placeMainWindow(c.taskBar, c.desktop, c.width, c.height), c.expected);
   }

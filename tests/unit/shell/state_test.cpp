@@ -72,21 +72,21 @@ struct RecordingWindow {
   }
 };
 
-const Placement kStart{128, 128, 1024, 768};
-const Placement kScreen{0, 0, 1280, 1024};
+const Placement START{128, 128, 1024, 768};
+const Placement SCREEN{0, 0, 1280, 1024};
 
 TEST(FullScreen, ToggleCoversAndRestoresTheLastNormalPlacement) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::Normal, {50, 40, 800, 600});  // the user moved it
+  screen.restore = START;
+  windowSized(screen, ops, SizeKind::NORMAL, {50, 40, 800, 600});  // the user moved it
   toggleFullScreen(screen, ops);
   EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"cover", "full"}));
   // Sizes seen while in full screen are not recorded.
-  windowSized(screen, ops, SizeKind::Normal, kScreen);
-  windowSized(screen, ops, SizeKind::FullScreen, kScreen);
+  windowSized(screen, ops, SizeKind::NORMAL, SCREEN);
+  windowSized(screen, ops, SizeKind::FULL_SCREEN, SCREEN);
   toggleFullScreen(screen, ops);
   EXPECT_FALSE(screen.on);
   EXPECT_EQ(w.lastRestore, (Placement{50, 40, 800, 600}));
@@ -108,9 +108,9 @@ TEST(FullScreen, MaximizeEntersKeepingThePlacementFromBefore) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
-  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  screen.restore = START;
+  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
   EXPECT_TRUE(screen.on);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"full"}));  // no cover: placement kept
   toggleFullScreen(screen, ops);
@@ -121,16 +121,16 @@ TEST(FullScreen, TheMaximizeBeingUndoneOnTheWayBackIsNoNewMaximize) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
-  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});  // into full screen
+  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});  // into full screen
   toggleFullScreen(screen, ops);                                      // F11: back
   // The window manager drops full screen first and the maximize after.
-  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
   EXPECT_FALSE(screen.on);
-  windowSized(screen, ops, SizeKind::Normal, {100, 60, 700, 500});
+  windowSized(screen, ops, SizeKind::NORMAL, {100, 60, 700, 500});
   EXPECT_FALSE(screen.settling);
   // Once back, the maximize button works again.
-  windowSized(screen, ops, SizeKind::Maximized, {0, 0, 1280, 1000});
+  windowSized(screen, ops, SizeKind::MAXIMIZED, {0, 0, 1280, 1000});
   EXPECT_TRUE(screen.on);
 }
 
@@ -138,16 +138,16 @@ TEST(FullScreen, SizesOnTheWayBackAreNotPlacements) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  screen.restore = kStart;
+  screen.restore = START;
   enterFullScreen(screen, ops, false);
   leaveFullScreen(screen, ops);
   // The window system still reports the full-screen size once or twice
   // after the state has changed back.
-  windowSized(screen, ops, SizeKind::Normal, kScreen);
-  EXPECT_EQ(screen.restore, kStart);
-  windowSized(screen, ops, SizeKind::Normal, kStart);
+  windowSized(screen, ops, SizeKind::NORMAL, SCREEN);
+  EXPECT_EQ(screen.restore, START);
+  windowSized(screen, ops, SizeKind::NORMAL, START);
   EXPECT_FALSE(screen.settling);
-  windowSized(screen, ops, SizeKind::Normal, {10, 10, 600, 400});
+  windowSized(screen, ops, SizeKind::NORMAL, {10, 10, 600, 400});
   EXPECT_EQ(screen.restore, (Placement{10, 10, 600, 400}));
 }
 
@@ -155,11 +155,11 @@ TEST(FullScreen, SettlesEvenWhenTheRestoreSizeIsNeverReported) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  screen.restore = kStart;
+  screen.restore = START;
   enterFullScreen(screen, ops, false);
   leaveFullScreen(screen, ops);
   const Placement adjusted{128, 128, 1020, 760};  // a window manager's own idea
-  for (int i = 0; i < 8; ++i) windowSized(screen, ops, SizeKind::Normal, adjusted);
+  for (int i = 0; i < 8; ++i) windowSized(screen, ops, SizeKind::NORMAL, adjusted);
   EXPECT_FALSE(screen.settling);
   EXPECT_EQ(screen.restore, adjusted);
 }
@@ -168,9 +168,9 @@ TEST(FullScreen, MinimizedRectangleIsNeverRecorded) {
   RecordingWindow w;
   FullScreenWindow ops = w.ops();
   FullScreen screen;
-  screen.restore = kStart;
-  windowSized(screen, ops, SizeKind::Minimized, {-32000, -32000, 160, 28});
-  EXPECT_EQ(screen.restore, kStart);
+  screen.restore = START;
+  windowSized(screen, ops, SizeKind::MINIMIZED, {-32000, -32000, 160, 28});
+  EXPECT_EQ(screen.restore, START);
   EXPECT_FALSE(screen.on);
 }
 

@@ -24,7 +24,7 @@ constexpr int CMD_CLOSE = 5;
 
 // Failures are logged (TAVRINE_LOG=1, read once per process): set before
 // anything can log.
-const bool kLogging = _putenv("TAVRINE_LOG=1") == 0;
+const bool LOGGING = _putenv("TAVRINE_LOG=1") == 0;
 
 RECT clientOf(HWND w) {
   RECT r{};

@@ -21,7 +21,7 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using win32shell::hostObjects;
 
-constexpr GUID kDocHostCommandHandler = {
+constexpr GUID DOC_HOST_COMMAND_HANDLER = {
     0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 ULONG countOf(IUnknown* object) {
@@ -173,11 +173,11 @@ TEST_F(HostObjects, SitesUiHandlerAndCommandTargetAnswerAsTheBrowserNeeds) {
   VARIANT out;
   VariantInit(&out);
   EXPECT_EQ(
-      h.commandTarget->Exec(&kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
+      h.commandTarget->Exec(&DOC_HOST_COMMAND_HANDLER, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
       S_OK);
   EXPECT_EQ(out.vt, VT_BOOL);
   EXPECT_EQ(out.boolVal, VARIANT_FALSE);
-  EXPECT_EQ(h.commandTarget->Exec(&kDocHostCommandHandler, OLECMDID_PRINT, 0, nullptr, &out),
+  EXPECT_EQ(h.commandTarget->Exec(&DOC_HOST_COMMAND_HANDLER, OLECMDID_PRINT, 0, nullptr, &out),
             OLECMDERR_E_NOTSUPPORTED);
   EXPECT_EQ(h.commandTarget->Exec(nullptr, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
             OLECMDERR_E_UNKNOWNGROUP);

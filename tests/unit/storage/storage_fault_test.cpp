@@ -35,7 +35,7 @@ std::size_t fitting(std::size_t count) {
 }
 
 #ifdef _WIN32
-const char* const kWriteCalls[] = {"WriteFile"};
+const char* const WRITE_CALLS[] = {"WriteFile"};
 using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 WriteFileFn g_writeFile;
 BOOL WINAPI writeFileUntilFull(HANDLE h, LPCVOID bytes, DWORD count, LPDWORD written,
@@ -54,7 +54,7 @@ sqlite3_syscall_ptr replacementFor(int) {
 void keepOriginal(int, sqlite3_syscall_ptr p) { g_writeFile = reinterpret_cast<WriteFileFn>(p); }
 #else
 // The unix OS layer writes with whichever of these the build chose.
-const char* const kWriteCalls[] = {"write", "pwrite", "pwrite64"};
+const char* const WRITE_CALLS[] = {"write", "pwrite", "pwrite64"};
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 WriteFn g_write;
@@ -93,15 +93,15 @@ class FullDisk {
  public:
   explicit FullDisk(std::size_t room) : vfs_(sqlite3_vfs_find(nullptr)) {
     g_room = room;
-    for (int i = 0; i < static_cast<int>(std::size(kWriteCalls)); ++i) {
-      sqlite3_syscall_ptr original = vfs_->xGetSystemCall(vfs_, kWriteCalls[i]);
+    for (int i = 0; i < static_cast<int>(std::size(WRITE_CALLS)); ++i) {
+      sqlite3_syscall_ptr original = vfs_->xGetSystemCall(vfs_, WRITE_CALLS[i]);
       if (!original) continue;
       keepOriginal(i, original);
-      if (vfs_->xSetSystemCall(vfs_, kWriteCalls[i], replacementFor(i)) == SQLITE_OK) ++replaced_;
+      if (vfs_->xSetSystemCall(vfs_, WRITE_CALLS[i], replacementFor(i)) == SQLITE_OK) ++replaced_;
     }
   }
   ~FullDisk() {
-    for (const char* name : kWriteCalls) vfs_->xSetSystemCall(vfs_, name, nullptr);  // the default
+    for (const char* name : WRITE_CALLS) vfs_->xSetSystemCall(vfs_, name, nullptr);  // the default
   }
   int replaced() const { return replaced_; }
 
@@ -110,8 +110,8 @@ class FullDisk {
   int replaced_ = 0;
 };
 
-const char* const kJournals[] = {"DELETE", "WAL"};
-const std::u16string kDatabaseError = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
+const char* const JOURNALS[] = {"DELETE", "WAL"};
+const std::u16string DATABASE_ERROR = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
 
 class StorageFaultTest : public ::testing::Test {
  protected:
@@ -127,7 +127,7 @@ class StorageFaultTest : public ::testing::Test {
     handle_ = std::to_string(*out.result);
   }
   void TearDown() override {
-    for (const char* journal : kJournals)
+    for (const char* journal : JOURNALS)
       call(u"Storage", u"removeDatabase", std::string("[\"faults-") + journal + "\"]");
   }
   // The answer of one statement: the success message, or the error's.
@@ -195,9 +195,9 @@ class StorageFaultTest : public ::testing::Test {
 TEST_F(StorageFaultTest, FullDiskFailsTheWriteAndKeepsTheCommittedRows) {
   // Each failing change needs more than the largest room left: a row of
   // 48 KiB spans a dozen pages.
-  constexpr std::size_t kRow = 48 * 1024;
+  constexpr std::size_t ROW = 48 * 1024;
   const std::size_t rooms[] = {0, 100, 512, 4096, 4096 + 600, 3 * 4096 + 7, 40000};
-  for (const char* journal : kJournals) {
+  for (const char* journal : JOURNALS) {
     SCOPED_TRACE(journal);
     committed_.clear();
     open(std::string("faults-") + journal);
@@ -208,8 +208,8 @@ TEST_F(StorageFaultTest, FullDiskFailsTheWriteAndKeepsTheCommittedRows) {
     ASSERT_EQ(sql("CREATE TABLE t(id INTEGER PRIMARY KEY, body TEXT)"), rows("''"));
     int next = 1;
     for (; next <= 3; ++next) {
-      ASSERT_EQ(sql(insert(next, kRow)), rows("[]"));
-      committed_[next] = kRow;
+      ASSERT_EQ(sql(insert(next, ROW)), rows("[]"));
+      committed_[next] = ROW;
     }
     for (std::size_t room : rooms) {
       SCOPED_TRACE("room " + std::to_string(room));
@@ -217,12 +217,12 @@ TEST_F(StorageFaultTest, FullDiskFailsTheWriteAndKeepsTheCommittedRows) {
         FullDisk disk(room);
         ASSERT_GT(disk.replaced(), 0);
         // One statement on its own, then one change that spans statements.
-        EXPECT_EQ(sql(insert(next++, kRow)), kDatabaseError);
-        EXPECT_EQ(sql("UPDATE t SET body = body || 'x' WHERE id = 1"), kDatabaseError);
+        EXPECT_EQ(sql(insert(next++, ROW)), DATABASE_ERROR);
+        EXPECT_EQ(sql("UPDATE t SET body = body || 'x' WHERE id = 1"), DATABASE_ERROR);
         EXPECT_EQ(sql("BEGIN"), rows("[]"));
-        sql(insert(next++, kRow));
+        sql(insert(next++, ROW));
         sql("DELETE FROM t WHERE id = 2");
-        EXPECT_EQ(sql("COMMIT"), kDatabaseError);
+        EXPECT_EQ(sql("COMMIT"), DATABASE_ERROR);
       }
       sql("ROLLBACK");  // of what a failed commit may have left open
       // The file as a connection of its own finds it, as after a restart.

@@ -16,26 +16,26 @@
 namespace tav::test {
 namespace {
 
-constexpr const char* kTimeLimitMs = "250";
-constexpr std::size_t kAnswerLimitBytes = 65536;
+constexpr const char* TIME_LIMIT_MS = "250";
+constexpr std::size_t ANSWER_LIMIT_BYTES = 65536;
 
 // Set before the service first reads them (at its first statement).
-[[maybe_unused]] const bool g_limitsSet = [] {
-  std::string answer = std::to_string(kAnswerLimitBytes);
+[[maybe_unused]] const bool LIMITS_SET = [] {
+  std::string answer = std::to_string(ANSWER_LIMIT_BYTES);
 #ifdef _WIN32
-  _putenv_s("TAVRINE_STORAGE_TIME_LIMIT", kTimeLimitMs);
+  _putenv_s("TAVRINE_STORAGE_TIME_LIMIT", TIME_LIMIT_MS);
   _putenv_s("TAVRINE_STORAGE_ANSWER_LIMIT", answer.c_str());
 #else
-  setenv("TAVRINE_STORAGE_TIME_LIMIT", kTimeLimitMs, 1);
+  setenv("TAVRINE_STORAGE_TIME_LIMIT", TIME_LIMIT_MS, 1);
   setenv("TAVRINE_STORAGE_ANSWER_LIMIT", answer.c_str(), 1);
 #endif
   return true;
 }();
 
-const std::u16string kDatabaseError = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
+const std::u16string DATABASE_ERROR = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
 
 // Endless unless stopped: rows without end, and the same counted.
-const std::string kEndless = "WITH RECURSIVE c(x) AS (VALUES(1) UNION ALL SELECT x+1 FROM c) ";
+const std::string ENDLESS = "WITH RECURSIVE c(x) AS (VALUES(1) UNION ALL SELECT x+1 FROM c) ";
 
 class StorageLimits : public ::testing::Test {
  protected:
@@ -101,16 +101,16 @@ class StorageLimits : public ::testing::Test {
 TEST_F(StorageLimits, EndlessStatementsAnswerTheDatabaseError) {
   ASSERT_EQ(sql("CREATE TABLE t(id INTEGER PRIMARY KEY)"), rows("''"));
   const std::string statements[] = {
-      kEndless + "SELECT count(*) AS n FROM c",  // no row until the end
-      kEndless + "SELECT x FROM c",              // rows without end
-      kEndless + "SELECT max(x) AS m FROM c WHERE x < 0",
-      kEndless + "INSERT INTO t SELECT x FROM c",           // a write without end
-      "CREATE TABLE u AS " + kEndless + "SELECT x FROM c",  // a schema statement
-      kEndless + "SELECT x FROM c ORDER BY x DESC LIMIT 1",
+      ENDLESS + "SELECT count(*) AS n FROM c",  // no row until the end
+      ENDLESS + "SELECT x FROM c",              // rows without end
+      ENDLESS + "SELECT max(x) AS m FROM c WHERE x < 0",
+      ENDLESS + "INSERT INTO t SELECT x FROM c",           // a write without end
+      "CREATE TABLE u AS " + ENDLESS + "SELECT x FROM c",  // a schema statement
+      ENDLESS + "SELECT x FROM c ORDER BY x DESC LIMIT 1",
   };
   for (const std::string& s : statements) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(sql(s), kDatabaseError);
+    EXPECT_EQ(sql(s), DATABASE_ERROR);
     // The next statement runs to its end as before.
     EXPECT_EQ(sql("WITH RECURSIVE c(x) AS (VALUES(1) UNION ALL SELECT x+1 FROM c WHERE x < 999) "
                   "SELECT count(*) AS n FROM c"),
@@ -123,13 +123,13 @@ TEST_F(StorageLimits, EndlessStatementsAnswerTheDatabaseError) {
 TEST_F(StorageLimits, AnswersUpToTheLimitPassAndOneCharacterMoreFails) {
   // {id:'q',data:[{"v":"…"}]} is 24 characters and the text, two bytes a
   // character as the answer is built.
-  const std::size_t fits = kAnswerLimitBytes / 2 - 24;
+  const std::size_t fits = ANSWER_LIMIT_BYTES / 2 - 24;
   std::u16string answer = sql("SELECT printf('%.*c', ?, 'x') AS v",
                               "[" + std::to_string(fits) + "]");
   EXPECT_EQ(answer, u"{id:'q',data:[{\"v\":\"" + std::u16string(fits, u'x') + u"\"}]}");
-  EXPECT_EQ(answer.size() * 2, kAnswerLimitBytes);
+  EXPECT_EQ(answer.size() * 2, ANSWER_LIMIT_BYTES);
   EXPECT_EQ(sql("SELECT printf('%.*c', ?, 'x') AS v", "[" + std::to_string(fits + 1) + "]"),
-            kDatabaseError);
+            DATABASE_ERROR);
 
   // Many small rows: the largest count that fits, and one more.
   std::u16string fitting;  // the answer of `most` rows
@@ -137,22 +137,22 @@ TEST_F(StorageLimits, AnswersUpToTheLimitPassAndOneCharacterMoreFails) {
   for (std::string data = "[";;) {
     data += (most ? ",{\"x\":" : "{\"x\":") + std::to_string(most + 1) + "}";
     std::u16string answerOfMore = rows(data + "]");
-    if (answerOfMore.size() * 2 > kAnswerLimitBytes) break;
+    if (answerOfMore.size() * 2 > ANSWER_LIMIT_BYTES) break;
     fitting = answerOfMore;
     ++most;
   }
-  const std::string upTo = kEndless + "SELECT x FROM c LIMIT ?";
+  const std::string upTo = ENDLESS + "SELECT x FROM c LIMIT ?";
   EXPECT_EQ(sql(upTo, "[" + std::to_string(most) + "]"), fitting);
-  EXPECT_EQ(sql(upTo, "[" + std::to_string(most + 1) + "]"), kDatabaseError);
+  EXPECT_EQ(sql(upTo, "[" + std::to_string(most + 1) + "]"), DATABASE_ERROR);
 }
 
 TEST_F(StorageLimits, TheLimitCountsRowsNotTheStatementId) {
   // The page's own id is no row: a statement without rows answers with
   // it whatever its length, also right after statements that stopped.
-  const std::string id(kAnswerLimitBytes, 'i');
+  const std::string id(ANSWER_LIMIT_BYTES, 'i');
   for (const char* before : {"SELECT x'00' AS b", "SELECT printf('%.*c', 40000, 'x') AS v"}) {
     SCOPED_TRACE(before);
-    EXPECT_EQ(sql(before), kDatabaseError);
+    EXPECT_EQ(sql(before), DATABASE_ERROR);
     EXPECT_EQ(sql("CREATE TABLE t(a)", "[]", id), utf16("{id:'" + id + "',data:''}"));
     EXPECT_EQ(sql("DROP TABLE t", "[]", id), utf16("{id:'" + id + "',data:''}"));
     EXPECT_EQ(sql("SELECT 1 WHERE 0", "[]", id), utf16("{id:'" + id + "',data:[]}"));
@@ -168,22 +168,22 @@ TEST_F(StorageLimits, StoppedStatementsLeaveTheDatabaseConsistentAndUsable) {
   ASSERT_EQ(sql("INSERT INTO t VALUES(4, 'in the transaction')"), rows("[]"));
   // A reading statement stopped on time takes nothing back: the
   // transaction goes on.
-  EXPECT_EQ(sql(kEndless + "SELECT count(*) AS n FROM c"), kDatabaseError);
+  EXPECT_EQ(sql(ENDLESS + "SELECT count(*) AS n FROM c"), DATABASE_ERROR);
   EXPECT_EQ(sql("SELECT id FROM t ORDER BY id"),
             rows("[{\"id\":1},{\"id\":2},{\"id\":3},{\"id\":4}]"));
   // A writing one is stopped as SQLite stops an interrupted statement: the
   // transaction it ran in is rolled back, the committed rows stay.
-  EXPECT_EQ(sql(kEndless + "INSERT INTO t(id) SELECT x + 100 FROM c"), kDatabaseError);
+  EXPECT_EQ(sql(ENDLESS + "INSERT INTO t(id) SELECT x + 100 FROM c"), DATABASE_ERROR);
   EXPECT_EQ(sql("SELECT id FROM t ORDER BY id"), rows("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
-  EXPECT_EQ(sql("COMMIT"), kDatabaseError);  // nothing left to commit
+  EXPECT_EQ(sql("COMMIT"), DATABASE_ERROR);  // nothing left to commit
   EXPECT_EQ(readAfresh(), rows("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
 
   // An answer too large for the limit, from a statement that wrote its
   // rows: the rows are taken back with it.
   EXPECT_EQ(sql("INSERT INTO t VALUES(5, ?),(6, ?) RETURNING id, body",
-                "[\"" + std::string(kAnswerLimitBytes / 4, 'b') + "\",\"" +
-                    std::string(kAnswerLimitBytes / 4, 'b') + "\"]"),
-            kDatabaseError);
+                "[\"" + std::string(ANSWER_LIMIT_BYTES / 4, 'b') + "\",\"" +
+                    std::string(ANSWER_LIMIT_BYTES / 4, 'b') + "\"]"),
+            DATABASE_ERROR);
   EXPECT_EQ(sql("SELECT id FROM t ORDER BY id"), rows("[{\"id\":1},{\"id\":2},{\"id\":3}]"));
 
   // New work goes in as before, and a connection of its own finds it.

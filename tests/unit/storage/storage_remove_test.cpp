@@ -24,7 +24,7 @@ void* noWindow() { return nullptr; }
 bool notFullScreen() { return false; }
 void noEnter(bool) {}
 void noLeave() {}
-const HostInterface kHost = {keep, runNow, noWindow, notFullScreen, noEnter, noLeave};
+const HostInterface HOST = {keep, runNow, noWindow, notFullScreen, noEnter, noLeave};
 
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -66,7 +66,7 @@ struct Environment {
 TEST(StorageRemoveDatabase, WithoutDataFolderTheEntryGoesAndTheFileStays) {
   Environment env;
   ASSERT_FALSE(env.folder.empty());
-  setHost(&kHost);
+  setHost(&HOST);
 
   ResultSlot handle;
   ASSERT_EQ(exec(u"openDatabase", R"j(["kept","1","kept",0])j", &handle), HR_S_OK);

@@ -20,7 +20,7 @@
 namespace tav::test {
 namespace {
 
-const std::u16string kDatabaseError = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
+const std::u16string DATABASE_ERROR = u"{code:SQLError.DATABASE_ERR,message:\"Database error\"}";
 
 // One value as SQLite gives it: its type and its number.
 struct Held {
@@ -226,8 +226,8 @@ TEST_F(StorageValues, ParametersBindTheNumberThePageWrote) {
 }
 
 TEST_F(StorageValues, BlobsStillAnswerTheDatabaseError) {
-  EXPECT_EQ(sql("SELECT 1 AS a, x'00ff' AS b"), kDatabaseError);
-  EXPECT_EQ(sql("SELECT zeroblob(0) AS v"), kDatabaseError);
+  EXPECT_EQ(sql("SELECT 1 AS a, x'00ff' AS b"), DATABASE_ERROR);
+  EXPECT_EQ(sql("SELECT zeroblob(0) AS v"), DATABASE_ERROR);
   EXPECT_EQ(sql("SELECT 1.5 AS v"), u"{id:'q',data:[{\"v\":1.5}]}");
 }
 

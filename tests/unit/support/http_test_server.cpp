@@ -22,8 +22,8 @@ namespace {
 
 #ifdef _WIN32
 void closeSocket(std::uintptr_t s) { closesocket(static_cast<SOCKET>(s)); }
-constexpr int kShutBoth = SD_BOTH;
-constexpr int kSendFlags = 0;
+constexpr int SHUT_BOTH = SD_BOTH;
+constexpr int SEND_FLAGS = 0;
 struct WinsockStart {
   WinsockStart() {
     WSADATA data;
@@ -32,16 +32,16 @@ struct WinsockStart {
 };
 #else
 void closeSocket(int s) { ::close(s); }
-constexpr int kShutBoth = SHUT_RDWR;
+constexpr int SHUT_BOTH = SHUT_RDWR;
 // A client that gave up mid-answer must not end the test with SIGPIPE.
-constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int SEND_FLAGS = MSG_NOSIGNAL;
 #endif
 
 template <typename Socket>
 bool sendAll(Socket s, std::string_view bytes) {
   while (!bytes.empty()) {
     int piece = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
-    auto n = ::send(s, bytes.data(), piece, kSendFlags);
+    auto n = ::send(s, bytes.data(), piece, SEND_FLAGS);
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -77,7 +77,7 @@ HttpTestServer::HttpTestServer() {
   static WinsockStart started;
 #endif
   Socket s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s == kNoSocket) return;
+  if (s == NO_SOCKET) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -96,7 +96,7 @@ HttpTestServer::HttpTestServer() {
 HttpTestServer::~HttpTestServer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listener_ != kNoSocket) closeSocket(listener_);
+  if (listener_ != NO_SOCKET) closeSocket(listener_);
 }
 
 std::string HttpTestServer::url(std::string_view path) const {
@@ -111,7 +111,7 @@ void HttpTestServer::serve() {
     timeval wait{0, 50000};
     if (::select(static_cast<int>(listener_ + 1), &ready, nullptr, nullptr, &wait) <= 0) continue;
     Socket connection = ::accept(listener_, nullptr, nullptr);
-    if (connection == kNoSocket) continue;
+    if (connection == NO_SOCKET) continue;
     answer(connection);
     closeSocket(connection);
   }
@@ -145,7 +145,7 @@ void HttpTestServer::answer(Socket connection) {
   } else if (method == "GET" && target.starts_with("/cut/")) {
     std::size_t n = numberAfter(target, "/cut/");
     sendAll(connection, head(2 * n) + testBytes(n));
-    ::shutdown(connection, kShutBoth);
+    ::shutdown(connection, SHUT_BOTH);
   } else if (method == "POST") {
     bool cut = target.starts_with("/cut/");
     std::size_t at = text.find("\r\nContent-Length: ");

@@ -25,7 +25,7 @@ class HttpTestServer {
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-  bool listening() const { return listener_ != kNoSocket; }
+  bool listening() const { return listener_ != NO_SOCKET; }
   std::string url(std::string_view path) const;
   // Body bytes the last POST delivered before the server stopped reading.
   std::size_t bodyBytesRead() const { return bodyRead_.load(); }
@@ -33,15 +33,15 @@ class HttpTestServer {
  private:
 #ifdef _WIN32
   using Socket = std::uintptr_t;
-  static constexpr Socket kNoSocket = ~Socket{0};
+  static constexpr Socket NO_SOCKET = ~Socket{0};
 #else
   using Socket = int;
-  static constexpr Socket kNoSocket = -1;
+  static constexpr Socket NO_SOCKET = -1;
 #endif
   void serve();
   void answer(Socket connection);
 
-  Socket listener_ = kNoSocket;
+  Socket listener_ = NO_SOCKET;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> bodyRead_{0};

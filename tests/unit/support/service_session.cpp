@@ -45,8 +45,8 @@ class ServiceSession final : public ::testing::Environment {
   std::filesystem::path home_;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_session = ::testing::AddGlobalTestEnvironment(
-    new ServiceSession);
+[[maybe_unused]] ::testing::Environment* const SESSION_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new ServiceSession);
 
 std::u16string callbackMessage(const CallOutcome& outcome, std::u16string_view prefix) {
   if (outcome.statements.size() != 1) return {};

@@ -31,9 +31,9 @@ using platform::Operation;
 // Failures are logged (TAVRINE_LOG=1, read once per process): set before
 // the first test runs.
 #ifdef _WIN32
-const bool kLogging = _putenv("TAVRINE_LOG=1") == 0;
+const bool LOGGING = _putenv("TAVRINE_LOG=1") == 0;
 #else
-const bool kLogging = setenv("TAVRINE_LOG", "1", 1) == 0;
+const bool LOGGING = setenv("TAVRINE_LOG", "1", 1) == 0;
 #endif
 
 // The transfers' bounds for one test (test builds read them at every
@@ -57,8 +57,8 @@ struct ShortBounds {
 
 // Larger than the 1 MiB transfer buffer, so bytes reach the disk before
 // the failure, and not a multiple of it.
-constexpr std::size_t kBody = 3 * 1048576 + 77;
-const std::string kOld = "the file that was there before";
+constexpr std::size_t BODY = 3 * 1048576 + 77;
+const std::string OLD = "the file that was there before";
 
 // The system's bytes-left counter for the writes of a failing disk.
 std::size_t g_room = 0;
@@ -233,10 +233,10 @@ class TransferFaultTest : public ::testing::Test {
   // answer, the existing file unchanged, nothing under the new name, and
   // no piece of the answer beside them.
   void expectTargetsKept(const std::string& source, int code) {
-    make("kept.bin", kOld);
+    make("kept.bin", OLD);
     for (const char* name : {"kept.bin", "new.bin"})
       EXPECT_EQ(download(source, url(name)), transferError(code, source, reported(url(name))));
-    EXPECT_TRUE(holds("kept.bin", kOld));
+    EXPECT_TRUE(holds("kept.bin", OLD));
     EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
   }
 
@@ -279,8 +279,8 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
        Operation::MOVE, ENOSPC},
 #endif
   };
-  const std::string source = server_.url("/bytes/" + std::to_string(kBody));
-  ASSERT_TRUE(kLogging);
+  const std::string source = server_.url("/bytes/" + std::to_string(BODY));
+  ASSERT_TRUE(LOGGING);
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
     fault.apply();
@@ -297,7 +297,7 @@ TEST_F(TransferFaultTest, FullDiskDuringDownloadLeavesTheTargetAsItWas) {
     testing::internal::CaptureStderr();
     EXPECT_NE(download(source, url("kept.bin")).find(u"isFile:true"), std::u16string::npos);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(holds("kept.bin", testBytes(kBody)));
+    EXPECT_TRUE(holds("kept.bin", testBytes(BODY)));
     EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
   }
 }
@@ -315,11 +315,11 @@ TEST_F(TransferFaultTest, TransferFailureReportedByTheHttpLibrary) {
   ASSERT_NE(httpModule(), nullptr);
   httpModule()->curlCalls().perform = performThenLose;
 #endif
-  expectTargetsKept(server_.url("/bytes/" + std::to_string(kBody)), 3);
+  expectTargetsKept(server_.url("/bytes/" + std::to_string(BODY)), 3);
 }
 
 TEST_F(TransferFaultTest, ConnectionDroppedMidUpload) {
-  const std::string content = testBytes(kBody);
+  const std::string content = testBytes(BODY);
   make("up.bin", content);
   const std::string source = url("up.bin");
   // The server reads 64 KiB of the body and closes without an answer.
@@ -331,12 +331,12 @@ TEST_F(TransferFaultTest, ConnectionDroppedMidUpload) {
   EXPECT_TRUE(holds("up.bin", content));
   // The same upload to a server that reads it all goes through.
   EXPECT_EQ(upload(source, server_.url("/ok")),
-            utf16("{responseCode:200,response:'ok',bytesSent:" + std::to_string(kBody) + "}"));
-  EXPECT_GT(server_.bodyBytesRead(), kBody);
+            utf16("{responseCode:200,response:'ok',bytesSent:" + std::to_string(BODY) + "}"));
+  EXPECT_GT(server_.bodyBytesRead(), BODY);
 }
 
 TEST_F(TransferFaultTest, UploadWhoseFileCannotBeReadToTheEnd) {
-  make("up.bin", testBytes(kBody));
+  make("up.bin", testBytes(BODY));
   const std::string source = url("up.bin");
   const std::string server = server_.url("/ok");
   g_readable = 1048576 + 512;
@@ -347,7 +347,7 @@ TEST_F(TransferFaultTest, UploadWhoseFileCannotBeReadToTheEnd) {
 #endif
   EXPECT_EQ(upload(source, server), transferError(3, reported(source), server));
   // The server never got a whole body to take for the file.
-  EXPECT_LT(server_.bodyBytesRead(), kBody);
+  EXPECT_LT(server_.bodyBytesRead(), BODY);
 }
 
 }  // namespace
