@@ -129,33 +129,33 @@ class UploadBody final : public platform::HttpSource {
       : head_(head), file_(file), remaining_(size) {}
 
   std::optional<std::span<const char>> next(std::span<char> buffer) override {
-    switch (part_) {
-      case HEAD:
-        part_ = remaining_ > 0 ? FILE : TAIL;
+    switch (piece_) {
+      case Piece::HEAD:
+        piece_ = remaining_ > 0 ? Piece::CONTENT : Piece::TAIL;
         return std::span<const char>(head_.data(), head_.size());
-      case FILE: {
+      case Piece::CONTENT: {
         std::size_t want = buffer.size();
         if (remaining_ < want) want = static_cast<std::size_t>(remaining_);
         std::optional<std::size_t> got = file_.read(buffer.data(), want);
         if (!got || *got == 0) return std::nullopt;
         remaining_ -= *got;
-        if (remaining_ == 0) part_ = TAIL;
+        if (remaining_ == 0) piece_ = Piece::TAIL;
         return std::span<const char>(buffer.data(), *got);
       }
-      case TAIL:
-        part_ = END;
+      case Piece::TAIL:
+        piece_ = Piece::DONE;
         return std::span<const char>(MULTIPART_TAIL.data(), MULTIPART_TAIL.size());
-      case END: break;
+      case Piece::DONE: break;
     }
     return std::span<const char>();
   }
 
  private:
-  enum Part { HEAD, FILE, TAIL, END };
+  enum class Piece { HEAD, CONTENT, TAIL, DONE };
   const std::string& head_;
   platform::File& file_;
   std::uint64_t remaining_;
-  Part part_ = HEAD;
+  Piece piece_ = Piece::HEAD;
 };
 
 std::u16string textOr(const JsonValue& element, std::u16string_view fallback) {
