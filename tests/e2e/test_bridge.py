@@ -42,16 +42,23 @@ FAILURES = [
 ]
 
 
+def start_test_host(add_cleanup, env=None):
+    """The test host on a display of its own with the bridge test page,
+    once the page is ready; each part is ended through `add_cleanup`."""
+    display = hosttest.Display()
+    add_cleanup(display.close)
+    app = hosttest.TempApp(INDEX)
+    add_cleanup(app.cleanup)
+    host = hosttest.Host(app.root, display, binary=hosttest.test_host_path(), env=env)
+    add_cleanup(host.stop)
+    host.wait_for("kit.ready")
+    return display, app, host
+
+
 class BridgeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = hosttest.Display()
-        cls.addClassCleanup(cls.display.close)
-        cls.app = hosttest.TempApp(INDEX)
-        cls.addClassCleanup(cls.app.cleanup)
-        cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path())
-        cls.addClassCleanup(cls.host.stop)
-        cls.host.wait_for("kit.ready")
+        cls.display, cls.app, cls.host = start_test_host(cls.addClassCleanup)
 
     def test_call_returns_before_its_results_which_come_in_order(self):
         got = self.host.execute("""
@@ -278,13 +285,7 @@ class BridgeSocketTest(unittest.TestCase):
     """The socket serves the host's own web processes, each token once."""
 
     def test_replayed_hello_and_idle_connections_are_refused(self):
-        display = hosttest.Display()
-        self.addCleanup(display.close)
-        app = hosttest.TempApp(INDEX)
-        self.addCleanup(app.cleanup)
-        host = hosttest.Host(app.root, display, binary=hosttest.test_host_path())
-        self.addCleanup(host.stop)
-        host.wait_for("kit.ready")
+        display, app, host = start_test_host(self.addCleanup)
         script = os.path.join(app.root, "replay.py")
         with open(script, "w") as f:
             f.write(REPLAY)
@@ -448,13 +449,7 @@ class BridgeFramesTest(unittest.TestCase):
     and only for a while."""
 
     def test_partial_frames_stall_nothing_and_are_closed(self):
-        display = hosttest.Display()
-        self.addCleanup(display.close)
-        app = hosttest.TempApp(INDEX)
-        self.addCleanup(app.cleanup)
-        host = hosttest.Host(app.root, display, binary=hosttest.test_host_path())
-        self.addCleanup(host.stop)
-        host.wait_for("kit.ready")
+        display, app, host = start_test_host(self.addCleanup)
         script = os.path.join(app.root, "peer.py")
         with open(script, "w") as f:
             f.write(PEER)
@@ -506,14 +501,8 @@ class LateStatementTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = hosttest.Display()
-        cls.addClassCleanup(cls.display.close)
-        cls.app = hosttest.TempApp(INDEX)
-        cls.addClassCleanup(cls.app.cleanup)
-        cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path(),
-                                 env={"TAVRINE_TEST_IN_CALL_MS": str(cls.BOUND_MS)})
-        cls.addClassCleanup(cls.host.stop)
-        cls.host.wait_for("kit.ready")
+        cls.display, cls.app, cls.host = start_test_host(
+            cls.addClassCleanup, env={"TAVRINE_TEST_IN_CALL_MS": str(cls.BOUND_MS)})
 
     def test_slow_statements_end_inside_their_call(self):
         # Each statement computes for three bounds; the second makes calls
