@@ -4,6 +4,7 @@ statement gives, in the same order as everything else posted."""
 import unittest
 
 import hosttest
+from support.hostcase import start_page_host
 
 INDEX = r"""<!doctype html>
 <html><head><meta charset="utf-8"><script src="kit.js"></script></head>
@@ -122,13 +123,7 @@ FORMS = [  # error, status, keepCallback
 class AnswersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = hosttest.Display()
-        cls.addClassCleanup(cls.display.close)
-        cls.app = hosttest.TempApp(INDEX)
-        cls.addClassCleanup(cls.app.cleanup)
-        cls.host = hosttest.Host(cls.app.root, cls.display, binary=hosttest.test_host_path())
-        cls.addClassCleanup(cls.host.stop)
-        cls.host.wait_for("kit.ready")
+        cls.display, cls.app, cls.host = start_page_host(INDEX, cls.addClassCleanup)
 
     def setUp(self):
         self.host.execute("ans.got = {}; ans.order = []; ans.install();")

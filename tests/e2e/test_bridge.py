@@ -7,6 +7,7 @@ import sys
 import unittest
 
 import hosttest
+from support.hostcase import start_page_host
 
 HR = {
     "E_FAIL": -2147467259,
@@ -42,23 +43,10 @@ FAILURES = [
 ]
 
 
-def start_test_host(add_cleanup, env=None):
-    """The test host on a display of its own with the bridge test page,
-    once the page is ready; each part is ended through `add_cleanup`."""
-    display = hosttest.Display()
-    add_cleanup(display.close)
-    app = hosttest.TempApp(INDEX)
-    add_cleanup(app.cleanup)
-    host = hosttest.Host(app.root, display, binary=hosttest.test_host_path(), env=env)
-    add_cleanup(host.stop)
-    host.wait_for("kit.ready")
-    return display, app, host
-
-
 class BridgeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display, cls.app, cls.host = start_test_host(cls.addClassCleanup)
+        cls.display, cls.app, cls.host = start_page_host(INDEX, cls.addClassCleanup)
 
     def test_call_returns_before_its_results_which_come_in_order(self):
         got = self.host.execute("""
@@ -285,7 +273,7 @@ class BridgeSocketTest(unittest.TestCase):
     """The socket serves the host's own web processes, each token once."""
 
     def test_replayed_hello_and_idle_connections_are_refused(self):
-        display, app, host = start_test_host(self.addCleanup)
+        display, app, host = start_page_host(INDEX, self.addCleanup)
         script = os.path.join(app.root, "replay.py")
         with open(script, "w") as f:
             f.write(REPLAY)
@@ -449,7 +437,7 @@ class BridgeFramesTest(unittest.TestCase):
     and only for a while."""
 
     def test_partial_frames_stall_nothing_and_are_closed(self):
-        display, app, host = start_test_host(self.addCleanup)
+        display, app, host = start_page_host(INDEX, self.addCleanup)
         script = os.path.join(app.root, "peer.py")
         with open(script, "w") as f:
             f.write(PEER)
@@ -501,8 +489,8 @@ class LateStatementTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display, cls.app, cls.host = start_test_host(
-            cls.addClassCleanup, env={"TAVRINE_TEST_IN_CALL_MS": str(cls.BOUND_MS)})
+        cls.display, cls.app, cls.host = start_page_host(
+            INDEX, cls.addClassCleanup, env={"TAVRINE_TEST_IN_CALL_MS": str(cls.BOUND_MS)})
 
     def test_slow_statements_end_inside_their_call(self):
         # Each statement computes for three bounds; the second makes calls

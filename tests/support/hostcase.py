@@ -16,7 +16,22 @@ host, stopped at the end of the test."""
 import unittest
 
 from .display import Display
-from .host import Host, TempApp
+from .host import Host, TempApp, test_host_path
+
+
+def start_page_host(index, add_cleanup, env=None):
+    """The test host (with its probe service) on a display of its own,
+    showing `index`, once the page is ready; each part is ended through
+    `add_cleanup` (a class's addClassCleanup for a host the class shares).
+    Gives (display, app, host)."""
+    display = Display()
+    add_cleanup(display.close)
+    app = TempApp(index)
+    add_cleanup(app.cleanup)
+    host = Host(app.root, display, binary=test_host_path(), env=env)
+    add_cleanup(host.stop)
+    host.wait_for("kit.ready")
+    return display, app, host
 
 
 class HostCase(unittest.TestCase):
