@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "text/latin1.h"
 #include "text/scan.h"
 #include "text/utf.h"
 
@@ -29,21 +26,8 @@ std::u16string_view widenLatin1(std::string_view bytes, std::u16string& units) {
   std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data())
                        : bytes.size();
   if (units.size() < n) units.resize(n);
-  char16_t* o = units.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; n - i >= 16; i += 16) {
-    __m128i v;
-    std::memcpy(&v, p + i, 16);
-    __m128i lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-    __m128i hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-    std::memcpy(o + i, &lo, 16);
-    std::memcpy(o + i + 8, &hi, 16);
-  }
-#endif
-  for (; i < n; ++i) o[i] = p[i];
-  return {o, n};
+  text::latin1ToUtf16Into(reinterpret_cast<const unsigned char*>(bytes.data()), n, units.data());
+  return {units.data(), n};
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/latin1.h"
 
 namespace tav::wire {
 
@@ -26,33 +24,6 @@ constexpr std::size_t TEXT_ALIGNMENT = 64;
 constexpr std::size_t LEAST_AREA = std::size_t{1} << 20;
 
 std::size_t alignUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
-// Writes `count` UTF-16 units (at `units`, any alignment) as one byte
-// each while they are below U+0100: how many were written. Most large
-// texts are Latin-1 (JSON of ASCII), and half the bytes is half the
-// copying on both sides.
-std::size_t narrowLatin1(const char* units, std::size_t count, char* out) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
-  for (; count - i >= 16; i += 16) {
-    __m128i a, b;
-    std::memcpy(&a, units + 2 * i, 16);
-    std::memcpy(&b, units + 2 * i + 16, 16);
-    __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) break;
-    __m128i packed = _mm_packus_epi16(a, b);
-    std::memcpy(out + i, &packed, 16);
-  }
-#endif
-  for (; i < count; ++i) {
-    char16_t u;
-    std::memcpy(&u, units + 2 * i, sizeof u);
-    if (u >= 0x100) break;
-    out[i] = static_cast<char>(u);
-  }
-  return i;
-}
 
 }  // namespace
 
@@ -169,7 +140,7 @@ bool shareLargeTexts(int fd, std::span<CallArgView> args, SharedPlaces& places, 
     std::size_t at = alignUp(end, TEXT_ALIGNMENT);
     if (a.text.size() > MOST_SHARED_BYTES - at) continue;
     std::size_t units = a.text.size() / 2;
-    a.latin1 = narrowLatin1(a.text.data(), units, area.data() + at) == units;
+    a.latin1 = text::utf16ToLatin1Prefix(a.text.data(), units, area.data() + at) == units;
     std::size_t length = a.latin1 ? units : a.text.size();
     if (!a.latin1) std::memcpy(area.data() + at, a.text.data(), length);
     a.utf16 = !a.latin1;
